@@ -1,0 +1,69 @@
+// The input model: the derive's own view of the item, built once per invocation from the parsed
+// item, which it borrows from (declarations, types, attributes) and which outlives it.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "derive/attr.h"
+#include "platform/result.h"
+#include "platform/syntax.h"
+
+namespace quorvex::derive {
+
+using platform::DeriveInput;
+using platform::Type;
+
+// How generated code names a field: by name (an identifier token of the item) or by position.
+struct Member {
+  // Named: the index of the name's identifier token in the item's stream.
+  std::optional<uint32_t> name_token;
+  uint32_t index = 0;  // Positional: the position.
+  SpanId span = platform::kCallSite;  // Positional: the span of the whole list (see ast.cpp).
+  const TokenStream* tokens = nullptr;
+
+  bool is_named() const { return name_token.has_value(); }
+  // Named only: the identifier's text (without `r#`) and whether it is raw.
+  std::string_view name() const { return (*tokens)[*name_token].text; }
+  bool raw() const { return (*tokens)[*name_token].raw; }
+  // Names with the same text (raw-ness included), or positions with the same number.
+  friend bool operator==(const Member& a, const Member& b);
+  // The member as generated code writes it: the name, or the position as an unsuffixed integer.
+  void append_to(TokenStream& out) const;
+};
+
+struct Field {
+  const platform::Field* declaration = nullptr;
+  Attrs attrs;
+  Member member;
+  const Type* field_type = nullptr;
+  bool mentions_type_param = false;
+};
+
+struct Variant {
+  const platform::Variant* declaration = nullptr;
+  Attrs attrs;
+  uint32_t name = 0;  // Identifier token of the variant's name.
+  std::vector<Field> fields;
+};
+
+struct Struct {
+  Attrs attrs;
+  uint32_t name = 0;  // Identifier token of the item's name.
+  const DeriveInput* item = nullptr;  // Its generics and tokens.
+  std::vector<Field> fields;
+};
+
+struct Enum {
+  Attrs attrs;
+  uint32_t name = 0;
+  const DeriveInput* item = nullptr;
+  std::vector<Variant> variants;
+};
+
+using Input = std::variant<Struct, Enum>;
+
+Result<Input> input_from_parsed(const DeriveInput& item);
+
+}  // namespace quorvex::derive

@@ -1,0 +1,44 @@
+// Quasi-quoting: token templates written as Rust-like text.
+//
+// A template is read as tokens: identifiers (keywords included), punctuation, `'name` lifetimes
+// (an apostrophe joined to the identifier) and groups in (), [] and {}. `::`, `->`, `=>` and `..`
+// are joined punctuation, every other punctuation character stands alone. A `#` followed by `[`
+// is a literal `#` (an outer attribute); any other `#` is a placeholder, replaced by the next
+// fragment in order. Template tokens carry the given span; fragments keep their own spans.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/token.h"
+
+namespace quorvex::platform {
+
+// One interpolated piece of a template: a token stream, kept by reference for the call.
+class Fragment {
+ public:
+  Fragment(const TokenStream& tokens) : tokens_(&tokens) {}  // NOLINT: implicit by design.
+  const TokenStream& tokens() const { return *tokens_; }
+
+ private:
+  const TokenStream* tokens_;
+};
+
+// Appends the template to `out`, its own tokens at the call site.
+void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Fragment> fragments = {});
+// The same with every template token carrying `span` ("spanned at").
+void quote_spanned(TokenStream& out, SpanId span, std::string_view tmpl,
+                   std::initializer_list<Fragment> fragments = {});
+
+TokenStream quote(std::string_view tmpl, std::initializer_list<Fragment> fragments = {});
+TokenStream quote_spanned(SpanId span, std::string_view tmpl,
+                          std::initializer_list<Fragment> fragments = {});
+
+// A new identifier token whose text the stream keeps (for generated names such as `_0`).
+void push_owned_ident(TokenStream& out, std::string text, SpanId span);
+// A new unsuffixed integer literal.
+void push_integer(TokenStream& out, uint64_t value, SpanId span);
+// A new plain string literal holding `value`, escaped as the compiler's own string literals are.
+void push_string(TokenStream& out, std::string_view value, SpanId span);
+
+}  // namespace quorvex::platform

@@ -1,0 +1,185 @@
+// The syntax tree of a derive input, and of the types, paths and generic arguments in it.
+//
+// Every node records the range of tokens it was parsed from, so printing a node copies the
+// input's own tokens (and so their spans and origins). Nodes refer to tokens by index into the
+// stream they were parsed from; that stream must outlive them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/parse_stream.h"
+#include "platform/result.h"
+#include "platform/token.h"
+
+namespace quorvex::platform {
+
+// Tokens [begin, end) of the stream a node was parsed from.
+struct TokenRange {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  bool empty() const { return begin >= end; }
+};
+
+// Deeper nesting than this (of types, or of groups the parser enters) is refused with
+// "nesting too deep" rather than risking the compiler's stack.
+inline constexpr size_t kMaxNesting = 256;
+
+struct Type;
+
+struct GenericArgument {
+  enum class Kind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
+  Kind kind = Kind::Type;
+  TokenRange range;
+  // Kind::Type: the argument. AssocType (`Item = T`): the bound type. Otherwise null.
+  std::unique_ptr<Type> type;
+};
+
+struct PathSegment {
+  enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
+  uint32_t ident = 0;  // Index of the identifier token (`$crate` included).
+  Arguments arguments = Arguments::None;
+  // Angle-bracketed only; an empty `<>` has none.
+  std::vector<GenericArgument> args;
+  TokenRange range;
+};
+
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  TokenRange range;
+};
+
+struct Type {
+  enum class Kind : uint8_t {
+    Path,         // `a::B<C>`, `<T as Trait>::Assoc`
+    Reference,    // `&'a mut T`
+    Ptr,          // `*const T`
+    Slice,        // `[T]`
+    Array,        // `[T; N]`
+    Tuple,        // `(A, B)`, `()`
+    Paren,        // `(T)`
+    Never,        // `!`
+    Infer,        // `_`
+    BareFn,       // `unsafe extern "C" fn(u8) -> T`
+    TraitObject,  // `dyn A + 'a`, bare `A + B`
+    ImplTrait,    // `impl A + B`
+    Macro,        // `m!(...)`
+    Group,        // an invisible group holding a type
+  };
+  Kind kind = Kind::Path;
+  TokenRange range;
+  // Path: whether it has a qualified-self prefix `<X as Trait>::`, and the path after it (for
+  // `<X as Trait>::Assoc`, the segments are those of `Trait::Assoc`, as the compiler's own tree
+  // has them).
+  bool has_qself = false;
+  Path path;
+  // Reference: the index of the `'` of its lifetime, if it names one.
+  std::optional<uint32_t> lifetime;
+  // Reference, Ptr, Slice, Array, Paren, Group: the inner type. Tuple: the elements.
+  std::vector<std::unique_ptr<Type>> elems;
+};
+
+struct Attribute {
+  enum class Style : uint8_t { Path, List, NameValue };  // `#[a]`, `#[a(..)]`, `#[a = ..]`
+  TokenRange range;  // From `#` to the closing `]`.
+  Path path;
+  Style style = Style::Path;
+  // List: index of the delimited group. NameValue: index of the `=`.
+  uint32_t args = 0;
+};
+
+struct GenericParam {
+  enum class Kind : uint8_t { Lifetime, Type, Const };
+  Kind kind = Kind::Type;
+  std::vector<Attribute> attrs;
+  // Lifetime: the `'` token (the identifier follows). Type and Const: the identifier.
+  uint32_t name = 0;
+  // After `:` (bounds of a lifetime or type parameter), empty when there are none.
+  TokenRange bounds;
+  // Const only: the type after `:`.
+  TokenRange const_type;
+  // After `=`; empty without a default.
+  TokenRange default_value;
+  TokenRange range;  // The whole parameter, attributes included.
+};
+
+struct WhereClause {
+  uint32_t where_token = 0;
+  std::vector<TokenRange> predicates;
+  bool trailing_comma = false;
+};
+
+struct Generics {
+  bool has_brackets = false;  // `<...>` was written, possibly empty.
+  std::vector<GenericParam> params;
+  std::optional<WhereClause> where_clause;
+
+  bool has_type_params() const;
+};
+
+struct Field {
+  std::vector<Attribute> attrs;
+  TokenRange vis;
+  std::optional<uint32_t> name;  // Named fields: the identifier.
+  Type type;
+  TokenRange range;  // Attributes, visibility, name and type.
+};
+
+struct Fields {
+  enum class Kind : uint8_t { Named, Unnamed, Unit };
+  Kind kind = Kind::Unit;
+  std::vector<Field> fields;
+};
+
+struct Variant {
+  std::vector<Attribute> attrs;
+  uint32_t name = 0;
+  Fields fields;
+  TokenRange discriminant;  // After `=`, empty without one.
+  TokenRange range;         // Attributes to the last token.
+};
+
+struct DeriveInput {
+  enum class Body : uint8_t { Struct, Enum, Union };
+  const TokenStream* tokens = nullptr;
+  std::vector<Attribute> attrs;
+  TokenRange vis;
+  Body body = Body::Struct;
+  uint32_t name = 0;
+  Generics generics;
+  Fields fields;                  // Struct and union.
+  std::vector<Variant> variants;  // Enum.
+  TokenRange range;               // The whole item.
+};
+
+// The item a derive is applied to: outer attributes, visibility, `struct`, `enum` or `union`, a
+// name, generics with an optional where clause, and the body. The whole stream must be consumed.
+Result<DeriveInput> parse_derive_input(const TokenStream& tokens);
+
+// Building blocks, also used by the expression scanner on other streams.
+Result<Type> parse_type(ParseStream& input);
+// A type that does not take a top-level `+` bound list (after `as`, and in `&T`).
+Result<Type> parse_type_without_plus(ParseStream& input);
+// A path in expression position: generic arguments are written `::<...>`.
+Result<Path> parse_expr_path(ParseStream& input);
+// A path in type position (generic arguments `<...>` without `::`).
+Result<Path> parse_type_path(ParseStream& input);
+// `::<...>` generic arguments (the `::` included), as in `x.method::<u8>()`.
+Result<std::vector<GenericArgument>> parse_turbofish(ParseStream& input);
+// Outer attributes `#[...]`, as many as follow.
+Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& input);
+
+// A copy of a node's tokens, with their spans and origins.
+TokenStream tokens_of(const TokenStream& tokens, TokenRange range);
+void append_tokens(TokenStream& out, const TokenStream& tokens, TokenRange range);
+
+// The item's generics as written after `impl` (parameters with bounds, without defaults), as the
+// arguments of its type (names only), and its where clause (nothing when it has no predicates).
+void append_impl_generics(TokenStream& out, const DeriveInput& item);
+void append_type_generics(TokenStream& out, const DeriveInput& item);
+void append_where_clause(TokenStream& out, const DeriveInput& item);
+
+}  // namespace quorvex::platform

@@ -1,0 +1,83 @@
+#include "platform/token.h"
+
+namespace quorvex::platform {
+
+std::string_view TokenStream::own(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  std::string_view view = *owned;
+  texts_.push_back(std::move(owned));
+  return view;
+}
+
+void TokenStream::push_ident(std::string_view text, SpanId span, bool raw) {
+  Token token;
+  token.kind = TokenKind::Ident;
+  token.text = text;
+  token.span = span;
+  token.raw = raw;
+  tokens_.push_back(token);
+}
+
+void TokenStream::push_punct(char c, Spacing spacing, SpanId span) {
+  static constexpr std::string_view kPunctuation = "!#$%&'*+,-./:;<=>?@^_|~";
+  Token token;
+  token.kind = TokenKind::Punct;
+  size_t at = kPunctuation.find(c);
+  token.text = at == std::string_view::npos ? std::string_view("?") : kPunctuation.substr(at, 1);
+  token.spacing = spacing;
+  token.span = span;
+  tokens_.push_back(token);
+}
+
+void TokenStream::push_literal(std::string_view spelling, SpanId span) {
+  Token token;
+  token.kind = TokenKind::Literal;
+  token.text = spelling;
+  token.span = span;
+  tokens_.push_back(token);
+}
+
+void TokenStream::push_leaf(Token token) {
+  token.size = 1;
+  tokens_.push_back(token);
+}
+
+size_t TokenStream::open_group(Delimiter delimiter, SpanId span, SpanId open, SpanId close) {
+  Token token;
+  token.kind = TokenKind::Group;
+  token.delimiter = delimiter;
+  token.span = span;
+  token.open = open;
+  token.close = close;
+  tokens_.push_back(token);
+  return tokens_.size() - 1;
+}
+
+void TokenStream::close_group(size_t index) {
+  tokens_[index].size = static_cast<uint32_t>(tokens_.size() - index);
+}
+
+void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }
+
+void TokenStream::append_range(const TokenStream& other, size_t begin, size_t end) {
+  if (begin >= end) return;
+  if (&other == this) {
+    std::vector<Token> copy(other.tokens_.begin() + begin, other.tokens_.begin() + end);
+    tokens_.insert(tokens_.end(), copy.begin(), copy.end());
+    return;
+  }
+  tokens_.insert(tokens_.end(), other.tokens_.begin() + begin, other.tokens_.begin() + end);
+  keep_texts_of(other);
+}
+
+void TokenStream::keep_texts_of(const TokenStream& other) {
+  // Every text that `other` holds has a token in it, so sharing them all costs no more than the
+  // token copy itself.
+  texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
+}
+
+void TokenStream::mark_as_input() {
+  for (size_t i = 0; i < tokens_.size(); ++i) tokens_[i].origin = static_cast<uint32_t>(i);
+}
+
+}  // namespace quorvex::platform

@@ -1,0 +1,115 @@
+// Tokens and token streams: the engine's stand-in for the compiler's token abstraction.
+//
+// A token stream is one flat vector of token records in pre-order. A group record is followed
+// directly by the records of its contents and stores the size of its whole tree, so a position in
+// a stream is an index, skipping a tree is one addition, and an invisible group can be looked
+// through by stepping over its header. Streams never point into each other: appending copies
+// records, and the texts that a stream generated itself are kept alive by the stream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex::platform {
+
+// A span is an opaque number that only its producer can interpret: the bridge numbers the
+// compiler's spans, the lexer numbers byte ranges. The engine only carries spans.
+using SpanId = uint32_t;
+inline constexpr SpanId kCallSite = 0;
+
+// A span range for diagnostics: the compiler underlines from the start of `first` to the end of
+// `last`.
+struct SpanRange {
+  SpanId first = kCallSite;
+  SpanId last = kCallSite;
+};
+
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+enum class Delimiter : uint8_t { Parenthesis, Bracket, Brace, None };
+enum class Spacing : uint8_t { Alone, Joint };
+
+// `origin` of a token that the engine made itself rather than copied from the input.
+inline constexpr uint32_t kNotFromInput = UINT32_MAX;
+
+struct Token {
+  // Identifier: its text without `r#`. Punctuation: its one character. Literal: its spelling as in
+  // source (`"a\n"`, `r#"x"#`, `1u8`, `'c'`). Group: empty.
+  std::string_view text;
+  // Records in this tree, itself included: 1 for a leaf, 1 + contents for a group.
+  uint32_t size = 1;
+  // Index of the input token this record is an unchanged copy of, so that the bridge can hand the
+  // compiler its own token back. For a group it also promises that the contents are unchanged.
+  uint32_t origin = kNotFromInput;
+  // Leaf: its span. Group: the span of the whole group.
+  SpanId span = kCallSite;
+  // Group only: the spans of the opening and closing delimiters.
+  SpanId open = kCallSite;
+  SpanId close = kCallSite;
+  TokenKind kind = TokenKind::Punct;
+  Delimiter delimiter = Delimiter::None;  // Group only.
+  Spacing spacing = Spacing::Alone;       // Punct only: joined to the next punctuation.
+  bool raw = false;                       // Ident only: written `r#text`.
+
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  bool is_ident(std::string_view word) const { return is_ident() && !raw && text == word; }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_punct(char c) const { return is_punct() && text.size() == 1 && text[0] == c; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Group; }
+  bool is_group(Delimiter d) const { return is_group() && delimiter == d; }
+  bool is_joint() const { return kind == TokenKind::Punct && spacing == Spacing::Joint; }
+};
+static_assert(sizeof(Token) <= 40, "token records are kept small: streams hold many of them");
+
+class TokenStream {
+ public:
+  TokenStream() = default;
+
+  size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  const Token& operator[](size_t index) const { return tokens_[index]; }
+  std::span<const Token> tokens() const { return tokens_; }
+  // Index one past the tree that starts at `index`.
+  size_t tree_end(size_t index) const { return index + tokens_[index].size; }
+
+  // Keeps `text` alive as long as this stream (and every stream that appends from it) and returns
+  // a view of it, for texts that no input or string constant holds.
+  std::string_view own(std::string text);
+
+  // `text` must outlive the stream: a string constant, input text, or a view from `own`.
+  void push_ident(std::string_view text, SpanId span, bool raw = false);
+  void push_punct(char c, Spacing spacing, SpanId span);
+  void push_literal(std::string_view spelling, SpanId span);
+  // Pushes any prepared record as a leaf (its size is forced to 1).
+  void push_leaf(Token token);
+
+  // Opens a group whose contents are the records pushed until the matching `close_group`.
+  // Returns the index to pass to `close_group`. Groups must be closed innermost first.
+  size_t open_group(Delimiter delimiter, SpanId span, SpanId open, SpanId close);
+  void close_group(size_t index);
+
+  // Copies every record of `other` (origins kept) to the end of this stream.
+  void append(const TokenStream& other);
+  // Copies the records [begin, end) of `other`; the range must hold whole trees.
+  void append_range(const TokenStream& other, size_t begin, size_t end);
+  // Copies the one tree that starts at `index` in `other`.
+  void append_tree(const TokenStream& other, size_t index) {
+    append_range(other, index, other.tree_end(index));
+  }
+
+  // Marks every record as an unchanged copy of the input token at its own index: the decoder and
+  // the lexer call it once the whole input is read.
+  void mark_as_input();
+
+ private:
+  void keep_texts_of(const TokenStream& other);
+
+  std::vector<Token> tokens_;
+  std::vector<std::shared_ptr<const std::string>> texts_;
+};
+
+}  // namespace quorvex::platform
