@@ -5,6 +5,9 @@
 //
 // Every token gets a span of its own, numbered from 1; `spans[id]` is the byte range it covers
 // (entry 0, the call site, covers nothing).
+//
+// Token texts are views of `source`, which must outlive the stream; only the literals made from doc
+// comments are texts that the stream keeps itself.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 // are joined punctuation, every other punctuation character stands alone. A `#` followed by `[`
 // is a literal `#` (an outer attribute); any other `#` is a placeholder, replaced by the next
 // fragment in order. Template tokens carry the given span; fragments keep their own spans.
+// Template tokens are views of the template's text: templates are string constants.
 #pragma once
 
 #include <initializer_list>

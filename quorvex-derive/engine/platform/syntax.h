@@ -46,6 +46,8 @@ struct PathSegment {
   TokenRange range;
 };
 
+// In expression position (`parse_expr_path`) a qualified self is stepped over: the segments and
+// the range are as for a type.
 struct Path {
   bool leading_colon = false;
   std::vector<PathSegment> segments;
@@ -73,7 +75,8 @@ struct Type {
   TokenRange range;
   // Path: whether it has a qualified-self prefix `<X as Trait>::`, and the path after it (for
   // `<X as Trait>::Assoc`, the segments are those of `Trait::Assoc`, as the compiler's own tree
-  // has them).
+  // has them; for `<X>::Assoc` just `Assoc`). Macro: the macro's path. `Fn(A) -> B` written
+  // without `dyn` is a Path whose last segment is Parenthesized, as long as no `+` follows.
   bool has_qself = false;
   Path path;
   // Reference: the index of the `'` of its lifetime, if it names one.
@@ -84,7 +87,7 @@ struct Type {
 
 struct Attribute {
   enum class Style : uint8_t { Path, List, NameValue };  // `#[a]`, `#[a(..)]`, `#[a = ..]`
-  TokenRange range;  // From `#` to the closing `]`.
+  TokenRange range;                                      // From `#` to the closing `]`.
   Path path;
   Style style = Style::Path;
   // List: index of the delimited group. NameValue: index of the `=`.
@@ -171,6 +174,9 @@ Result<Path> parse_type_path(ParseStream& input);
 Result<std::vector<GenericArgument>> parse_turbofish(ParseStream& input);
 // Outer attributes `#[...]`, as many as follow.
 Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& input);
+// One where-clause predicate (`T: A + B`, `'a: 'b`, `for<'x> F: Fn(&'x u8)`), without the comma
+// after it: the range it covers.
+Result<TokenRange> parse_where_predicate(ParseStream& input);
 
 // A copy of a node's tokens, with their spans and origins.
 TokenStream tokens_of(const TokenStream& tokens, TokenRange range);

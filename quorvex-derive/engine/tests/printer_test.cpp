@@ -1,0 +1,94 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/quote.h"
+#include "tests/test_support.h"
+
+namespace quorvex::platform {
+namespace {
+
+using testing::print;
+
+// Streams that the lexer cannot produce: invisible groups, and joint punctuation before tokens
+// that are not punctuation (as the bridge may hand them over).
+TEST(Printer, InvisibleGroupsPrintTheirContentsAlone) {
+  TokenStream tokens;
+  tokens.push_ident("Vec", 0);
+  tokens.push_punct('<', Spacing::Alone, 0);
+  size_t outer = tokens.open_group(Delimiter::None, 0, 0, 0);
+  size_t inner = tokens.open_group(Delimiter::None, 0, 0, 0);
+  tokens.push_ident("T", 0);
+  tokens.close_group(inner);
+  size_t empty = tokens.open_group(Delimiter::None, 0, 0, 0);
+  tokens.close_group(empty);
+  tokens.close_group(outer);
+  tokens.push_punct('>', Spacing::Alone, 0);
+  EXPECT_EQ(print(tokens), "Vec < T >");
+}
+
+TEST(Printer, JointPunctuationIsFollowedDirectly) {
+  TokenStream tokens;
+  tokens.push_punct('#', Spacing::Joint, 0);
+  size_t group = tokens.open_group(Delimiter::Bracket, 0, 0, 0);
+  tokens.push_punct('\'', Spacing::Joint, 0);
+  tokens.push_ident("a", 0);
+  tokens.push_punct('-', Spacing::Joint, 0);
+  tokens.push_literal("1", 0);
+  tokens.close_group(group);
+  tokens.push_punct('.', Spacing::Joint, 0);
+  EXPECT_EQ(print(tokens), "#[ 'a -1 ] .");
+}
+
+TEST(Printer, RawIdentifiersAndLiteralsAsSpelled) {
+  TokenStream tokens;
+  tokens.push_ident("type", 0, /*raw=*/true);
+  tokens.push_ident("type", 0);
+  tokens.push_literal(R"(r#"a b"#)", 0);
+  tokens.push_literal("1_000u64", 0);
+  EXPECT_EQ(print(tokens), R"(r#type type r#"a b"# 1_000u64)");
+}
+
+// The canonical text is independent of the input's spacing, comments and spans.
+TEST(Printer, SameTokensPrintTheSame) {
+  static constexpr const char* kSpellings[][2] = {
+      {"Vec<Box<dyn Error + Send>>", "Vec < Box < dyn   Error+Send >>"},
+      {"fn f(&self)->Result{}", "fn f ( & self ) -> Result { }"},
+      {"a::b::<c>", "a :: /* c */ b ::< c >"},
+      {"&'a mut T", "& 'a\nmut\tT"},
+  };
+  for (const auto& pair : kSpellings) {
+    testing::Source first(pair[0]);
+    testing::Source second(pair[1]);
+    EXPECT_EQ(print(first.tokens), print(second.tokens)) << pair[0] << " vs " << pair[1];
+  }
+}
+
+TEST(Printer, PrintsARangeOfWholeTrees) {
+  testing::Source source("a (b [c]) d");
+  EXPECT_EQ(to_string(source.tokens, 1, 5), "( b [ c ] )");
+  EXPECT_EQ(to_string(source.tokens, 3, 5), "[ c ]");
+  EXPECT_EQ(to_string(source.tokens, 5, 6), "d");
+  EXPECT_EQ(to_string(source.tokens, 2, 2), "");
+}
+
+TEST(Printer, NestsFarDeeperThanTheCallStack) {
+  constexpr size_t kDepth = 100'000;
+  TokenStream tokens;
+  std::vector<size_t> groups;
+  for (size_t i = 0; i < kDepth; ++i) {
+    groups.push_back(tokens.open_group(i % 2 ? Delimiter::None : Delimiter::Brace, 0, 0, 0));
+  }
+  tokens.push_ident("x", 0);
+  for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
+  std::string expected;
+  for (size_t i = 0; i < kDepth / 2; ++i) expected += "{ ";
+  expected += "x";
+  for (size_t i = 0; i < kDepth / 2; ++i) expected += " }";
+  EXPECT_EQ(print(tokens), expected);
+}
+
+}  // namespace
+}  // namespace quorvex::platform

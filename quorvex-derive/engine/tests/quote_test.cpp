@@ -1,0 +1,174 @@
+#include "platform/quote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace quorvex::platform {
+namespace {
+
+using testing::print;
+using testing::Source;
+
+TEST(Quote, TemplatesPrintAsTheyRead) {
+  struct Case {
+    const char* tmpl;
+    const char* canonical;
+  };
+  static constexpr Case kCases[] = {
+      {"", ""},
+      {"struct   A ;", "struct A ;"},
+      {"::core::fmt::Display", ":: core :: fmt :: Display"},
+      {"fn f(&self) -> ::core::fmt::Result {}", "fn f ( & self ) -> :: core :: fmt :: Result { }"},
+      {"match x { A => 1, B { .. } => 2 }", "match x { A => 1 , B { .. } => 2 }"},
+      {"for<'workaround> T: 'static + '_request", "for < 'workaround > T : 'static + '_request"},
+      {"#[allow(unused_qualifications)] #[automatically_derived]",
+       "# [ allow ( unused_qualifications ) ] # [ automatically_derived ]"},
+      {"request.provide_ref::<std::backtrace::Backtrace>(x)",
+       "request . provide_ref :: < std :: backtrace :: Backtrace > ( x )"},
+      // Only the four pairs join; any other run of punctuation stands alone.
+      {"a += b != c <= d && e ..= f", "a + = b ! = c < = d & & e .. = f"},
+      {"::core::unreachable!()", ":: core :: unreachable ! ( )"},
+      {"[_0, _1]", "[ _0 , _1 ]"},
+      {"0", "0"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(print(quote(c.tmpl)), c.canonical) << c.tmpl;
+}
+
+TEST(Quote, JoinedPunctuationIsJointThenAlone) {
+  TokenStream tokens = quote(":: -> => .. : .");
+  ASSERT_EQ(tokens.size(), 10u);
+  for (size_t i = 0; i < 8; i += 2) {
+    EXPECT_EQ(tokens[i].spacing, Spacing::Joint) << i;
+    EXPECT_EQ(tokens[i + 1].spacing, Spacing::Alone) << i;
+  }
+  EXPECT_EQ(tokens[8].spacing, Spacing::Alone);
+  EXPECT_EQ(tokens[9].spacing, Spacing::Alone);
+
+  TokenStream lifetime = quote("'a");
+  ASSERT_EQ(lifetime.size(), 2u);
+  EXPECT_TRUE(lifetime[0].is_joint());
+  EXPECT_TRUE(lifetime[1].is_ident("a"));
+}
+
+TEST(Quote, PlaceholdersTakeTheFragmentsInOrder) {
+  Source ty("Wrapper");
+  Source generics("<T, 'a>");
+  Source empty("");
+  TokenStream out = quote("impl #impl_generics Display for #ty #ty_generics #where {}",
+                          {generics.tokens, ty.tokens, generics.tokens, empty.tokens});
+  EXPECT_EQ(print(out), "impl < T , 'a > Display for Wrapper < T , 'a > { }");
+
+  // A fragment joins what a joint template punctuation precedes, and `#[` is no placeholder.
+  Source path("core");
+  EXPECT_EQ(print(quote("::#path::fmt #[doc] #x", {path.tokens, path.tokens})),
+            ":: core :: fmt # [ doc ] core");
+  // Placeholders inside groups.
+  EXPECT_EQ(print(quote("f(#a, [#b])", {ty.tokens, generics.tokens})),
+            "f ( Wrapper , [ < T , 'a > ] )");
+}
+
+TEST(Quote, TemplateTokensCarryTheGivenSpanAndFragmentsKeepTheirs) {
+  Source field("inner");
+  const SpanId field_span = field.tokens[0].span;
+  constexpr SpanId kAttr = 77;
+
+  for (SpanId span : {kCallSite, kAttr}) {
+    TokenStream out = quote_spanned(span, "{ #member: 'a (x) }", {field.tokens});
+    ASSERT_EQ(out.size(), 7u);
+    EXPECT_EQ(out[0].span, span);
+    EXPECT_EQ(out[0].open, span);
+    EXPECT_EQ(out[0].close, span);
+    EXPECT_EQ(out[1].span, field_span);
+    EXPECT_EQ(out[1].origin, 0u) << "a fragment copies its records, origins included";
+    for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].span, span) << i;
+    for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].origin, kNotFromInput) << i;
+  }
+
+  TokenStream out = quote("x");
+  EXPECT_EQ(out[0].span, kCallSite);
+}
+
+TEST(Quote, AppendsToAStream) {
+  TokenStream out = quote("a");
+  quote(out, "(b)");
+  quote_spanned(out, 5, "c");
+  EXPECT_EQ(print(out), "a ( b ) c");
+  EXPECT_EQ(out[0].size, 1u);
+  EXPECT_EQ(out[1].size, 2u);
+  EXPECT_EQ(out[3].span, 5u);
+}
+
+TEST(Quote, FragmentTextsOutliveTheirStream) {
+  TokenStream out;
+  {
+    TokenStream generated;
+    push_owned_ident(generated, "_" + std::to_string(12), 3);
+    push_string(generated, "msg", 3);
+    quote(out, "let #name = #value;", {generated, generated});
+  }
+  EXPECT_EQ(print(out), R"(let _12 "msg" = _12 "msg" ;)");
+}
+
+TEST(Quote, GeneratedLeaves) {
+  TokenStream out;
+  push_owned_ident(out, "_0", 4);
+  push_integer(out, 0, 5);
+  push_integer(out, 4294967295u, 5);
+  push_integer(out, UINT64_MAX, 5);
+  EXPECT_EQ(print(out), "_0 0 4294967295 18446744073709551615");
+  EXPECT_TRUE(out[0].is_ident("_0"));
+  EXPECT_EQ(out[0].span, 4u);
+  EXPECT_TRUE(out[1].is_literal());
+  EXPECT_EQ(out[1].span, 5u);
+}
+
+TEST(Quote, StringsAreEscapedAsTheCompilerEscapesThem) {
+  struct Case {
+    std::string value;
+    const char* literal;
+  };
+  const Case kCases[] = {
+      {"", R"("")"},
+      {"plain text {x} {{}}", R"("plain text {x} {{}}")"},
+      {R"(say "hi" \ it's)", R"("say \"hi\" \\ it's")"},
+      {"tab\tnew\nline\rnul", R"("tab\tnew\nline\rnul")"},
+      {std::string("a\0b", 3), R"("a\0b")"},
+      {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
+      {"é 名 😀", R"("é 名 😀")"},
+      {"\u00ad\u200b\u2028\ufeff", R"("\u{ad}\u{200b}\u{2028}\u{feff}")"},
+      // Not UTF-8: a string literal cannot hold these bytes.
+      {"a\xff\xc3", R"("a\u{fffd}\u{fffd}")"},
+      {"\xed\xa0\x80", R"("\u{fffd}\u{fffd}\u{fffd}")"},
+  };
+  for (const auto& c : kCases) {
+    TokenStream out;
+    push_string(out, c.value, 9);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.literal) << c.value;
+    EXPECT_EQ(out[0].span, 9u);
+    // What is written must read back as exactly one literal.
+    Source reread(std::string(out[0].text));
+    ASSERT_EQ(reread.tokens.size(), 1u) << c.literal;
+    EXPECT_TRUE(reread.tokens[0].is_literal());
+  }
+}
+
+TEST(QuoteDeathTest, MisusedTemplatesFailLoudly) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "template faults stop the engine only in builds with assertions";
+#else
+  Source fragment("x");
+  EXPECT_DEATH(quote("#a #b", {fragment.tokens}), "more placeholders than fragments");
+  EXPECT_DEATH(quote("a", {fragment.tokens}), "more fragments than placeholders");
+  EXPECT_DEATH(quote("f(a"), "unclosed group");
+  EXPECT_DEATH(quote("f(a]"), "unbalanced delimiter");
+  EXPECT_DEATH(quote("a)"), "unbalanced delimiter");
+  EXPECT_DEATH(quote("\"text\""), "character that is no token");
+#endif
+}
+
+}  // namespace
+}  // namespace quorvex::platform

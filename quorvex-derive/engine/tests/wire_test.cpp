@@ -1,0 +1,350 @@
+#include "platform/wire.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace quorvex::platform {
+namespace {
+
+using quorvex::testing::print;
+using quorvex::testing::Source;
+
+// Wire bytes written field by field, as the bridge writes them.
+struct Bytes {
+  std::vector<uint8_t> data = {'Q', 'V', 'X', '1'};
+
+  Bytes& u8(uint8_t value) {
+    data.push_back(value);
+    return *this;
+  }
+  Bytes& u32(uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) data.push_back(uint8_t(value >> shift));
+    return *this;
+  }
+  Bytes& text(std::string_view text) {
+    u32(static_cast<uint32_t>(text.size()));
+    data.insert(data.end(), text.begin(), text.end());
+    return *this;
+  }
+  Bytes& ident(std::string_view text, SpanId span = 1, bool raw = false) {
+    return u8(1).u32(span).u8(raw).text(text);
+  }
+  Bytes& punct(char c, bool joint = false, SpanId span = 1) {
+    return u8(2).u32(span).u8(uint8_t(c)).u8(joint);
+  }
+  Bytes& literal(std::string_view spelling, SpanId span = 1) {
+    return u8(3).u32(span).text(spelling);
+  }
+  Bytes& open(Delimiter d = Delimiter::Parenthesis, SpanId whole = 1, SpanId o = 2, SpanId c = 3) {
+    return u8(4).u8(uint8_t(d)).u32(whole).u32(o).u32(c);
+  }
+  Bytes& close() { return u8(5); }
+};
+
+// The input encoding of a whole stream, the bridge's side of decode_input.
+std::vector<uint8_t> encode_as_input(const TokenStream& tokens) {
+  Bytes out;
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    for (; !ends.empty() && ends.back() == i; ends.pop_back()) out.close();
+    const Token& t = tokens[i];
+    switch (t.kind) {
+      case TokenKind::Ident:
+        out.ident(t.text, t.span, t.raw);
+        break;
+      case TokenKind::Punct:
+        out.punct(t.text[0], t.is_joint(), t.span);
+        break;
+      case TokenKind::Literal:
+        out.literal(t.text, t.span);
+        break;
+      case TokenKind::Group:
+        out.open(t.delimiter, t.span, t.open, t.close);
+        ends.push_back(tokens.tree_end(i));
+        break;
+    }
+  }
+  for (; !ends.empty(); ends.pop_back()) out.close();
+  return out.data;
+}
+
+// Every field that the wire carries, so that a round trip that loses one shows up in a diff.
+std::string describe_records(const TokenStream& tokens) {
+  std::string out;
+  for (const Token& t : tokens.tokens()) {
+    out += std::to_string(int(t.kind)) + ":" + std::string(t.text) +
+           " size=" + std::to_string(t.size) + " origin=" + std::to_string(t.origin) +
+           " span=" + std::to_string(t.span) + "/" + std::to_string(t.open) + "/" +
+           std::to_string(t.close) + " d=" + std::to_string(int(t.delimiter)) +
+           " s=" + std::to_string(int(t.spacing)) + " raw=" + std::to_string(t.raw) + "\n";
+  }
+  return out;
+}
+
+TEST(WireDecode, RoundTripsWhatTheLexerReads) {
+  const char* const kSources[] = {
+      "",
+      "struct A;",
+      "pub(crate) enum E<'a, T: ?Sized> where T: 'a { A(&'a T), B { x: [u8; 4] } }",
+      "r#type r#fn self Self _ a::b->c=>d..=e",
+      "\"a\\n\" b'x' r#\"x\"# 1u8 1.5e3 'c' c\"z\"",
+      "größe \"日本\" 'é'",
+      "(()) [] {{}} ((a)(b))",
+      "#[doc = \" x\"] #[error(\"{0:?}\")] struct S(u8);",
+  };
+  for (const char* text : kSources) {
+    Source source(text);
+    std::vector<uint8_t> bytes = encode_as_input(source.tokens);
+    auto decoded = decode_input(bytes);
+    ASSERT_TRUE(decoded.ok()) << text << ": " << decoded.error().message;
+    EXPECT_EQ(print(decoded.value()), print(source.tokens)) << text;
+    EXPECT_EQ(describe_records(decoded.value()), describe_records(source.tokens)) << text;
+  }
+}
+
+TEST(WireDecode, KeepsInvisibleGroupsAndTheirThreeSpans) {
+  auto bytes = Bytes()
+                   .open(Delimiter::None, 7, 8, 9)
+                   .open(Delimiter::Brace, 4, 5, 6)
+                   .ident("x", 3)
+                   .close()
+                   .close()
+                   .punct(';', false, 10)
+                   .data;
+  auto decoded = decode_input(bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  const TokenStream& t = decoded.value();
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_TRUE(t[0].is_group(Delimiter::None));
+  EXPECT_EQ(t[0].size, 3u);
+  EXPECT_EQ((std::vector<SpanId>{t[0].span, t[0].open, t[0].close}),
+            (std::vector<SpanId>{7, 8, 9}));
+  EXPECT_EQ(t[1].size, 2u);
+  EXPECT_EQ((std::vector<SpanId>{t[1].span, t[1].open, t[1].close}),
+            (std::vector<SpanId>{4, 5, 6}));
+  EXPECT_EQ(t[3].origin, 3u);
+  EXPECT_EQ(print(t), "{ x } ;");
+}
+
+TEST(WireDecode, NestsFarDeeperThanTheCallStack) {
+  constexpr size_t kDepth = 100'000;
+  Bytes bytes;
+  for (size_t i = 0; i < kDepth; ++i) bytes.open(Delimiter::Bracket);
+  bytes.ident("x");
+  for (size_t i = 0; i < kDepth; ++i) bytes.close();
+  auto decoded = decode_input(bytes.data);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(decoded.value().size(), kDepth + 1);
+  EXPECT_EQ(decoded.value()[0].size, kDepth + 1);
+  EXPECT_EQ(decoded.value()[kDepth - 1].size, 2u);
+}
+
+TEST(WireDecode, RejectsMalformedInput) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  auto header_only = [] { return Bytes().data; };
+  auto cut = [](std::vector<uint8_t> bytes, size_t drop) {
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+  };
+  const Case kCases[] = {
+      {"empty", {}, "bad header"},
+      {"short header", {'Q', 'V', 'X'}, "bad header"},
+      {"other header", {'Q', 'V', 'X', '2'}, "bad header"},
+      {"tag zero", Bytes().u8(0).data, "bad record tag"},
+      {"copy is output only", Bytes().u8(6).u32(0).data, "bad record tag"},
+      {"unknown tag", Bytes().u8(7).data, "bad record tag"},
+      {"ident without span", cut(Bytes().ident("ab").data, 9), "truncated record"},
+      {"ident text cut", cut(Bytes().ident("ab").data, 1), "truncated record"},
+      {"length past the end", Bytes().u8(1).u32(1).u8(0).u32(UINT32_MAX).data, "truncated record"},
+      {"punct cut", cut(Bytes().punct('+').data, 1), "truncated record"},
+      {"literal cut", cut(Bytes().literal("\"a\"").data, 2), "truncated record"},
+      {"group open cut", cut(Bytes().open().close().data, 2), "truncated record"},
+      {"raw flag", Bytes().u8(1).u32(1).u8(2).text("x").data, "bad raw flag"},
+      {"letter as punct", Bytes().punct('a').data, "bad punctuation character"},
+      {"underscore as punct", Bytes().punct('_').data, "bad punctuation character"},
+      {"nul as punct", Bytes().punct('\0').data, "bad punctuation character"},
+      {"bracket as punct", Bytes().punct('(').data, "bad punctuation character"},
+      {"spacing flag", Bytes().u8(2).u32(1).u8('+').u8(2).data, "bad spacing flag"},
+      {"delimiter", Bytes().open(Delimiter(4)).close().data, "bad delimiter"},
+      {"close first", Bytes().close().data, "group closed but never opened"},
+      {"close twice", Bytes().open().close().close().data, "group closed but never opened"},
+      {"never closed", Bytes().open().open().close().data, "group opened but never closed"},
+      {"empty ident", Bytes().ident("").data, "empty text"},
+      {"empty literal", Bytes().literal("").data, "empty text"},
+      {"lone continuation byte", Bytes().ident("a\x80").data, "invalid UTF-8 in a text"},
+      {"overlong slash", Bytes().literal("\"\xC0\xAF\"").data, "invalid UTF-8 in a text"},
+      {"surrogate", Bytes().literal("\"\xED\xA0\x80\"").data, "invalid UTF-8 in a text"},
+      {"above U+10FFFF", Bytes().ident("\xF4\x90\x80\x80").data, "invalid UTF-8 in a text"},
+      {"sequence cut by the text's end", Bytes().ident("a\xE6\x97").data,
+       "invalid UTF-8 in a text"},
+  };
+  EXPECT_TRUE(decode_input(header_only()).ok());
+  for (const Case& c : kCases) {
+    auto decoded = decode_input(c.bytes);
+    ASSERT_FALSE(decoded.ok()) << c.name;
+    EXPECT_EQ(decoded.error().message, std::string("malformed token input: ") + c.message)
+        << c.name;
+    EXPECT_EQ(decoded.error().range.first, kCallSite) << c.name;
+  }
+}
+
+// The answer as one line: `@N` copies input token N, new leaves show `text@span` (`~` marks joint
+// punctuation), new groups `(@span ... )` with `<@span ... >` for an invisible one.
+std::string describe_answer(const std::vector<uint8_t>& bytes) {
+  static constexpr const char* kOpen[] = {"(", "[", "{", "<"};
+  static constexpr const char* kClose[] = {")", "]", "}", ">"};
+  if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) != "QVX1") return "header?";
+  size_t pos = 4;
+  auto u8 = [&] { return bytes.at(pos++); };
+  auto u32 = [&] {
+    uint32_t v = 0;
+    for (int shift = 0; shift < 32; shift += 8) v |= uint32_t(u8()) << shift;
+    return v;
+  };
+  auto text = [&] {
+    uint32_t n = u32();
+    std::string s(bytes.begin() + pos, bytes.begin() + pos + n);
+    pos += n;
+    return s;
+  };
+  std::string out;
+  std::vector<uint8_t> open;
+  while (pos < bytes.size()) {
+    if (!out.empty()) out += ' ';
+    switch (u8()) {
+      case 1: {
+        uint32_t span = u32();
+        std::string raw = u8() ? "r#" : "";
+        out += raw + text() + "@" + std::to_string(span);
+        break;
+      }
+      case 2: {
+        uint32_t span = u32();
+        char c = char(u8());
+        out += std::string(1, c) + (u8() ? "~" : "") + "@" + std::to_string(span);
+        break;
+      }
+      case 3: {
+        uint32_t span = u32();
+        out += text() + "@" + std::to_string(span);
+        break;
+      }
+      case 4: {
+        uint8_t d = u8();
+        open.push_back(d);
+        out += std::string(kOpen[d]) + "@" + std::to_string(u32());
+        break;
+      }
+      case 5:
+        out += kClose[open.back()];
+        open.pop_back();
+        break;
+      case 6:
+        out += "@" + std::to_string(u32());
+        break;
+      default:
+        return out + " tag?";
+    }
+  }
+  return out;
+}
+
+TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
+  struct Case {
+    const char* name;
+    const char* input;
+    TokenStream (*build)(const TokenStream& input);
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"nothing", "a", [](const TokenStream&) { return TokenStream(); }, ""},
+      {"a copied leaf keeps its index", "a b c",
+       [](const TokenStream& in) {
+         TokenStream out;
+         out.append_tree(in, 2);
+         out.append_tree(in, 0);
+         return out;
+       },
+       "@2 @0"},
+      {"a copied group is one record, its contents skipped", "x (a [b] c) y",
+       [](const TokenStream& in) {
+         TokenStream out;
+         out.append(in);
+         return out;
+       },
+       "@0 @1 @6"},
+      {"new leaves carry their own spans", "a",
+       [](const TokenStream&) {
+         TokenStream out;
+         out.push_ident("type", 4, true);
+         out.push_punct(':', Spacing::Joint, 0);
+         out.push_punct(':', Spacing::Alone, 0);
+         out.push_literal("\"m\"", 9);
+         return out;
+       },
+       "r#type@4 :~@0 :@0 \"m\"@9"},
+      {"copies inside new groups, closed innermost first", "a { b }",
+       [](const TokenStream& in) {
+         TokenStream out;
+         size_t outer = out.open_group(Delimiter::Brace, 5, 0, 0);
+         size_t inner = out.open_group(Delimiter::None, 6, 0, 0);
+         out.append_tree(in, 1);
+         out.close_group(inner);
+         out.append_tree(in, 0);
+         out.close_group(outer);
+         out.push_punct(';', Spacing::Alone, 0);
+         return out;
+       },
+       "{@5 <@6 @1 > @0 } ;@0"},
+      {"groups that end together all close", "a",
+       [](const TokenStream& in) {
+         TokenStream out;
+         size_t outer = out.open_group(Delimiter::Parenthesis, 0, 0, 0);
+         size_t inner = out.open_group(Delimiter::Bracket, 0, 0, 0);
+         out.append_tree(in, 0);
+         out.close_group(inner);
+         out.close_group(outer);
+         return out;
+       },
+       "(@0 [@0 @0 ] )"},
+      {"empty new groups", "a",
+       [](const TokenStream&) {
+         TokenStream out;
+         out.close_group(out.open_group(Delimiter::Parenthesis, 1, 0, 0));
+         out.close_group(out.open_group(Delimiter::None, 2, 0, 0));
+         return out;
+       },
+       "(@1 ) <@2 >"},
+  };
+  for (const Case& c : kCases) {
+    Source source(c.input);
+    auto decoded = decode_input(encode_as_input(source.tokens));
+    ASSERT_TRUE(decoded.ok()) << c.name;
+    EXPECT_EQ(describe_answer(encode_output(c.build(decoded.value()))), c.expected) << c.name;
+  }
+}
+
+TEST(WireEncode, NestsFarDeeperThanTheCallStack) {
+  constexpr size_t kDepth = 100'000;
+  TokenStream tokens;
+  std::vector<size_t> groups;
+  for (size_t i = 0; i < kDepth; ++i)
+    groups.push_back(tokens.open_group(Delimiter::Brace, 0, 0, 0));
+  tokens.push_ident("x", 0);
+  for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
+  std::vector<uint8_t> bytes = encode_output(tokens);
+  // Header, then a 6-byte open and a 1-byte close per level around one 11-byte identifier.
+  EXPECT_EQ(bytes.size(), 4 + kDepth * 7 + 11);
+  EXPECT_EQ(bytes.back(), 5);
+}
+
+}  // namespace
+}  // namespace quorvex::platform
