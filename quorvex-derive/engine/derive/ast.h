@@ -20,7 +20,10 @@ struct Member {
   // Named: the index of the name's identifier token in the item's stream.
   std::optional<uint32_t> name_token;
   uint32_t index = 0;  // Positional: the position.
-  SpanId span = platform::kCallSite;  // Positional: the span of the whole list (see ast.cpp).
+  // Positional: one span shared by the whole list, so that every `self.N` points where the user
+  // wrote the message: the node's display literal, else its `transparent` keyword, else (for a
+  // variant) the enum's, else the call site.
+  SpanId span = platform::kCallSite;
   const TokenStream* tokens = nullptr;
 
   bool is_named() const { return name_token.has_value(); }
@@ -50,7 +53,7 @@ struct Variant {
 
 struct Struct {
   Attrs attrs;
-  uint32_t name = 0;  // Identifier token of the item's name.
+  uint32_t name = 0;                  // Identifier token of the item's name.
   const DeriveInput* item = nullptr;  // Its generics and tokens.
   std::vector<Field> fields;
 };

@@ -75,6 +75,9 @@ struct Attrs {
   std::optional<SpanId> span() const;
 };
 
+// The whole attribute, from its `#` to its closing `]`.
+platform::SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute);
+
 // Collects the helper attributes of one node, in source order, from the item's token stream.
 Result<Attrs> get(const TokenStream& tokens, std::span<const Attribute> attributes);
 Status parse_error_attribute(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute);

@@ -2,17 +2,30 @@
 // that a display attribute passes as its own `name = value` arguments.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "derive/ast.h"
 #include "platform/parse_stream.h"
 
 namespace quorvex::derive {
 
-// Rewrites `display` in place against the fields of its struct or variant; cannot fail.
+// Rewrites `display` in place against the fields of its struct or variant; cannot fail. A string
+// it cannot make sense of is left as written, for the formatting macro to report.
 void expand_shorthand(Display& display, std::span<const Field> fields);
+
+// Removes the ASCII digits at the front of `rest` and returns them.
+std::string take_int(std::string_view& rest);
+// Removes an optional `r#` and the ASCII letters, digits and `_` after it from the front of
+// `rest`, and returns that text (`r#` kept). The text need not be a valid identifier.
+std::string take_ident(std::string_view& rest);
+
+// The value of a plain or raw string literal, escapes resolved; nothing for a spelling that is
+// not one (a suffix, a malformed escape, another kind of literal).
+std::optional<std::string> string_literal_value(std::string_view spelling);
 
 struct FmtArguments {
   // Identifiers as written: a raw identifier keeps its `r#`.
@@ -21,5 +34,11 @@ struct FmtArguments {
 
 // Consumes the whole stream and always succeeds.
 FmtArguments explicit_named_args(platform::ParseStream& input);
+// The argument-by-argument walk: fails where an argument does not end at a top-level comma.
+platform::Result<FmtArguments> try_explicit_named_args(platform::ParseStream& input);
+// Every top-level `, name =` of the stream, whether or not it begins an argument.
+platform::Result<FmtArguments> fallback_explicit_named_args(platform::ParseStream& input);
+// Whether the engine's expression reader understands the whole expression grammar.
+bool is_full_expression_parser();
 
 }  // namespace quorvex::derive

@@ -36,12 +36,18 @@ class InferredBounds {
   TokenStream augment_where_clause(const platform::DeriveInput& item) const;
 
  private:
-  struct Bounds {
-    std::set<std::string> texts;
-    TokenStream tokens;  // Joined by `+`.
+  struct BoundedType {
+    TokenStream type;
+    std::set<std::string> bound_texts;
+    TokenStream bounds;  // In first-insertion order, joined by `+`.
   };
-  std::map<std::string, Bounds> by_type_;
-  std::vector<TokenStream> types_in_order_;
+  // Types and bounds are told apart by their printed text only.
+  std::map<std::string, size_t> by_type_;  // Index into types_in_order_.
+  std::vector<BoundedType> types_in_order_;
 };
+
+// The predicates of the item's where clause as written, each followed by a comma; nothing when
+// it has none.
+void append_item_predicates(TokenStream& out, const platform::DeriveInput& item);
 
 }  // namespace quorvex::derive

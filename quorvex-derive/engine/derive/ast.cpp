@@ -1,0 +1,117 @@
+#include "derive/ast.h"
+
+#include "derive/fmt.h"
+#include "derive/generics.h"
+#include "platform/quote.h"
+#include "platform/span_range.h"
+
+namespace quorvex::derive {
+
+using platform::Error;
+
+bool operator==(const Member& a, const Member& b) {
+  if (a.is_named() != b.is_named()) return false;
+  if (!a.is_named()) return a.index == b.index;
+  return a.name() == b.name() && a.raw() == b.raw();
+}
+
+void Member::append_to(TokenStream& out) const {
+  if (is_named()) {
+    out.append_tree(*tokens, *name_token);
+  } else {
+    platform::push_integer(out, index, span);
+  }
+}
+
+namespace {
+
+// `span` is what positional members of the list are spanned at (see Member::span).
+Result<Field> field_from_parsed(const TokenStream& tokens, uint32_t position,
+                                const platform::Field& field, const ParamsInScope& scope,
+                                SpanId span) {
+  QV_TRY(Attrs attrs, get(tokens, field.attrs));
+  Member member;
+  member.tokens = &tokens;
+  member.name_token = field.name;
+  member.index = position;
+  member.span = span;
+  return Field{&field, std::move(attrs), member, &field.type, scope.intersects(field.type)};
+}
+
+Result<std::vector<Field>> fields_from_parsed(const TokenStream& tokens,
+                                              const platform::Fields& declared,
+                                              const ParamsInScope& scope, SpanId span) {
+  std::vector<Field> fields;
+  fields.reserve(declared.fields.size());
+  for (const platform::Field& field : declared.fields) {
+    auto position = static_cast<uint32_t>(fields.size());
+    QV_TRY(Field built, field_from_parsed(tokens, position, field, scope, span));
+    fields.push_back(std::move(built));
+  }
+  return fields;
+}
+
+Result<Variant> variant_from_parsed(const TokenStream& tokens, const platform::Variant& variant,
+                                    const ParamsInScope& scope, SpanId enum_span) {
+  QV_TRY(Attrs attrs, get(tokens, variant.attrs));
+  SpanId span = attrs.span().value_or(enum_span);
+  QV_TRY(std::vector<Field> fields, fields_from_parsed(tokens, variant.fields, scope, span));
+  return Variant{&variant, std::move(attrs), variant.name, std::move(fields)};
+}
+
+// A variant without a display of its own gets a fresh copy of the enum's, rewritten against its
+// own fields; one left without any display takes the enum's transparent attribute.
+void inherit(Variant& variant, const Attrs& enum_attrs) {
+  if (!variant.attrs.display) variant.attrs.display = enum_attrs.display;
+  if (variant.attrs.display) {
+    expand_shorthand(*variant.attrs.display, variant.fields);
+  } else if (!variant.attrs.transparent) {
+    variant.attrs.transparent = enum_attrs.transparent;
+  }
+}
+
+Result<Struct> struct_from_parsed(const DeriveInput& item) {
+  const TokenStream& tokens = *item.tokens;
+  QV_TRY(Attrs attrs, get(tokens, item.attrs));
+  ParamsInScope scope(item);
+  SpanId span = attrs.span().value_or(platform::kCallSite);
+  QV_TRY(std::vector<Field> fields, fields_from_parsed(tokens, item.fields, scope, span));
+  if (attrs.display) expand_shorthand(*attrs.display, fields);
+  return Struct{std::move(attrs), item.name, &item, std::move(fields)};
+}
+
+Result<Enum> enum_from_parsed(const DeriveInput& item) {
+  const TokenStream& tokens = *item.tokens;
+  QV_TRY(Attrs attrs, get(tokens, item.attrs));
+  ParamsInScope scope(item);
+  SpanId span = attrs.span().value_or(platform::kCallSite);
+  std::vector<Variant> variants;
+  variants.reserve(item.variants.size());
+  for (const platform::Variant& declared : item.variants) {
+    QV_TRY(Variant variant, variant_from_parsed(tokens, declared, scope, span));
+    inherit(variant, attrs);
+    variants.push_back(std::move(variant));
+  }
+  return Enum{std::move(attrs), item.name, &item, std::move(variants)};
+}
+
+}  // namespace
+
+Result<Input> input_from_parsed(const DeriveInput& item) {
+  switch (item.body) {
+    case DeriveInput::Body::Struct: {
+      QV_TRY(Struct built, struct_from_parsed(item));
+      return Input{std::move(built)};
+    }
+    case DeriveInput::Body::Enum: {
+      QV_TRY(Enum built, enum_from_parsed(item));
+      return Input{std::move(built)};
+    }
+    case DeriveInput::Body::Union:
+      break;
+  }
+  return Error::over(platform::span_range(*item.tokens, item.range),
+                     "union as errors are not supported");
+}
+
+}  // namespace quorvex::derive

@@ -1,0 +1,376 @@
+#include "derive/attr.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "platform/quote.h"
+#include "platform/span_range.h"
+
+namespace quorvex::derive {
+
+using platform::Delimiter;
+using platform::Error;
+using platform::Lookahead;
+using platform::Ok;
+using platform::ParseStream;
+using platform::SpanRange;
+using platform::Token;
+
+namespace {
+
+// Indexed by Trait: the enumeration's order is the table's order.
+constexpr std::array<std::string_view, 9> kTraitNames = {
+    "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
+    "Pointer", "Binary",  "LowerExp", "UpperExp",
+};
+static_assert(kTraitNames.size() == static_cast<size_t>(Trait::UpperExp) + 1);
+
+// Words that an identifier token may spell but that cannot name a field after a dot.
+constexpr std::string_view kReservedWords[] = {
+    "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
+    "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
+    "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
+    "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
+    "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
+    "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
+};
+
+// After these keywords, and after punctuation starting with one of these characters, the next
+// token begins an expression, so a leading dot there is member shorthand.
+constexpr std::string_view kExprStartKeywords[] = {
+    "break", "continue", "if", "in", "match", "mut", "return", "while",
+};
+constexpr std::string_view kExprStartPunct = "+&!^,/=><|%;*-";
+
+bool is_reserved(std::string_view word) {
+  for (std::string_view reserved : kReservedWords) {
+    if (reserved == word) return true;
+  }
+  return false;
+}
+
+// An identifier that can name a field: raw identifiers always can.
+bool is_field_name(const Token& token) {
+  return token.is_ident() && (token.raw || !is_reserved(token.text));
+}
+
+bool begins_expr_after(const Token& token) {
+  if (token.is_ident()) {
+    if (token.raw) return false;
+    for (std::string_view keyword : kExprStartKeywords) {
+      if (token.text == keyword) return true;
+    }
+    return false;
+  }
+  return token.is_punct() && kExprStartPunct.find(token.text[0]) != std::string_view::npos;
+}
+
+// Rust's numeric literal spellings, as far as member shorthand needs them.
+struct NumberLiteral {
+  bool is_float = false;
+  bool has_digits = false;
+  bool fits_u32 = true;
+  uint32_t value = 0;  // Integers only, when it fits.
+  std::string_view suffix;
+};
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// Reads `spelling` as an integer (with its base prefix, underscores and suffix) or recognizes it
+// as a float; nothing when it is no number at all.
+std::optional<NumberLiteral> read_number(std::string_view spelling) {
+  if (spelling.empty() || spelling[0] < '0' || spelling[0] > '9') return std::nullopt;
+  uint32_t base = 10;
+  size_t at = 0;
+  if (spelling.size() > 1 && spelling[0] == '0') {
+    char prefix = spelling[1];
+    base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+    if (base != 10) at = 2;
+  }
+  NumberLiteral number;
+  uint64_t value = 0;
+  for (; at < spelling.size(); ++at) {
+    char c = spelling[at];
+    if (c == '_') continue;
+    if (digit_value(c) >= static_cast<int>(base)) break;
+    number.has_digits = true;
+    value = value * base + static_cast<uint64_t>(digit_value(c));
+    if (value > UINT32_MAX) {
+      number.fits_u32 = false;
+      value = UINT32_MAX + uint64_t{1};  // Saturated: only "too large" matters from here on.
+    }
+  }
+  number.value = static_cast<uint32_t>(value);
+  number.suffix = spelling.substr(at);
+  bool float_syntax =
+      base == 10 && !number.suffix.empty() &&
+      (number.suffix[0] == '.' || number.suffix[0] == 'e' || number.suffix[0] == 'E');
+  number.is_float = float_syntax || number.suffix == "f32" || number.suffix == "f64";
+  return number;
+}
+
+// An unsuffixed integer that fits in 32 bits.
+std::optional<uint32_t> plain_index(std::string_view text) {
+  auto number = read_number(text);
+  if (!number || number->is_float || !number->has_digits || !number->suffix.empty() ||
+      !number->fits_u32) {
+    return std::nullopt;
+  }
+  return number->value;
+}
+
+bool is_integer_literal(const Token* token) {
+  if (!token || !token->is_literal()) return false;
+  auto number = read_number(token->text);
+  return number && !number->is_float;
+}
+
+bool is_float_literal(const Token* token) {
+  if (!token || !token->is_literal()) return false;
+  auto number = read_number(token->text);
+  return number && number->is_float;
+}
+
+void push_binding(TokenStream& out, uint32_t index, SpanId span) {
+  platform::push_owned_ident(out, "_" + std::to_string(index), span);
+}
+
+// `.N` after the dot was consumed: the binding `_N`.
+Status rewrite_member_index(ParseStream& input, TokenStream& out) {
+  size_t at = *input.next_literal();
+  const Token& literal = input.tokens()[at];
+  auto number = read_number(literal.text);
+  if (!number->suffix.empty()) return Error::at(literal.span, "expected unsuffixed integer");
+  if (!number->fits_u32) return Error::at(literal.span, "number too large to fit in target type");
+  push_binding(out, number->value, literal.span);
+  return Ok{};
+}
+
+// `.A.B`, which the lexer reads as a dot and the float `A.B`: `_A . B`. Consumes nothing and
+// returns false unless the float's text is exactly two plain member indices.
+bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
+  ParseStream trial = input.fork();
+  trial.next_punct(".");
+  const Token& literal = trial.tokens()[*trial.next_literal()];
+  std::string_view text = literal.text;
+  size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return false;
+  auto first = plain_index(text.substr(0, dot));
+  auto second = plain_index(text.substr(dot + 1));
+  if (!first || !second) return false;
+  input.commit(trial);
+  push_binding(out, *first, literal.span);
+  out.push_punct('.', platform::Spacing::Alone, literal.span);
+  platform::push_integer(out, *second, literal.span);
+  return true;
+}
+
+Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, TokenStream& out);
+
+Status copy_group(ParseStream& input, size_t depth, TokenStream& out) {
+  size_t at = *input.next_tree();
+  const Token& group = input.tokens()[at];
+  if (depth >= platform::kMaxNesting) return Error::at(group.open, "nesting too deep");
+  size_t opened = out.open_group(group.delimiter, group.span, group.open, group.close);
+  ParseStream contents = ParseStream::inside(input.tokens(), at);
+  QV_CHECK(copy_expr_tokens(contents, true, depth + 1, out));
+  out.close_group(opened);
+  return Ok{};
+}
+
+// Handles a dot at the start of an expression; false when it is an ordinary dot.
+Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
+  const Token* after = input.peek_nth(1);
+  if (after && is_field_name(*after)) {
+    input.next_punct(".");
+    return true;
+  }
+  if (is_integer_literal(after)) {
+    input.next_punct(".");
+    QV_CHECK(rewrite_member_index(input, out));
+    return true;
+  }
+  if (is_float_literal(after)) return rewrite_nested_index(input, out);
+  return false;
+}
+
+// One left-to-right pass; `begin_expr` tells whether the next token starts an expression.
+Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, TokenStream& out) {
+  while (const Token* next = input.peek_raw()) {
+    if (next->is_group(Delimiter::None)) {
+      out.append_tree(input.tokens(), *input.next_tree());
+      begin_expr = false;
+      continue;
+    }
+    if (begin_expr && next->is_punct('.')) {
+      QV_TRY(bool rewritten, rewrite_member_shorthand(input, out));
+      if (rewritten) {
+        begin_expr = false;
+        continue;
+      }
+    }
+    begin_expr = begins_expr_after(*next);
+    if (next->is_group()) {
+      QV_CHECK(copy_group(input, depth, out));
+    } else {
+      out.append_tree(input.tokens(), *input.next_tree());
+    }
+  }
+  return Ok{};
+}
+
+// A path names a helper attribute only when it is exactly that one plain identifier.
+bool path_is(const TokenStream& tokens, const platform::Path& path, std::string_view name) {
+  return !path.leading_colon && path.segments.size() == 1 &&
+         path.segments[0].arguments == platform::PathSegment::Arguments::None &&
+         tokens[path.segments[0].ident].is_ident(name);
+}
+
+// The helper attributes that are written bare: `#[source]`, `#[backtrace]`, `#[from]`.
+struct BareHelper {
+  std::string_view name;
+  const Attribute* Attrs::*slot;
+  std::string_view duplicate;
+  // `#[from(...)]` and `#[from = ...]` belong to other derives and are left alone.
+  bool skip_when_not_bare;
+};
+constexpr std::array<BareHelper, 3> kBareHelpers = {{
+    {"source", &Attrs::source, "duplicate #[source] attribute", false},
+    {"backtrace", &Attrs::backtrace, "duplicate #[backtrace] attribute", false},
+    {"from", &Attrs::from, "duplicate #[from] attribute", true},
+}};
+
+Status parse_bare_helper(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute,
+                         const BareHelper& helper) {
+  if (attribute.style != Attribute::Style::Path) {
+    if (helper.skip_when_not_bare) return Ok{};
+    const Token& args = tokens[attribute.args];
+    return Error::at(args.is_group() ? args.open : args.span, "unexpected token in attribute");
+  }
+  if (attrs.*helper.slot) {
+    return Error::over(whole_attribute(tokens, attribute), std::string(helper.duplicate));
+  }
+  attrs.*helper.slot = &attribute;
+  return Ok{};
+}
+
+Status parse_transparent(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
+                         const Attribute& attribute) {
+  SpanId keyword_span = tokens[*args.next_ident("transparent")].span;
+  if (attrs.transparent) {
+    return Error::over(whole_attribute(tokens, attribute),
+                       "duplicate #[error(transparent)] attribute");
+  }
+  attrs.transparent = Transparent{&attribute, keyword_span};
+  return Ok{};
+}
+
+// Everything after the format literal: nothing, a lone trailing comma, or the arguments.
+Result<TokenStream> parse_format_arguments(ParseStream& args) {
+  if (args.is_empty()) return TokenStream{};
+  if (args.peek_punct(",") && args.peek_nth(1) == nullptr) {
+    args.next_punct(",");
+    return TokenStream{};
+  }
+  return parse_token_expr(args, false);
+}
+
+Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
+                     const Attribute& attribute) {
+  Display display;
+  display.attribute = &attribute;
+  display.format_literal.append_tree(tokens, *args.next_literal());
+  QV_TRY(display.arguments, parse_format_arguments(args));
+  display.needs_formatting = !display.arguments.empty();
+  // Checked only now, so that a second attribute with malformed arguments reports those.
+  if (attrs.display) {
+    return Error::over(whole_attribute(tokens, attribute),
+                       "only one #[error(...)] attribute is allowed");
+  }
+  attrs.display = std::move(display);
+  return Ok{};
+}
+
+}  // namespace
+
+void append_trait(TokenStream& out, Trait trait) {
+  platform::quote(out, "::core::fmt::");
+  out.push_ident(kTraitNames[static_cast<size_t>(trait)], platform::kCallSite);
+}
+
+TokenStream trait_tokens(Trait trait) {
+  TokenStream out;
+  append_trait(out, trait);
+  return out;
+}
+
+void Display::render(TokenStream& out) const {
+  if (needs_formatting) {
+    platform::quote(out, "::core::write!(__formatter, # #)", {format_literal, arguments});
+  } else {
+    platform::quote(out, "__formatter.write_str(#)", {format_literal});
+  }
+}
+
+std::optional<SpanId> Attrs::span() const {
+  if (display) return display->literal_span();
+  if (transparent) return transparent->keyword_span;
+  return std::nullopt;
+}
+
+SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute) {
+  return platform::span_range(tokens, attribute.range);
+}
+
+Result<Attrs> get(const TokenStream& tokens, std::span<const Attribute> attributes) {
+  Attrs attrs;
+  for (const Attribute& attribute : attributes) {
+    if (path_is(tokens, attribute.path, "error")) {
+      QV_CHECK(parse_error_attribute(attrs, tokens, attribute));
+      continue;
+    }
+    for (const BareHelper& helper : kBareHelpers) {
+      if (path_is(tokens, attribute.path, helper.name)) {
+        QV_CHECK(parse_bare_helper(attrs, tokens, attribute, helper));
+        break;
+      }
+    }
+  }
+  return attrs;
+}
+
+// Parses `#[error("format", args...)]` | `#[error(transparent)]`, with any delimiter.
+Status parse_error_attribute(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute) {
+  if (attribute.style == Attribute::Style::Path) {
+    return Error::over(platform::span_range(tokens, attribute.path.range),
+                       "expected attribute arguments in parentheses: #[error(...)]");
+  }
+  if (attribute.style == Attribute::Style::NameValue) {
+    return Error::at(tokens[attribute.args].span, "expected parentheses: #[error(...)]");
+  }
+  ParseStream args = ParseStream::inside(tokens, attribute.args);
+  Lookahead lookahead(args);
+  if (lookahead.peek_string_literal("string literal")) {
+    QV_CHECK(parse_display(attrs, args, tokens, attribute));
+  } else if (lookahead.peek_ident("transparent", "`transparent`")) {
+    QV_CHECK(parse_transparent(attrs, args, tokens, attribute));
+  } else {
+    return lookahead.error();
+  }
+  return args.expect_end();
+}
+
+Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
+  TokenStream out;
+  QV_CHECK(copy_expr_tokens(input, begin_expr, 0, out));
+  return out;
+}
+
+}  // namespace quorvex::derive

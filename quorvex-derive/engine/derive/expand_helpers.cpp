@@ -1,0 +1,178 @@
+#include "derive/expand_helpers.h"
+
+#include <string>
+
+#include "derive/span.h"
+#include "platform/quote.h"
+
+namespace quorvex::derive {
+namespace {
+
+using platform::quote;
+using platform::quote_spanned;
+
+TokenStream comma_separated_bindings(Fields fields) {
+  TokenStream list;
+  for (const Field& field : fields) {
+    if (&field != &fields.front())
+      list.push_punct(',', platform::Spacing::Alone, platform::kCallSite);
+    list.append(field_binding(field.member));
+  }
+  return list;
+}
+
+TokenStream captured_backtrace(const TokenStream& tokens, const Field& backtrace_field) {
+  TokenStream member = member_tokens(backtrace_field.member);
+  if (type_is_option(tokens, *backtrace_field.field_type)) {
+    return quote("#member: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),",
+                 {member});
+  }
+  return quote("#member: ::core::convert::From::from(std::backtrace::Backtrace::capture()),",
+               {member});
+}
+
+}  // namespace
+
+TokenStream fields_pat(Fields fields) {
+  if (fields.empty()) return quote("{}");
+  TokenStream bindings = comma_separated_bindings(fields);
+  return fields.front().member.is_named() ? quote("{#bindings}", {bindings})
+                                          : quote("(#bindings)", {bindings});
+}
+
+TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
+                             const Field* backtrace_field) {
+  TokenStream some_source = type_is_option(tokens, *from_field.field_type)
+                                ? quote("::core::option::Option::Some(source)")
+                                : quote("source");
+  TokenStream backtrace =
+      backtrace_field ? captured_backtrace(tokens, *backtrace_field) : TokenStream();
+  return quote("{ #from_member: #some_source, #backtrace }",
+               {member_tokens(from_field.member), some_source, backtrace});
+}
+
+TokenStream use_as_display(bool needed) {
+  return needed ? quote("use quorvex::__private::AsDisplay as _;") : TokenStream();
+}
+
+const Type* type_parameter_of_option(const TokenStream& tokens, const Type& type) {
+  using platform::GenericArgument;
+  using platform::PathSegment;
+  if (type.kind != Type::Kind::Path || type.path.segments.empty()) return nullptr;
+  const PathSegment& last = type.path.segments.back();
+  if (!tokens[last.ident].is_ident("Option")) return nullptr;
+  if (last.arguments != PathSegment::Arguments::AngleBracketed || last.args.size() != 1) {
+    return nullptr;
+  }
+  const GenericArgument& argument = last.args.front();
+  return argument.kind == GenericArgument::Kind::Type ? argument.type.get() : nullptr;
+}
+
+bool type_is_option(const TokenStream& tokens, const Type& type) {
+  return type_parameter_of_option(tokens, type) != nullptr;
+}
+
+TokenStream unoptional_type(const TokenStream& tokens, const Type& type) {
+  const Type* inner = type_parameter_of_option(tokens, type);
+  return type_tokens(tokens, inner ? *inner : type);
+}
+
+TokenStream field_binding(const Member& member) {
+  if (member.is_named()) return member_tokens(member);
+  TokenStream binding;
+  platform::push_owned_ident(binding, "_" + std::to_string(member.index), member_span(member));
+  return binding;
+}
+
+TokenStream member_tokens(const Member& member) {
+  TokenStream out;
+  member.append_to(out);
+  return out;
+}
+
+TokenStream type_tokens(const TokenStream& tokens, const Type& type) {
+  return platform::tokens_of(tokens, type.range);
+}
+
+ImplHeader impl_header(const DeriveInput& item) {
+  ImplHeader header;
+  header.ty.append_tree(*item.tokens, item.name);
+  platform::append_impl_generics(header.impl_generics, item);
+  platform::append_type_generics(header.ty_generics, item);
+  platform::append_where_clause(header.where_clause, item);
+  return header;
+}
+
+TokenStream source_method(const TokenStream& body) {
+  return quote(
+      "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> { "
+      "use quorvex::__private::AsDynError as _; #body }",
+      {body});
+}
+
+TokenStream provide_method(const TokenStream& body) {
+  return quote(
+      "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) "
+      "{ #body }",
+      {body});
+}
+
+TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& option_place,
+                                const TokenStream& place) {
+  // `request` is interpolated so that it keeps the call-site span inside the spanned template,
+  // like the method's parameter it names.
+  TokenStream request = quote("request");
+  if (is_option) {
+    return quote_spanned(span,
+                         "if let ::core::option::Option::Some(source) = #option_place { "
+                         "source.quorvex_provide(#request); }",
+                         {option_place, request});
+  }
+  return quote_spanned(span, "#place.quorvex_provide(#request);", {place, request});
+}
+
+TokenStream provide_backtrace(bool is_option, const TokenStream& place) {
+  if (is_option) {
+    return quote(
+        "if let ::core::option::Option::Some(backtrace) = #place { "
+        "request.provide_ref::<std::backtrace::Backtrace>(backtrace); }",
+        {place});
+  }
+  return quote("request.provide_ref::<std::backtrace::Backtrace>(#place);", {place});
+}
+
+void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fields fields,
+                           const FieldTraits& traits) {
+  for (const auto& [position, bound] : traits) {
+    const Field& field = fields[position];
+    if (field.mentions_type_param) bounds.insert(type_tokens(tokens, *field.field_type), bound);
+  }
+}
+
+void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item) {
+  if (!item.generics.has_type_params()) return;
+  TokenStream self = quote("Self");
+  bounds.insert(self, Trait::Debug);
+  bounds.insert(self, Trait::Display);
+}
+
+TokenStream error_impl(const ImplHeader& header, const TokenStream& where_clause,
+                       const TokenStream& source, const TokenStream& provide) {
+  return quote(
+      "#[allow(unused_qualifications)] #[automatically_derived] "
+      "impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source #provide "
+      "}",
+      {header.impl_generics, header.ty, header.ty_generics, where_clause, source, provide});
+}
+
+TokenStream from_impl(const ImplHeader& header, const TokenStream& from_type,
+                      const TokenStream& constructor, const TokenStream& initializer) {
+  return quote(
+      "#[allow(unused_qualifications)] #[automatically_derived] "
+      "impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause { "
+      "#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer } }",
+      {header.impl_generics, from_type, header.ty, header.ty_generics, header.where_clause,
+       from_type, constructor, initializer});
+}
+
+}  // namespace quorvex::derive

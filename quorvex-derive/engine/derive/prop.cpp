@@ -1,0 +1,121 @@
+#include "derive/prop.h"
+
+#include <algorithm>
+
+#include "derive/span.h"
+
+namespace quorvex::derive {
+namespace {
+
+template <class Predicate>
+const Field* first_field(Fields fields, Predicate predicate) {
+  auto found = std::find_if(fields.begin(), fields.end(), predicate);
+  return found == fields.end() ? nullptr : &*found;
+}
+
+// The span of the single identifier that names a helper attribute.
+SpanId attribute_name_span(const TokenStream& tokens, const Attribute& attribute) {
+  return tokens[attribute.path.segments.front().ident].span;
+}
+
+}  // namespace
+
+const Field* from_field(Fields fields) {
+  return first_field(fields, [](const Field& field) { return field.attrs.from != nullptr; });
+}
+
+const Field* source_field(Fields fields) {
+  if (const Field* marked = first_field(fields, [](const Field& field) {
+        return field.attrs.from != nullptr || field.attrs.source != nullptr;
+      })) {
+    return marked;
+  }
+  return first_field(fields, [](const Field& field) {
+    return field.member.is_named() && !field.member.raw() && field.member.name() == "source";
+  });
+}
+
+const Field* backtrace_field(const TokenStream& tokens, Fields fields) {
+  if (const Field* marked = first_field(
+          fields, [](const Field& field) { return field.attrs.backtrace != nullptr; })) {
+    return marked;
+  }
+  return first_field(fields, [&](const Field& field) { return is_backtrace(tokens, field); });
+}
+
+const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field) {
+  if (backtrace_field && from_field && from_field->member == backtrace_field->member) {
+    return nullptr;
+  }
+  return backtrace_field;
+}
+
+bool type_is_backtrace(const TokenStream& tokens, const Type& type) {
+  if (type.kind != Type::Kind::Path || type.path.segments.empty()) return false;
+  const platform::PathSegment& last = type.path.segments.back();
+  bool no_arguments =
+      last.arguments == platform::PathSegment::Arguments::None ||
+      (last.arguments == platform::PathSegment::Arguments::AngleBracketed && last.args.empty());
+  return no_arguments && tokens[last.ident].is_ident("Backtrace");
+}
+
+bool is_backtrace(const TokenStream& tokens, const Field& field) {
+  return type_is_backtrace(tokens, *field.field_type);
+}
+
+SpanId source_span(const TokenStream& tokens, const Field& field) {
+  if (field.attrs.source) return attribute_name_span(tokens, *field.attrs.source);
+  if (field.attrs.from) return attribute_name_span(tokens, *field.attrs.from);
+  return member_span(field.member);
+}
+
+const Field* from_field(const Struct& input) {
+  return from_field(input.fields);
+}
+const Field* source_field(const Struct& input) {
+  return source_field(input.fields);
+}
+const Field* backtrace_field(const Struct& input) {
+  return backtrace_field(*input.item->tokens, input.fields);
+}
+const Field* distinct_backtrace_field(const Struct& input) {
+  return distinct_backtrace_field(backtrace_field(input), from_field(input));
+}
+
+const Field* from_field(const Variant& variant) {
+  return from_field(variant.fields);
+}
+const Field* source_field(const Variant& variant) {
+  return source_field(variant.fields);
+}
+const Field* backtrace_field(const TokenStream& tokens, const Variant& variant) {
+  return backtrace_field(tokens, variant.fields);
+}
+const Field* distinct_backtrace_field(const TokenStream& tokens, const Variant& variant) {
+  return distinct_backtrace_field(backtrace_field(tokens, variant), from_field(variant));
+}
+
+bool has_source(const Enum& input) {
+  return std::any_of(input.variants.begin(), input.variants.end(), [](const Variant& variant) {
+    return variant.attrs.transparent || source_field(variant);
+  });
+}
+
+bool has_display(const Enum& input) {
+  if (input.attrs.display || input.attrs.transparent) return true;
+  const auto& variants = input.variants;
+  if (std::any_of(variants.begin(), variants.end(),
+                  [](const Variant& variant) { return variant.attrs.display.has_value(); })) {
+    return true;
+  }
+  return std::all_of(variants.begin(), variants.end(),
+                     [](const Variant& variant) { return variant.attrs.transparent.has_value(); });
+}
+
+bool has_backtrace(const Enum& input) {
+  return std::any_of(input.variants.begin(), input.variants.end(), [&](const Variant& variant) {
+    return backtrace_field(*input.item->tokens, variant) != nullptr;
+  });
+}
+
+}  // namespace quorvex::derive

@@ -1,0 +1,52 @@
+// Field roles: which field of a struct or variant is the error's source, which carries its
+// backtrace, and which a `From` conversion is generated for. Pure queries over the finished model;
+// a result points into the list it was asked about.
+//
+// Queries that read the text of a type take the item's token stream, which every type of the
+// model indexes into.
+#pragma once
+
+#include <span>
+
+#include "derive/ast.h"
+
+namespace quorvex::derive {
+
+using Fields = std::span<const Field>;
+
+// The first field marked `#[from]`.
+const Field* from_field(Fields fields);
+// The first field marked `#[from]` or `#[source]`; else the first one named `source`.
+const Field* source_field(Fields fields);
+// The first field marked `#[backtrace]`; else the first whose type is a backtrace type.
+const Field* backtrace_field(const TokenStream& tokens, Fields fields);
+// The backtrace field unless it is the from field itself: the field a `From` conversion must
+// initialize besides the source.
+const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field);
+
+// A path type whose last segment is `Backtrace` without generic arguments.
+bool type_is_backtrace(const TokenStream& tokens, const Type& type);
+bool is_backtrace(const TokenStream& tokens, const Field& field);
+// Where generated access to the field as a source points: its `source` or `from` attribute's
+// name, else its member.
+SpanId source_span(const TokenStream& tokens, const Field& field);
+
+const Field* from_field(const Struct& input);
+const Field* source_field(const Struct& input);
+const Field* backtrace_field(const Struct& input);
+const Field* distinct_backtrace_field(const Struct& input);
+
+const Field* from_field(const Variant& variant);
+const Field* source_field(const Variant& variant);
+const Field* backtrace_field(const TokenStream& tokens, const Variant& variant);
+const Field* distinct_backtrace_field(const TokenStream& tokens, const Variant& variant);
+
+// Some variant is transparent or has a source field.
+bool has_source(const Enum& input);
+// The enum carries a display or transparent attribute, some variant a display attribute, or every
+// variant (vacuously, for no variants) is transparent.
+bool has_display(const Enum& input);
+// Some variant has a backtrace field.
+bool has_backtrace(const Enum& input);
+
+}  // namespace quorvex::derive

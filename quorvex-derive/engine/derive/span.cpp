@@ -1,0 +1,9 @@
+#include "derive/span.h"
+
+namespace quorvex::derive {
+
+SpanId member_span(const Member& member) {
+  return member.is_named() ? (*member.tokens)[*member.name_token].span : member.span;
+}
+
+}  // namespace quorvex::derive

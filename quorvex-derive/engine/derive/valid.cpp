@@ -1,0 +1,236 @@
+#include "derive/valid.h"
+
+#include <set>
+#include <string>
+
+#include "derive/prop.h"
+#include "platform/printer.h"
+#include "platform/span_range.h"
+
+namespace quorvex::derive {
+namespace {
+
+using platform::Error;
+using platform::Ok;
+
+// The parts of the item that diagnostics point at, each from its first to its last token.
+class Spans {
+ public:
+  explicit Spans(const TokenStream& tokens) : tokens_(tokens) {}
+
+  const TokenStream& tokens() const { return tokens_; }
+  Error at_attribute(const Attribute& attribute, std::string message) const {
+    return over(attribute.range, std::move(message));
+  }
+  Error at_variant(const Variant& variant, std::string message) const {
+    return over(variant.declaration->range, std::move(message));
+  }
+  Error at_field(const Field& field, std::string message) const {
+    return over(field.declaration->range, std::move(message));
+  }
+  Error at_type(const Field& field, std::string message) const {
+    return over(field.field_type->range, std::move(message));
+  }
+
+ private:
+  Error over(platform::TokenRange range, std::string message) const {
+    return Error::over(platform::span_range(tokens_, range), std::move(message));
+  }
+
+  const TokenStream& tokens_;
+};
+
+bool same_member(const Field& one, const Field& two) {
+  return one.member == two.member;
+}
+
+bool is_non_static_lifetime(const TokenStream& tokens, uint32_t apostrophe) {
+  return !tokens[apostrophe + 1].is_ident("static");
+}
+
+// Looks at a reference's lifetime and at the arguments of a path's last segment only: trait
+// objects and tuples are left to the compiler, so `Box<dyn Error + 'a>` passes here. Recursion is
+// bounded by the parser's nesting limit on types.
+bool contains_non_static_lifetime(const TokenStream& tokens, const Type& type) {
+  using Kind = platform::GenericArgument::Kind;
+  if (type.kind == Type::Kind::Reference) {
+    return type.lifetime && is_non_static_lifetime(tokens, *type.lifetime);
+  }
+  if (type.kind != Type::Kind::Path || type.path.segments.empty()) return false;
+  for (const platform::GenericArgument& arg : type.path.segments.back().args) {
+    if (arg.kind == Kind::Lifetime && is_non_static_lifetime(tokens, arg.range.begin)) return true;
+    if (arg.kind == Kind::Type && contains_non_static_lifetime(tokens, *arg.type)) return true;
+  }
+  return false;
+}
+
+Status check_non_field_attrs(const Spans& spans, const Attrs& attrs) {
+  if (attrs.from) {
+    return spans.at_attribute(
+        *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
+  }
+  if (attrs.source) {
+    return spans.at_attribute(
+        *attrs.source, "not expected here; the #[source] attribute belongs on a specific field");
+  }
+  if (attrs.backtrace) {
+    return spans.at_attribute(
+        *attrs.backtrace,
+        "not expected here; the #[backtrace] attribute belongs on a specific field");
+  }
+  if (attrs.display && attrs.transparent) {
+    return spans.at_attribute(*attrs.display->attribute,
+                              "cannot have both #[error(transparent)] and a display attribute");
+  }
+  return Ok{};
+}
+
+const Field* first_with_source_attribute(Fields fields) {
+  for (const Field& field : fields) {
+    if (field.attrs.source) return &field;
+  }
+  return nullptr;
+}
+
+// The first field of a list seen with each field attribute.
+struct MarkedFields {
+  const Field* from = nullptr;
+  const Field* source = nullptr;
+  const Field* backtrace = nullptr;
+  bool has_backtrace = false;
+};
+
+Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) {
+  if (field.attrs.from) {
+    if (marked.from) return spans.at_attribute(*field.attrs.from, "duplicate #[from] attribute");
+    marked.from = &field;
+  }
+  if (field.attrs.source) {
+    if (marked.source) {
+      return spans.at_attribute(*field.attrs.source, "duplicate #[source] attribute");
+    }
+    marked.source = &field;
+  }
+  if (field.attrs.backtrace) {
+    if (marked.backtrace) {
+      return spans.at_attribute(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
+    }
+    marked.backtrace = &field;
+    marked.has_backtrace = true;
+  }
+  if (field.attrs.transparent) {
+    return spans.at_attribute(
+        *field.attrs.transparent->attribute,
+        "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
+  }
+  if (is_backtrace(spans.tokens(), field)) marked.has_backtrace = true;
+  return Ok{};
+}
+
+// How many fields a `From` conversion tolerates: the source, and a backtrace it can capture.
+size_t max_fields_for_from(const MarkedFields& marked) {
+  if (marked.backtrace) return same_member(*marked.backtrace, *marked.from) ? 1 : 2;
+  return marked.has_backtrace ? 2 : 1;
+}
+
+Status check_field_attrs(const Spans& spans, Fields fields) {
+  MarkedFields marked;
+  for (const Field& field : fields) QV_CHECK(mark_field(spans, field, marked));
+  if (marked.from && marked.source && !same_member(*marked.from, *marked.source)) {
+    return spans.at_attribute(*marked.from->attrs.from,
+                              "#[from] is only supported on the source field, not any other field");
+  }
+  if (marked.from && fields.size() > max_fields_for_from(marked)) {
+    return spans.at_attribute(*marked.from->attrs.from,
+                              "deriving From requires no fields other than source and backtrace");
+  }
+  const Field* source = marked.source ? marked.source : marked.from;
+  if (source && contains_non_static_lifetime(spans.tokens(), *source->field_type)) {
+    return spans.at_type(*source,
+                         "non-static lifetimes are not allowed in the source of an error, because "
+                         "std::error::Error requires the source is dyn Error + 'static");
+  }
+  return Ok{};
+}
+
+Status validate_field(const Spans& spans, const Field& field) {
+  if (field.attrs.display) {
+    return spans.at_attribute(*field.attrs.display->attribute,
+                              "not expected here; the #[error(...)] attribute belongs on top of a "
+                              "struct or an enum variant");
+  }
+  return Ok{};
+}
+
+Status check_fields(const Spans& spans, Fields fields) {
+  QV_CHECK(check_field_attrs(spans, fields));
+  for (const Field& field : fields) QV_CHECK(validate_field(spans, field));
+  return Ok{};
+}
+
+Status validate_struct(const Struct& input) {
+  Spans spans(*input.item->tokens);
+  QV_CHECK(check_non_field_attrs(spans, input.attrs));
+  if (input.attrs.transparent) {
+    if (input.fields.size() != 1) {
+      return spans.at_attribute(*input.attrs.transparent->attribute,
+                                "#[error(transparent)] requires exactly one field");
+    }
+    if (const Field* marked = first_with_source_attribute(input.fields)) {
+      return spans.at_attribute(*marked->attrs.source,
+                                "transparent error struct can't contain #[source]");
+    }
+  }
+  return check_fields(spans, input.fields);
+}
+
+Status validate_variant(const Spans& spans, const Variant& variant) {
+  QV_CHECK(check_non_field_attrs(spans, variant.attrs));
+  if (variant.attrs.transparent) {
+    if (variant.fields.size() != 1) {
+      return spans.at_variant(variant, "#[error(transparent)] requires exactly one field");
+    }
+    if (const Field* marked = first_with_source_attribute(variant.fields)) {
+      return spans.at_attribute(*marked->attrs.source,
+                                "transparent variant can't contain #[source]");
+    }
+  }
+  return check_fields(spans, variant.fields);
+}
+
+// Two `From` implementations for one type would conflict; types are compared as written.
+Status check_distinct_from_types(const Spans& spans, const Enum& input) {
+  std::set<std::string> seen;
+  for (const Variant& variant : input.variants) {
+    const Field* from = from_field(variant);
+    if (!from) continue;
+    platform::TokenRange range = from->field_type->range;
+    if (!seen.insert(platform::to_string(spans.tokens(), range.begin, range.end)).second) {
+      return spans.at_field(*from,
+                            "cannot derive From because another variant has the same source type");
+    }
+  }
+  return Ok{};
+}
+
+Status validate_enum(const Enum& input) {
+  Spans spans(*input.item->tokens);
+  QV_CHECK(check_non_field_attrs(spans, input.attrs));
+  bool display_derived = has_display(input);
+  for (const Variant& variant : input.variants) {
+    QV_CHECK(validate_variant(spans, variant));
+    if (display_derived && !variant.attrs.display && !variant.attrs.transparent) {
+      return spans.at_variant(variant, "missing #[error(\"...\")] display attribute");
+    }
+  }
+  return check_distinct_from_types(spans, input);
+}
+
+}  // namespace
+
+Status validate(const Input& input) {
+  if (const Struct* item = std::get_if<Struct>(&input)) return validate_struct(*item);
+  return validate_enum(std::get<Enum>(input));
+}
+
+}  // namespace quorvex::derive

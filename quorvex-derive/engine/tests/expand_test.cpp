@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "derive/expand.h"
+#include "derive/expand_helpers.h"
+#include "derive/valid.h"
+#include "platform/syntax.h"
+#include "tests/test_support.h"
+
+namespace quorvex::derive {
+namespace {
+
+using testing::Source;
+
+// An item lexed, parsed, modelled and validated. It stays where it was built: the model points
+// into it.
+class Model {
+ public:
+  explicit Model(std::string text) : source_(std::move(text)) {
+    auto parsed = platform::parse_derive_input(source_.tokens);
+    if (!parsed.ok()) {
+      ADD_FAILURE() << "does not parse: " << testing::describe(parsed.error(), source_);
+      return;
+    }
+    item_ = std::make_unique<platform::DeriveInput>(std::move(parsed).value());
+    auto input = input_from_parsed(*item_);
+    if (!input.ok()) {
+      ADD_FAILURE() << "no model: " << testing::describe(input.error(), source_);
+      return;
+    }
+    if (Status valid = validate(input.value()); !valid.ok()) {
+      ADD_FAILURE() << "invalid: " << testing::describe(valid.error(), source_);
+      return;
+    }
+    input_.emplace(std::move(input).value());
+  }
+
+  bool ok() const { return input_.has_value(); }
+  const Source& source() const { return source_; }
+  const TokenStream& tokens() const { return source_.tokens; }
+  const Struct& as_struct() const { return std::get<Struct>(*input_); }
+  const Enum& as_enum() const { return std::get<Enum>(*input_); }
+  const Field& field(size_t index) const { return as_struct().fields[index]; }
+
+  TokenStream expand() const {
+    if (const Struct* item = std::get_if<Struct>(&*input_)) return impl_struct(*item);
+    return impl_enum(std::get<Enum>(*input_));
+  }
+
+ private:
+  Source source_;
+  std::unique_ptr<platform::DeriveInput> item_;
+  std::optional<Input> input_;
+};
+
+// Expected output is written as Rust and compared by canonical text, which is exact to the token
+// but free of the spacing of the source. The lexer joins adjacent punctuation as the compiler
+// does, so where generated code has two punctuation tokens that are not joined (`< &`, `? .`,
+// `> :`), the expected text writes them apart.
+std::string canonical(const std::string& rust) {
+  Source source(rust);
+  return testing::print(source.tokens);
+}
+
+std::string expand_text(const std::string& item) {
+  Model model(item);
+  if (!model.ok()) return "<no model>";
+  return testing::print(model.expand());
+}
+
+const std::string kImpl = "#[allow(unused_qualifications)] #[automatically_derived] impl ";
+const std::string kSourceSig =
+    "fn source(&self) -> ::core::option::Option< &(dyn std::error::Error + 'static)> { "
+    "use quorvex::__private::AsDynError as _; ";
+const std::string kProvideSig =
+    "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) { ";
+const std::string kFmtSig =
+    "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { ";
+const std::string kStructFmt = "#[allow(clippy::used_underscore_binding)] " + kFmtSig;
+const std::string kSelfBound = "Self: ::core::fmt::Debug + ::core::fmt::Display";
+
+struct Case {
+  std::string item;
+  std::string expected;  // Rust text.
+};
+
+void expect_expansions(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(canonical(c.expected), expand_text(c.item)) << c.item;
+}
+
+TEST(GenerationHelpers, FieldsPattern) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"struct E;", "{ }"},
+      {"struct E {}", "{ }"},
+      {"struct E { a: u8, b: u8 }", "{ a , b }"},
+      {"struct E { r#type: u8 }", "{ r#type }"},
+      {"struct E(u8, u8, u8);", "( _0 , _1 , _2 )"},
+  };
+  for (const auto& [item, expected] : cases) {
+    Model model(item);
+    ASSERT_TRUE(model.ok()) << item;
+    EXPECT_EQ(expected, testing::print(fields_pat(model.as_struct().fields))) << item;
+  }
+}
+
+TEST(GenerationHelpers, FromInitializer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"struct E(#[from] io::Error);", "{ 0 : source , }"},
+      {"struct E { #[from] inner: Option<E1>, bt: Backtrace }",
+       "{ inner : :: core :: option :: Option :: Some ( source ) , bt : :: core :: convert :: "
+       "From :: from ( std :: backtrace :: Backtrace :: capture ( ) ) , }"},
+      {"struct E { #[from] inner: E1, #[backtrace] bt: Option<Backtrace> }",
+       "{ inner : source , bt : :: core :: option :: Option :: Some ( std :: backtrace :: "
+       "Backtrace :: capture ( ) ) , }"},
+  };
+  for (const auto& [item, expected] : cases) {
+    Model model(item);
+    ASSERT_TRUE(model.ok()) << item;
+    const Field* backtrace = model.as_struct().fields.size() > 1 ? &model.field(1) : nullptr;
+    EXPECT_EQ(expected, testing::print(from_initializer(model.tokens(), model.field(0), backtrace)))
+        << item;
+  }
+}
+
+TEST(GenerationHelpers, UseAsDisplayIsNothingWhenNotNeeded) {
+  EXPECT_TRUE(use_as_display(false).empty());
+  EXPECT_EQ("use quorvex :: __private :: AsDisplay as _ ;", testing::print(use_as_display(true)));
+}
+
+TEST(GenerationHelpers, OptionTypes) {
+  // Type, and its unoptional form ("" when it is not an `Option`).
+  const std::pair<std::string, std::string> cases[] = {
+      {"Option<u8>", "u8"},
+      {"::std::option::Option<u8>", "u8"},
+      {"my::Option<u8>", "u8"},
+      {"<T as Trait>::Option<u8>", "u8"},
+      {"Option<Box<dyn Error>>", "Box < dyn Error >"},
+      {"Option<Option<T>>", "Option < T >"},
+      {"Option", ""},
+      {"Option<>", ""},
+      {"Option<u8, u16>", ""},
+      {"Option<'a>", ""},
+      {"Option<N = u8>", ""},
+      {"Option(u8)", ""},
+      {"(Option<u8>)", ""},
+      {"&Option<u8>", ""},
+      {"Maybe<u8>", ""},
+      {"Option<u8>::Inner", ""},
+      {"String", ""},
+  };
+  for (const auto& [type, inner] : cases) {
+    Model model("struct E<'a> { f: " + type + " }");
+    ASSERT_TRUE(model.ok()) << type;
+    const Type& field_type = *model.field(0).field_type;
+    EXPECT_EQ(!inner.empty(), type_is_option(model.tokens(), field_type)) << type;
+    std::string expected = inner.empty() ? canonical(type) : inner;
+    EXPECT_EQ(expected, testing::print(unoptional_type(model.tokens(), field_type))) << type;
+  }
+}
+
+TEST(ImplStruct, SourceMethod) {
+  expect_expansions({
+      // No source, no backtrace, no display: an empty error implementation only.
+      {"struct E { a: u8 }", kImpl + "std::error::Error for E { }"},
+      {"struct E { #[source] cause: io::Error }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.cause.as_dyn_error()) } }"},
+      {"struct E { other: u8, source: io::Error }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.source.as_dyn_error()) } }"},
+      {"struct E(u8, #[source] io::Error);",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.1.as_dyn_error()) } }"},
+      // The bound is on what the `Option` holds.
+      {"struct E<T> { source: Option<T> }",
+       kImpl + "<T> std::error::Error for E<T> where T: std::error::Error + 'static, " +
+           kSelfBound + " { " + kSourceSig +
+           "::core::option::Option::Some(self.source.as_ref()? .as_dyn_error()) } }"},
+      {"struct E<T> { #[source] cause: Box<T> }",
+       kImpl + "<T> std::error::Error for E<T> where Box<T> : std::error::Error + 'static, " +
+           kSelfBound + " { " + kSourceSig +
+           "::core::option::Option::Some(self.cause.as_dyn_error()) } }"},
+  });
+}
+
+TEST(ImplStruct, Transparent) {
+  expect_expansions({
+      {"#[error(transparent)] struct E<T>(T);",
+       kImpl + "<T> std::error::Error for E<T> where T: std::error::Error, " + kSelfBound + " { " +
+           kSourceSig + "std::error::Error::source(self.0.as_dyn_error()) } } " + kImpl +
+           "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " + kStructFmt +
+           "::core::fmt::Display::fmt(&self.0, __formatter) } }"},
+      // A concrete field type needs no predicate.
+      {"#[error(transparent)] struct E { inner: Box<dyn std::error::Error> }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "std::error::Error::source(self.inner.as_dyn_error()) } } " + kImpl +
+           "::core::fmt::Display for E { " + kStructFmt +
+           "::core::fmt::Display::fmt(&self.inner, __formatter) } }"},
+  });
+}
+
+TEST(ImplStruct, Provide) {
+  expect_expansions({
+      {"struct E { #[source] cause: io::Error, backtrace: Backtrace }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.cause.as_dyn_error()) } " + kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; self.cause.quorvex_provide(request); "
+           "request.provide_ref:: <std::backtrace::Backtrace>(&self.backtrace); } }"},
+      // The source is asked to provide even though the backtrace is marked.
+      {"struct E { #[source] cause: Option<io::Error>, #[backtrace] bt: Option<Backtrace> }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.cause.as_ref()? .as_dyn_error()) } " + kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; "
+           "if let ::core::option::Option::Some(source) = &self.cause { "
+           "source.quorvex_provide(request); } "
+           "if let ::core::option::Option::Some(backtrace) = &self.bt { "
+           "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } }"},
+      // Without a source there is nothing to forward, and nothing to import.
+      {"struct E { #[backtrace] bt: Option<Backtrace> }",
+       kImpl + "std::error::Error for E { " + kProvideSig +
+           "if let ::core::option::Option::Some(backtrace) = &self.bt { "
+           "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } }"},
+      // A source that is its own backtrace only forwards.
+      {"struct E { #[source] #[backtrace] inner: Inner }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.inner.as_dyn_error()) } " + kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; self.inner.quorvex_provide(request); } }"},
+  });
+}
+
+TEST(ImplStruct, Display) {
+  expect_expansions({
+      {"#[error(\"oops\")] struct E;",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+           kStructFmt +
+           "#[allow(unused_variables, deprecated)] let Self {} = self; "
+           "__formatter.write_str(\"oops\") } }"},
+      {"#[error(\"{}\", .0)] struct E(u8, u8);",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+           kStructFmt +
+           "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
+           "::core::write!(__formatter, \"{}\", _0) } }"},
+      {"#[error(\"read {path}\")] struct E { path: String }",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+           kStructFmt +
+           "use quorvex::__private::AsDisplay as _; "
+           "#[allow(unused_variables, deprecated)] let Self { path } = self; "
+           "::core::write!(__formatter, \"read {path}\", path = path.as_display()) } }"},
+      // Bounds are on the type as written; a field without type parameters adds none.
+      {"#[error(\"{0:?} {1:?}\")] struct E<T>(Option<T>, u8);",
+       kImpl + "<T> std::error::Error for E<T> where " + kSelfBound + " { } " + kImpl +
+           "<T> ::core::fmt::Display for E<T> where Option<T>: ::core::fmt::Debug { " + kStructFmt +
+           "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
+           "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
+  });
+}
+
+TEST(ImplStruct, From) {
+  expect_expansions({
+      {"struct E { #[from] source: io::Error }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.source.as_dyn_error()) } } " + kImpl +
+           "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
+           "fn from(source: io::Error) -> Self { E { source: source, } } }"},
+      {"struct E(#[from] Option<io::Error>);",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.0.as_ref()? .as_dyn_error()) } } " + kImpl +
+           "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
+           "fn from(source: io::Error) -> Self { E { 0: ::core::option::Option::Some(source), } "
+           "} }"},
+      // A distinct backtrace is captured by the conversion; one that is the source is not.
+      {"struct E { #[from] source: io::Error, backtrace: Backtrace }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.source.as_dyn_error()) } " + kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; self.source.quorvex_provide(request); "
+           "request.provide_ref:: <std::backtrace::Backtrace>(&self.backtrace); } } " +
+           kImpl +
+           "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
+           "fn from(source: io::Error) -> Self { E { source: source, backtrace: "
+           "::core::convert::From::from(std::backtrace::Backtrace::capture()), } } }"},
+      {"struct E { #[from] #[backtrace] source: Inner }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(self.source.as_dyn_error()) } " + kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; self.source.quorvex_provide(request); } "
+           "} " +
+           kImpl +
+           "::core::convert::From<Inner> for E { #[allow(deprecated)] "
+           "fn from(source: Inner) -> Self { E { source: source, } } }"},
+  });
+}
+
+TEST(ImplStruct, Generics) {
+  expect_expansions({
+      // Lifetimes alone ask for no `Self` predicate.
+      {"#[error(\"x\")] struct E<'a> { msg: &'a str }",
+       kImpl + "<'a> std::error::Error for E<'a> { } " + kImpl +
+           "<'a> ::core::fmt::Display for E<'a> { " + kStructFmt +
+           "#[allow(unused_variables, deprecated)] let Self { msg } = self; "
+           "__formatter.write_str(\"x\") } }"},
+      // The item's own predicates come first; defaults stay off the impl header; From keeps
+      // the where clause as written.
+      {"struct E<T: Clone = u8, const N: usize = 1> where T: Send { #[from] source: Inner<T> }",
+       kImpl +
+           "<T: Clone, const N: usize> std::error::Error for E<T, N> where T: Send, "
+           "Inner<T> : std::error::Error + 'static, " +
+           kSelfBound + " { " + kSourceSig +
+           "::core::option::Option::Some(self.source.as_dyn_error()) } } " + kImpl +
+           "<T: Clone, const N: usize> ::core::convert::From<Inner<T> > for E<T, N> where T: Send "
+           "{ #[allow(deprecated)] fn from(source: Inner<T>) -> Self { E { source: source, } } }"},
+  });
+}
+
+TEST(ImplEnum, EmptyEnum) {
+  expect_expansions({
+      {"enum E {}", kImpl + "std::error::Error for E { } " + kImpl +
+                        "::core::fmt::Display for E { " + kFmtSig +
+                        "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
+                        "match *self { } } }"},
+  });
+}
+
+TEST(ImplEnum, SourceAndFrom) {
+  expect_expansions({
+      // No display anywhere, not all transparent: no Display implementation.
+      {"enum E { A(#[from] io::Error), B { source: Inner }, C }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {0: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::B {source: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::C {..} => ::core::option::Option::None, } } } " +
+           kImpl +
+           "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
+           "fn from(source: io::Error) -> Self { E::A { 0: source, } } }"},
+      {"enum E { A { #[source] cause: Option<Inner> } }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { E::A {cause: source, ..} => "
+           "::core::option::Option::Some(source.as_ref()? .as_dyn_error()), } } }"},
+      // One predicate for two sources written alike, then `Self`.
+      {"enum E<T> { A(#[source] T), B { #[source] inner: T } }",
+       kImpl + "<T> std::error::Error for E<T> where T: std::error::Error + 'static, " +
+           kSelfBound + " { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {0: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::B {inner: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "} } }"},
+  });
+}
+
+TEST(ImplEnum, TransparentAndDisplay) {
+  expect_expansions({
+      {"enum E<T> { #[error(transparent)] Io(T), #[error(\"other {0}\")] Other(u8), "
+       "#[error(\"unit\")] Unit }",
+       kImpl + "<T> std::error::Error for E<T> where T: std::error::Error, " + kSelfBound + " { " +
+           kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::Io {0: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "E::Other {..} => ::core::option::Option::None, "
+           "E::Unit {..} => ::core::option::Option::None, } } } " +
+           kImpl + "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " + kFmtSig +
+           "use quorvex::__private::AsDisplay as _; "
+           "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
+           "match self { "
+           "E::Io(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
+           "E::Other(_0) => ::core::write!(__formatter, \"other {_0}\", _0 = _0.as_display()), "
+           "E::Unit {} => __formatter.write_str(\"unit\"), } } }"},
+      // The item-level string is rewritten per variant, against that variant's own fields.
+      {"#[error(\"bad {0}\")] enum E { A(u8), B { x: u8 } }",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
+           "use quorvex::__private::AsDisplay as _; "
+           "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
+           "match self { "
+           "E::A(_0) => ::core::write!(__formatter, \"bad {_0}\", _0 = _0.as_display()), "
+           "E::B { x } => ::core::write!(__formatter, \"bad {0}\"), } } }"},
+      {"#[error(transparent)] enum E { A { inner: Inner } }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { E::A {inner: transparent} => "
+           "std::error::Error::source(transparent.as_dyn_error()), } } } " +
+           kImpl + "::core::fmt::Display for E { " + kFmtSig +
+           "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
+           "match self { E::A { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
+  });
+}
+
+TEST(ImplEnum, Provide) {
+  expect_expansions({
+      {"enum E { "
+       "A { #[source] cause: Inner, #[backtrace] bt: Backtrace }, "
+       "B { #[source] cause: Inner, bt: Backtrace }, "
+       "C { #[source] #[backtrace] cause: Option<Inner> }, "
+       "D(Option<Inner>, #[backtrace] Option<Backtrace>), "
+       "F }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::B {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::C {cause: source, ..} => "
+           "::core::option::Option::Some(source.as_ref()? .as_dyn_error()), "
+           "E::D {..} => ::core::option::Option::None, "
+           "E::F {..} => ::core::option::Option::None, } } " +
+           kProvideSig +
+           "#[allow(deprecated)] match self { "
+           // An explicit backtrace on another field: only the backtrace is offered.
+           "E::A {bt: backtrace, ..} => { "
+           "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } "
+           // A backtrace found by its type: the source provides first.
+           "E::B { bt: backtrace, cause: source, .. } => { "
+           "use quorvex::__private::QuorvexProvide as _; source.quorvex_provide(request); "
+           "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } "
+           "E::C {cause: source, ..} => { use quorvex::__private::QuorvexProvide as _; "
+           "if let ::core::option::Option::Some(source) = source { "
+           "source.quorvex_provide(request); } } "
+           "E::D {1: backtrace, ..} => { "
+           "if let ::core::option::Option::Some(backtrace) = backtrace { "
+           "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } "
+           "E::F {..} => {} } } }"},
+  });
+}
+
+TEST(ImplEnum, FromPerVariant) {
+  expect_expansions({
+      {"enum E<'a> { A { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }, "
+       "B(&'a str), C(#[from] fmt::Error) }",
+       kImpl + "<'a> std::error::Error for E<'a> { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {source: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::B {..} => ::core::option::Option::None, "
+           "E::C {0: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), } } " +
+           kProvideSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {backtrace: backtrace, ..} => { "
+           "if let ::core::option::Option::Some(backtrace) = backtrace { "
+           "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } "
+           "E::B {..} => {} E::C {..} => {} } } } " +
+           kImpl +
+           "<'a> ::core::convert::From<io::Error> for E<'a> { #[allow(deprecated)] "
+           "fn from(source: io::Error) -> Self { E::A { source: source, backtrace: "
+           "::core::option::Option::Some(std::backtrace::Backtrace::capture()), } } } " +
+           kImpl +
+           "<'a> ::core::convert::From<fmt::Error> for E<'a> { #[allow(deprecated)] "
+           "fn from(source: fmt::Error) -> Self { E::C { 0: source, } } }"},
+  });
+}
+
+// Where generated tokens point: the compiler reports a missing trait of a field's type there.
+struct SpanCase {
+  std::string item;
+  std::string token;  // The first output token with this text.
+  std::string covered;
+};
+
+TEST(ImplSpans, GeneratedAccessPointsAtTheField) {
+  const SpanCase cases[] = {
+      {"struct E { #[source] cause: A }", "as_dyn_error", "source"},
+      {"struct E { #[from] cause: A }", "as_dyn_error", "from"},
+      {"struct E { source: A }", "as_dyn_error", "source"},
+      {"struct E { #[source] cause: Option<A> }", "as_ref", "cause"},
+      {"#[error(transparent)] struct E(A);", "as_dyn_error", "transparent"},
+      {"#[error(transparent)] struct E(A);", "0", "transparent"},
+      {"struct E { #[source] cause: A, bt: Backtrace }", "quorvex_provide", "cause"},
+      // The request is the method's parameter, at the call site like it.
+      {"struct E { #[source] cause: A, bt: Backtrace }", "request", ""},
+      {"struct E { #[from] cause: A }", "E", "E"},
+      {"enum E { V(#[source] A) }", "as_dyn_error", "source"},
+      {"enum E { #[error(transparent)] V { inner: A } }", "as_dyn_error", "transparent"},
+      {"enum E { #[error(transparent)] V(A) }", "_0", "transparent"},
+      {"enum E { V { #[source] cause: A, bt: Backtrace } }", "quorvex_provide", "cause"},
+      {"enum E { V { #[source] #[backtrace] cause: A } }", "quorvex_provide", "cause"},
+      {"enum E { V(#[source] A) }", "V", "V"},
+  };
+  for (const SpanCase& c : cases) {
+    Model model(c.item);
+    ASSERT_TRUE(model.ok()) << c.item;
+    TokenStream out = model.expand();
+    std::optional<platform::SpanId> span;
+    for (const platform::Token& token : out.tokens()) {
+      if (!token.is_group() && token.text == c.token) {
+        span = token.span;
+        break;
+      }
+    }
+    ASSERT_TRUE(span.has_value()) << c.item << ": no token " << c.token;
+    EXPECT_EQ(c.covered, model.source().text_of(*span)) << c.item << ": " << c.token;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::derive

@@ -1,0 +1,362 @@
+#include "derive/fmt.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/parse_stream.h"
+#include "tests/test_support.h"
+
+namespace quorvex::derive {
+namespace {
+
+using platform::ParseStream;
+using platform::TokenStream;
+using testing::print;
+using testing::Source;
+
+// ---- Shorthand expansion --------------------------------------------------------------------
+
+// A display record as attribute parsing leaves it, from the tokens inside `#[error(...)]`: the
+// literal, then every token after it unless that is one trailing comma.
+Display display_of(const Source& attribute) {
+  Display display;
+  const TokenStream& tokens = attribute.tokens;
+  display.format_literal.append_tree(tokens, 0);
+  bool only_trailing_comma = tokens.size() == 2 && tokens[1].is_punct(',');
+  if (!only_trailing_comma) display.arguments.append_range(tokens, 1, tokens.size());
+  display.needs_formatting = !display.arguments.empty();
+  return display;
+}
+
+// Fields from `declared`: a number gives that many positional fields, anything else is the
+// names of named fields (`id name`, `r#type`).
+std::vector<Field> fields_of(const Source& declared) {
+  std::vector<Field> fields;
+  const TokenStream& tokens = declared.tokens;
+  bool positional = tokens.size() == 1 && tokens[0].is_literal();
+  uint32_t count = positional ? std::stoul(std::string(tokens[0].text)) : tokens.size();
+  for (uint32_t i = 0; i < count; ++i) {
+    Field& field = fields.emplace_back();
+    if (positional) {
+      field.member.index = i;
+    } else {
+      field.member.name_token = i;
+      field.member.tokens = &tokens;
+    }
+  }
+  return fields;
+}
+
+constexpr const char* kTraitNames[] = {"Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
+                                       "Pointer", "Binary",  "LowerExp", "UpperExp"};
+
+std::string describe_traits(const FieldTraits& traits) {
+  std::string out;
+  for (const auto& [position, trait] : traits) {
+    if (!out.empty()) out += ", ";
+    out += "(" + std::to_string(position) + ", " + kTraitNames[static_cast<int>(trait)] + ")";
+  }
+  return out;
+}
+
+struct Expansion {
+  std::string literal;
+  std::string arguments;
+  std::string traits;
+  bool uses_as_display = false;
+  bool needs_formatting = false;
+
+  bool operator==(const Expansion&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Expansion& e) {
+    return out << e.literal << " | " << e.arguments << " | " << e.traits << " | as_display "
+               << e.uses_as_display << " | needs_formatting " << e.needs_formatting;
+  }
+};
+
+Expansion expand(const std::string& fields_text, const std::string& attribute_text) {
+  Source declared(fields_text);
+  Source attribute(attribute_text);
+  std::vector<Field> fields = fields_of(declared);
+  Display display = display_of(attribute);
+  expand_shorthand(display, fields);
+  return {print(display.format_literal), print(display.arguments),
+          describe_traits(display.field_traits), display.uses_as_display, display.needs_formatting};
+}
+
+struct ShorthandCase {
+  std::string fields;
+  std::string attribute;
+  Expansion expected;
+};
+
+void expect_expansions(std::initializer_list<ShorthandCase> cases) {
+  for (const ShorthandCase& c : cases) {
+    EXPECT_EQ(expand(c.fields, c.attribute), c.expected) << c.fields << " / " << c.attribute;
+  }
+}
+
+TEST(ExpandShorthandTest, WorkedResults) {
+  expect_expansions({
+      {"id name",
+       R"("invalid {id} for {name:?}")",
+       {R"("invalid {id} for {name:?}")", ", id = id . as_display ( ) , name = name",
+        "(0, Display), (1, Debug)", true, true}},
+      {"2",
+       R"("code {0}: {1:#x}")",
+       {R"("code {_0}: {_1:#x}")", ", _0 = _0 . as_display ( ) , _1 = _1",
+        "(0, Display), (1, LowerHex)", true, true}},
+      {"x",
+       R"("{x} and {x:?}")",
+       {R"("{x} and {x:?}")", ", x = x . as_display ( )", "(0, Debug), (0, Display)", true, true}},
+      {"x", R"("{x}", x = 1)", {R"("{x}")", ", x = 1", "(0, Display)", false, true}},
+      {"x", R"("{x:?}", y,)", {R"("{x:?}")", ", y , x = x", "(0, Debug)", false, true}},
+      {"r#type",
+       R"("{r#type}")",
+       {R"("{r_type}")", ", r_type = r#type . as_display ( )", "(0, Display)", true, true}},
+      {"x", R"("{foo}")", {R"("{foo}")", ", foo = foo", "", false, true}},
+      {"2", R"("{5} {}", a)", {R"("{5} {}")", ", a", "", false, true}},
+      {"x", R"("{{x}}")", {R"("{{x}}")", "", "", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, LeavesTextWithoutReferencesAlone) {
+  expect_expansions({
+      {"x", R"("plain")", {R"("plain")", "", "", false, false}},
+      {"x", R"("plain", a)", {R"("plain")", ", a", "", false, true}},
+      {"x", R"("}}")", {R"("}}")", "", "", false, true}},
+      {"x",
+       R"("{:.*} {:?} {} {:>8}", 3, a, b, c, d)",
+       {R"("{:.*} {:?} {} {:>8}")", ", 3 , a , b , c , d", "", false, true}},
+      {"x", R"("{é} {}", a)", {R"("{é} {}")", ", a", "", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, MatchesMembersByKind) {
+  expect_expansions({
+      // Positions never match names, nor names positions.
+      {"x", R"("{0}", a)", {R"("{0}")", ", a", "", false, true}},
+      {"2", R"("{2}")", {R"("{2}")", "", "", false, true}},
+      {"1", R"("{_0}")", {R"("{_0}")", ", _0 = _0", "", false, true}},
+      // A raw name and the plain word are different members.
+      {"r#type", R"("{type}")", {R"("{type}")", ", type = type", "", false, true}},
+      {"x", R"("{r#x}")", {R"("{r_x}")", ", r_x = r#x", "", false, true}},
+      {"2", R"("{00}")", {R"("{_0}")", ", _0 = _0 . as_display ( )", "(0, Display)", true, true}},
+      {"1", R"("{4294967295}")", {R"("{4294967295}")", "", "", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
+  expect_expansions({
+      {"x",
+       R"("{x:?} {x}")",
+       {R"("{x:?} {x}")", ", x = x", "(0, Debug), (0, Display)", false, true}},
+      {"x",
+       R"("{x} {x:?}")",
+       {R"("{x} {x:?}")", ", x = x . as_display ( )", "(0, Debug), (0, Display)", true, true}},
+      {"x",
+       R"("{x:?}", x = 1, x = 2)",
+       {R"("{x:?}")", ", x = 1 , x = 2", "(0, Debug)", false, true}},
+      {"2", R"("{0:1$}")", {R"("{_0:1$}")", ", _0 = _0", "(0, Display)", false, true}},
+      {"x y",
+       R"("{y}", z, x = 1,)",
+       {R"("{y}")", ", z , x = 1 , y = y . as_display ( )", "(1, Display)", true, true}},
+      {"a b c d e f g h i",
+       R"("{a:#?}{b:o}{c:08x}{d:X}{e:p}{f:b}{g:e}{h:E}{i:>10}")",
+       {R"("{a:#?}{b:o}{c:08x}{d:X}{e:p}{f:b}{g:e}{h:E}{i:>10}")",
+        ", a = a , b = b , c = c , d = d , e = e , f = f , g = g , h = h , i = i",
+        "(0, Debug), (1, Octal), (2, LowerHex), (3, UpperHex), (4, Pointer), (5, Binary), "
+        "(6, LowerExp), (7, UpperExp), (8, Display)",
+        false, true}},
+      // A non-ASCII last character selects no trait of its own.
+      {"x", R"("{x:é}")", {R"("{x:é}")", ", x = x", "(0, Display)", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, SharedEnumStringFollowsEachVariantsFields) {
+  expect_expansions({
+      {"1", R"("{0}")", {R"("{_0}")", ", _0 = _0 . as_display ( )", "(0, Display)", true, true}},
+      {"x", R"("{0}")", {R"("{0}")", "", "", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, StopsEarlyAndKeepsTheAttributeAsWritten) {
+  // The formatting macro reports these strings; the record must come out as it went in, even
+  // when references before the fault were already rewritten.
+  for (std::string literal :
+       {R"("{x")", R"("{x:?")", R"("{")", R"("{x} {")", R"("{0} {4294967296}")", R"("{x} {r#}")",
+        R"("{r#:?}")", R"("{r#0}")", R"("{r#self}")", R"("{r#crate}")", R"("{r#super}")",
+        R"("{r#Self}")", R"("{r#_}")", R"("{_}")", R"(r"{x} {")"}) {
+    EXPECT_EQ(expand("x", literal), (Expansion{literal, "", "", false, true})) << literal;
+    EXPECT_EQ(expand("x", literal + ", a"), (Expansion{literal, ", a", "", false, true}))
+        << literal;
+  }
+}
+
+TEST(ExpandShorthandTest, AnUnterminatedReferenceToANonFieldIsStillPassed) {
+  expect_expansions({
+      {"x", R"("{y")", {R"("{y")", ", y = y", "", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, RewritesTheValueNotTheSpelling) {
+  expect_expansions({
+      // `\x7b` is a `{`, so this is the reference `{x}`.
+      {"x", R"("\x7bx}")", {R"("{x}")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+      // `{\x7b` is an escaped brace, not a reference.
+      {"x", R"("{\x7bx}}")", {R"("{{x}}")", "", "", false, true}},
+      {"x",
+       R"(r#"say "{x}""#)",
+       {R"("say \"{x}\"")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+      {"x", R"(r"\n{x}")", {R"("\\n{x}")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+      {"x",
+       "\"a \\\n      {x}\"",
+       {R"("a {x}")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+      {"x",
+       R"("\t\\ \" \' \0 \u{1F600} \u{e9}{x:?}")",
+       {R"("\t\\ \" ' \0 😀 é{x:?}")", ", x = x", "(0, Debug)", false, true}},
+      {"x", R"("😀 {x:?} ü")", {R"("😀 {x:?} ü")", ", x = x", "(0, Debug)", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, LongStringsKeepEveryReference) {
+  std::string value;
+  std::string arguments;
+  for (int i = 0; i < 300; ++i) {
+    value += "{" + std::to_string(i) + ":?}-";
+    arguments += (i == 0 ? ", _" : " , _") + std::to_string(i) + " = _" + std::to_string(i);
+  }
+  std::string rewritten;
+  for (int i = 0; i < 300; ++i) rewritten += "{_" + std::to_string(i) + ":?}-";
+  Expansion result = expand("300", "\"" + value + "\"");
+  EXPECT_EQ(result.literal, "\"" + rewritten + "\"");
+  EXPECT_EQ(result.arguments, arguments);
+}
+
+TEST(ExpandShorthandTest, NewTokensCarryTheLiteralSpan) {
+  Source declared("x");
+  Source attribute(R"("{x}", a)");
+  std::vector<Field> fields = fields_of(declared);
+  Display display = display_of(attribute);
+  platform::SpanId literal_span = display.literal_span();
+  expand_shorthand(display, fields);
+  EXPECT_EQ(display.literal_span(), literal_span);
+  const TokenStream& arguments = display.arguments;
+  ASSERT_EQ(print(arguments), ", a , x = x . as_display ( )");
+  for (size_t i = 2; i < arguments.size(); ++i) {
+    EXPECT_EQ(arguments[i].span, literal_span) << i;
+  }
+}
+
+TEST(TakeTextTest, TakeIntAndTakeIdentLeaveTheRest) {
+  struct TakeCase {
+    std::string text;
+    bool ident;
+    std::string taken;
+    std::string rest;
+  };
+  const TakeCase cases[] = {
+      {"12:?}", false, "12", ":?}"},    {"007", false, "007", ""}, {"x_1:?}", true, "x_1", ":?}"},
+      {"r#type}", true, "r#type", "}"}, {"r#}", true, "r#", "}"},  {"r#0}", true, "r#0", "}"},
+      {"ré}", true, "r", "é}"},         {"_", true, "_", ""},
+  };
+  for (const TakeCase& c : cases) {
+    std::string_view rest = c.text;
+    std::string taken = c.ident ? take_ident(rest) : take_int(rest);
+    EXPECT_EQ(taken, c.taken) << c.text;
+    EXPECT_EQ(rest, c.rest) << c.text;
+  }
+}
+
+TEST(StringLiteralValueTest, ResolvesEveryEscapeAndRefusesWhatIsNoString) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"("")", ""},
+      {R"("a\nb\r\t\\\"\'\0")", std::string("a\nb\r\t\\\"'\0", 9)},
+      {R"("\x41\x7f")", "A\x7f"},
+      {R"("\u{41}\u{e9}\u{20AC}\u{1F600}\u{1_F6_00}")", "Aé€😀😀"},
+      {"\"a\\\n \t\n  b\"", "ab"},
+      {R"(r"\n")", R"(\n)"},
+      {R"(r##"a "# b"##)", R"(a "# b)"},
+      {R"(r"")", ""},
+      {R"("\x80")", std::nullopt},
+      {R"("\x4")", std::nullopt},
+      {R"("\u{}")", std::nullopt},
+      {R"("\u{_41}")", std::nullopt},
+      {R"("\u{D800}")", std::nullopt},
+      {R"("\u{110000}")", std::nullopt},
+      {R"("\u{1234567}")", std::nullopt},
+      {R"("\q")", std::nullopt},
+      {R"("x"suffix)", std::nullopt},
+      {R"(r#"x"#suffix)", std::nullopt},
+      {R"(r#"x")", std::nullopt},
+      {R"(b"x")", std::nullopt},
+      {"'x'", std::nullopt},
+  };
+  for (const auto& [spelling, value] : cases) {
+    EXPECT_EQ(string_literal_value(spelling), value) << spelling;
+  }
+}
+
+// ---- Named-argument discovery ---------------------------------------------------------------
+
+std::string describe_names(const FmtArguments& arguments) {
+  std::string out = "{";
+  for (const std::string& name : arguments.explicit_names) {
+    out += (out.size() > 1 ? ", " : "") + name;
+  }
+  return out + "}";
+}
+
+struct NamesCase {
+  std::string arguments;
+  std::string names;
+};
+
+TEST(ExplicitNamedArgsTest, FindsTheNamesTheAttributePasses) {
+  const NamesCase cases[] = {
+      {"", "{}"},
+      {", x = 1", "{x}"},
+      {", x = 1,", "{x}"},
+      {", a, b = 2, c", "{b}"},
+      {", x == 1", "{}"},
+      {", x => 1", "{x}"},
+      {", r#type = 1", "{r#type}"},
+      {", _ = 1, self = 2", "{_, self}"},
+      {", f(y = 2)", "{}"},
+      {", { let z = 3; z }", "{}"},
+      {", x = 1, x = 2", "{x}"},
+      {", x = if c { 1 } else { 2 }, y = 3", "{x, y}"},
+      {", x = |a, b| a == b, y = 3", "{x, y}"},
+      // The turbofish holds a top-level `, B =` that is no argument.
+      {", x = f::<A, B = u8>(), y = 1", "{x, y}"},
+      // No comma between the arguments: only the token pattern reads this list.
+      {", a = 1 2, b = 3", "{a, b}"},
+      {", a = 1 2, x = f::<A, B = u8>()", "{B, a, x}"},
+  };
+  for (const NamesCase& c : cases) {
+    Source source(c.arguments);
+    ParseStream input = ParseStream::over(source.tokens);
+    EXPECT_EQ(describe_names(explicit_named_args(input)), c.names) << c.arguments;
+    EXPECT_TRUE(input.is_empty()) << c.arguments;
+  }
+}
+
+TEST(ExplicitNamedArgsTest, TheWalkFailsWhereAnArgumentRunsOn) {
+  for (std::string arguments : {", a = 1 2, b = 3", "x", ", , x", ", if a"}) {
+    Source source(arguments);
+    ParseStream walk = ParseStream::over(source.tokens);
+    EXPECT_FALSE(try_explicit_named_args(walk).ok()) << arguments;
+    ParseStream fallback = ParseStream::over(source.tokens);
+    EXPECT_TRUE(fallback_explicit_named_args(fallback).ok()) << arguments;
+    EXPECT_TRUE(fallback.is_empty()) << arguments;
+  }
+}
+
+TEST(ExplicitNamedArgsTest, TheEngineReadsExpressionsOnlyWithTheScanner) {
+  EXPECT_FALSE(is_full_expression_parser());
+}
+
+}  // namespace
+}  // namespace quorvex::derive

@@ -1,0 +1,174 @@
+#include "derive/valid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/syntax.h"
+#include "tests/test_support.h"
+
+namespace quorvex::derive {
+namespace {
+
+// "ok", or the first diagnostic as `message @ covered text`.
+std::string validate_text(const std::string& text) {
+  testing::Source source(text);
+  auto item = platform::parse_derive_input(source.tokens);
+  if (!item.ok()) return "parse: " + testing::describe(item.error(), source);
+  auto input = input_from_parsed(item.value());
+  if (!input.ok()) return "model: " + testing::describe(input.error(), source);
+  Status status = validate(input.value());
+  return status.ok() ? "ok" : testing::describe(status.error(), source);
+}
+
+struct Case {
+  std::string item;
+  std::string expected;
+};
+
+void expect_all(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(c.expected, validate_text(c.item)) << c.item;
+}
+
+TEST(Validate, FieldAttributesOnTheItemOrAVariant) {
+  expect_all({
+      {"#[from] struct E;",
+       "not expected here; the #[from] attribute belongs on a specific field @ #[from]"},
+      {"#[source] struct E;",
+       "not expected here; the #[source] attribute belongs on a specific field @ #[source]"},
+      {"#[backtrace] enum E {}",
+       "not expected here; the #[backtrace] attribute belongs on a specific field @ "
+       "#[backtrace]"},
+      {"enum E { #[source] A }",
+       "not expected here; the #[source] attribute belongs on a specific field @ #[source]"},
+      // `from` is tested before `source`, whatever the order written.
+      {"#[source] #[from] struct E;",
+       "not expected here; the #[from] attribute belongs on a specific field @ #[from]"},
+      {"#[error(\"x\")] #[error(transparent)] struct E(A);",
+       "cannot have both #[error(transparent)] and a display attribute @ #[error(\"x\")]"},
+      // The variant inherits the enum's display and keeps its own transparent attribute.
+      {"#[error(\"x\")] enum E { #[error(transparent)] A(X) }",
+       "cannot have both #[error(transparent)] and a display attribute @ #[error(\"x\")]"},
+  });
+}
+
+TEST(Validate, TransparentShape) {
+  expect_all({
+      {"#[error(transparent)] struct E { a: A, b: B }",
+       "#[error(transparent)] requires exactly one field @ #[error(transparent)]"},
+      {"#[error(transparent)] struct E;",
+       "#[error(transparent)] requires exactly one field @ #[error(transparent)]"},
+      {"#[error(transparent)] struct E(#[source] A);",
+       "transparent error struct can't contain #[source] @ #[source]"},
+      {"#[error(transparent)] struct E(#[from] A);", "ok"},
+      {"enum E { #[error(transparent)] V(A, B) }",
+       "#[error(transparent)] requires exactly one field @ #[error(transparent)] V(A, B)"},
+      {"#[error(transparent)] enum E { V }",
+       "#[error(transparent)] requires exactly one field @ V"},
+      {"enum E { #[error(transparent)] V(#[source] A) }",
+       "transparent variant can't contain #[source] @ #[source]"},
+      {"struct E { #[error(transparent)] a: A }",
+       "#[error(transparent)] needs to go outside the enum or struct, not on an individual field "
+       "@ #[error(transparent)]"},
+  });
+}
+
+TEST(Validate, DisplayAttributes) {
+  expect_all({
+      {"struct E { a: u8 }", "ok"},
+      {"enum E { A, B }", "ok"},
+      {"enum E { #[error(\"a\")] A, B(u8) }",
+       "missing #[error(\"...\")] display attribute @ B(u8)"},
+      {"enum E { #[error(\"a\")] A, #[error(transparent)] B(X) }", "ok"},
+      {"#[error(\"x\")] enum E { A, B { b: u8 } }", "ok"},
+      {"struct E { #[error(\"x\")] a: A }",
+       "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
+       "variant @ #[error(\"x\")]"},
+  });
+}
+
+TEST(Validate, FieldListRules) {
+  expect_all({
+      // A second attribute of a kind is reported at the later field's (spaced apart here).
+      {"struct E { #[from] a: A, #[ from ] b: B }", "duplicate #[from] attribute @ #[ from ]"},
+      {"struct E { #[source] a: A, #[ source ] b: B }",
+       "duplicate #[source] attribute @ #[ source ]"},
+      {"struct E { #[backtrace] a: A, #[ backtrace ] b: B }",
+       "duplicate #[backtrace] attribute @ #[ backtrace ]"},
+      {"struct E { #[from] a: A, #[source] b: B }",
+       "#[from] is only supported on the source field, not any other field @ #[from]"},
+      {"struct E { #[from] #[source] a: A }", "ok"},
+      {"struct E { #[from] source: A, backtrace: Backtrace }", "ok"},
+      {"struct E { #[from] source: A, #[backtrace] bt: Option<Backtrace> }", "ok"},
+      {"struct E { #[from] source: A, backtrace: Backtrace, extra: u8 }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"struct E { #[from] #[backtrace] source: A, extra: u8 }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"struct E(#[from] A, u8);",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      // Only attributes count: a field named `source` is not a from field's rival.
+      {"struct E { #[from] cause: A, source: B }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"struct E { source: A, b: u8, c: u8 }", "ok"},
+  });
+}
+
+TEST(Validate, SourceLifetimes) {
+  const std::pair<std::string, bool> types[] = {
+      {"&'a E1", false},
+      {"&'static E1", true},
+      {"&E1", true},
+      {"Cow<'a, str>", false},
+      {"Box<Cow<'a, str>>", false},
+      {"Cow<'static, str>", true},
+      {"Box<dyn Error + 'a>", true},
+      {"&'static Cow<'a, str>", true},
+      {"m::Wrap<'a>::Inner", true},
+      {"m::Inner<Wrap<'a>>", false},
+  };
+  const std::string message =
+      "non-static lifetimes are not allowed in the source of an error, because std::error::Error "
+      "requires the source is dyn Error + 'static @ ";
+  for (const auto& [type, ok] : types) {
+    std::string expected = ok ? "ok" : message + type;
+    EXPECT_EQ(expected, validate_text("struct E<'a> { #[source] cause: " + type + " }")) << type;
+    EXPECT_EQ(expected, validate_text("struct E<'a> { #[from] cause: " + type + " }")) << type;
+  }
+  // Only a marked source is checked, not one merely named `source`.
+  EXPECT_EQ("ok", validate_text("struct E<'a> { source: &'a E1 }"));
+}
+
+TEST(Validate, FromTypesAcrossVariants) {
+  expect_all({
+      // The same type written with other spacing is the same text.
+      {"enum E { A(#[from] io::Error), B(#[from] io :: Error) }",
+       "cannot derive From because another variant has the same source type @ #[from] io :: "
+       "Error"},
+      {"enum E { A(#[from] io::Error), B(#[from] std::io::Error) }", "ok"},
+      {"enum E { A { #[from] a: X }, B, C { #[from] c: X, bt: Backtrace } }",
+       "cannot derive From because another variant has the same source type @ #[from] c: X"},
+  });
+}
+
+TEST(Validate, FirstRuleMetInOrder) {
+  expect_all({
+      // The item's attributes come before the transparent shape.
+      {"#[error(transparent)] #[from] struct E { a: A, b: B }",
+       "not expected here; the #[from] attribute belongs on a specific field @ #[from]"},
+      // Field-list rules come before a field's misplaced display.
+      {"struct E { #[error(\"x\")] a: A, #[from] b: B, #[ from ] c: C }",
+       "duplicate #[from] attribute @ #[ from ]"},
+      // A variant's field rules come before its missing display.
+      {"enum E { #[error(\"a\")] A, B(#[source] X, #[ source ] Y) }",
+       "duplicate #[source] attribute @ #[ source ]"},
+      // An earlier variant's missing display comes before a later variant's problems.
+      {"enum E { A, #[error(\"b\")] B(#[from] X, u8) }",
+       "missing #[error(\"...\")] display attribute @ A"},
+      // The duplicate From type is checked only once every variant passed.
+      {"enum E { A(#[from] X), B(#[from] X), C(#[ from ] Y, u8) }",
+       "deriving From requires no fields other than source and backtrace @ #[ from ]"},
+  });
+}
+
+}  // namespace
+}  // namespace quorvex::derive

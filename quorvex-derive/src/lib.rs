@@ -1,0 +1,57 @@
+//! The derive macro behind [quorvex](https://docs.rs/quorvex): `#[derive(Error)]`.
+//!
+//! This crate is only the door to the compiler. The expansion itself is done by an engine written
+//! in C++20, compiled by this crate's build script; the bridge here turns the compiler's tokens
+//! into the engine's wire format, calls the engine through its C ABI and turns the answer back
+//! into tokens. Use the derive through the `quorvex` crate, whose runtime the generated code
+//! names.
+
+extern crate proc_macro;
+
+mod assemble;
+mod decode;
+mod encode;
+mod engine;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::panic::{self, AssertUnwindSafe};
+
+/// Derives `std::error::Error`, and `Display` and `From` as the helper attributes ask.
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
+pub fn derive_error(input: TokenStream) -> TokenStream {
+    // The bridge validates everything it builds from, so a panic here is a bug of its own; it
+    // still must not take the compiler's macro machinery down with a bare panic message.
+    match panic::catch_unwind(AssertUnwindSafe(|| expand(input))) {
+        Ok(Ok(tokens)) => tokens,
+        Ok(Err(fault)) => internal_error(&fault),
+        Err(_) => internal_error("the token bridge panicked"),
+    }
+}
+
+fn expand(input: TokenStream) -> Result<TokenStream, String> {
+    let input = encode::encode(input);
+    let answer = engine::derive_error(&input.bytes)?;
+    let ops = decode::parse(answer.bytes(), input.trees.len(), input.spans.len())?;
+    assemble::assemble(&ops, &input.trees, &input.spans)
+}
+
+/// `::core::compile_error! { "..." }` at the call site.
+fn internal_error(fault: &str) -> TokenStream {
+    let span = Span::call_site();
+    let message = format!("internal error of quorvex's engine: {fault}; please report it");
+    let joint = |c| TokenTree::Punct(Punct::new(c, Spacing::Joint));
+    let ident = |name| TokenTree::Ident(Ident::new(name, span));
+    let body = TokenTree::Literal(Literal::string(&message));
+    [
+        joint(':'),
+        TokenTree::Punct(Punct::new(':', Spacing::Alone)),
+        ident("core"),
+        joint(':'),
+        TokenTree::Punct(Punct::new(':', Spacing::Alone)),
+        ident("compile_error"),
+        TokenTree::Punct(Punct::new('!', Spacing::Alone)),
+        TokenTree::Group(Group::new(Delimiter::Brace, body.into())),
+    ]
+    .into_iter()
+    .collect()
+}

@@ -1,0 +1,145 @@
+//! `#[derive(Error)]` for error types.
+//!
+//! ```
+//! use quorvex::Error;
+//!
+//! #[derive(Debug, Error)]
+//! #[error("the configuration file is missing")]
+//! pub struct MissingConfig;
+//! ```
+//!
+//! The derive implements `std::error::Error`, and `Display` and `From` as the helper attributes
+//! `#[error(...)]`, `#[source]`, `#[from]` and `#[backtrace]` ask.
+//!
+//! Providing a backtrace to `std::error::Request` needs the unstable generic member access of
+//! `std::error::Error`. The build script finds out whether the compiler allows it by compiling a
+//! small probe that uses it: it does on a nightly compiler, or on a stable one run with
+//! `RUSTC_BOOTSTRAP=1`. Only then is the support for it compiled in; on stable the crate builds
+//! without it.
+
+#![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
+
+pub use quorvex_derive::Error;
+
+/// What the derive's generated code calls. Not a public interface: it changes whenever the
+/// generated code does.
+#[doc(hidden)]
+pub mod __private {
+    use std::error::Error;
+    use std::fmt::Display;
+    use std::panic::{RefUnwindSafe, UnwindSafe};
+    use std::path::{Path, PathBuf};
+
+    /// The traits below can be named but not implemented outside this crate: the generated code
+    /// relies on exactly the implementations given here.
+    mod sealed {
+        pub trait DynError {}
+        pub trait Display {}
+        #[cfg(error_generic_member_access)]
+        pub trait Provide {}
+    }
+
+    /// Views a source field as `dyn Error`, whether it holds an error type, a boxed or shared
+    /// `dyn Error`, or anything that derefs to one. Called by method syntax, so auto-deref finds
+    /// the implementation for whatever the field's type leads to.
+    pub trait AsDynError<'a>: sealed::DynError {
+        fn as_dyn_error(&self) -> &(dyn Error + 'a);
+    }
+
+    impl<'a, T: Error + 'a> sealed::DynError for T {}
+    impl<'a, T: Error + 'a> AsDynError<'a> for T {
+        #[inline]
+        fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+            self
+        }
+    }
+
+    macro_rules! as_dyn_error_for_trait_objects {
+        ($($($marker:ident)+),* $(,)?) => {$(
+            impl<'a> sealed::DynError for dyn Error $(+ $marker)+ + 'a {}
+            impl<'a> AsDynError<'a> for dyn Error $(+ $marker)+ + 'a {
+                #[inline]
+                fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+                    self
+                }
+            }
+        )*};
+    }
+
+    impl<'a> sealed::DynError for dyn Error + 'a {}
+    impl<'a> AsDynError<'a> for dyn Error + 'a {
+        #[inline]
+        fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+            self
+        }
+    }
+
+    // Every combination of the auto traits that error trait objects are stored with.
+    as_dyn_error_for_trait_objects! {
+        Send, Sync, Send Sync,
+        UnwindSafe, Send UnwindSafe, Sync UnwindSafe, Send Sync UnwindSafe,
+        RefUnwindSafe, Send RefUnwindSafe, Sync RefUnwindSafe, Send Sync RefUnwindSafe,
+        UnwindSafe RefUnwindSafe, Send UnwindSafe RefUnwindSafe, Sync UnwindSafe RefUnwindSafe,
+        Send Sync UnwindSafe RefUnwindSafe,
+    }
+
+    /// Turns a field binding (`x: &T`) into something `Display` formats. For a `Display` type it
+    /// is the reference itself, so the same argument also serves `{x:?}` or `{x:x}` placeholders;
+    /// paths, which have no `Display` of their own, format through `.display()`.
+    ///
+    /// Implemented for `&T` rather than `T`: a call on `x: &Path` then finds `Path`'s
+    /// implementation at the first step of method lookup, and any other `x: &T` the reference's
+    /// one at the next, so the two never compete.
+    pub trait AsDisplay<'a>: sealed::Display {
+        type Target: Display;
+
+        fn as_display(&'a self) -> Self::Target;
+    }
+
+    impl<T: Display + ?Sized> sealed::Display for &T {}
+    impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
+        type Target = &'a T;
+
+        #[inline]
+        fn as_display(&'a self) -> &'a T {
+            self
+        }
+    }
+
+    impl sealed::Display for Path {}
+    impl<'a> AsDisplay<'a> for Path {
+        type Target = std::path::Display<'a>;
+
+        #[inline]
+        fn as_display(&'a self) -> Self::Target {
+            self.display()
+        }
+    }
+
+    impl sealed::Display for PathBuf {}
+    impl<'a> AsDisplay<'a> for PathBuf {
+        type Target = std::path::Display<'a>;
+
+        #[inline]
+        fn as_display(&'a self) -> Self::Target {
+            self.display()
+        }
+    }
+
+    /// Forwards a request to a source field's own `provide`, so that a backtrace the source holds
+    /// is found through the error that wraps it.
+    #[cfg(error_generic_member_access)]
+    pub trait QuorvexProvide: sealed::Provide {
+        fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
+    }
+
+    #[cfg(error_generic_member_access)]
+    impl<E: Error + ?Sized> sealed::Provide for E {}
+    #[cfg(error_generic_member_access)]
+    impl<E: Error + ?Sized> QuorvexProvide for E {
+        #[inline]
+        fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
+            Error::provide(self, request);
+        }
+    }
+}

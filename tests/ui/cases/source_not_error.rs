@@ -1,0 +1,12 @@
+// A `#[source]` field whose type is not an error.
+use quorvex::Error;
+
+#[derive(Debug)]
+pub struct NotAnError;
+
+#[derive(Debug, Error)]
+#[error("failed")]
+pub struct Failure {
+    #[source]
+    pub cause: NotAnError,
+}
