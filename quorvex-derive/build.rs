@@ -61,8 +61,13 @@ fn engine_sources() -> Result<Vec<PathBuf>, String> {
 }
 
 fn compile_all(sources: &[PathBuf], out_dir: &Path) -> Result<Vec<PathBuf>, String> {
-    let objects: Vec<PathBuf> = sources.iter().map(|source| out_dir.join(object_name(source))).collect();
-    let workers = thread::available_parallelism().map_or(1, |n| n.get()).min(sources.len());
+    let objects: Vec<PathBuf> = sources
+        .iter()
+        .map(|source| out_dir.join(object_name(source)))
+        .collect();
+    let workers = thread::available_parallelism()
+        .map_or(1, |n| n.get())
+        .min(sources.len());
     // Workers take the next source from a shared counter: translation units differ widely in
     // cost, so a fixed split would leave cores idle.
     let next = AtomicUsize::new(0);
@@ -73,7 +78,9 @@ fn compile_all(sources: &[PathBuf], out_dir: &Path) -> Result<Vec<PathBuf>, Stri
                     let mut failures = Vec::new();
                     loop {
                         let index = next.fetch_add(1, Ordering::Relaxed);
-                        let Some(source) = sources.get(index) else { break failures };
+                        let Some(source) = sources.get(index) else {
+                            break failures;
+                        };
                         if let Err(failure) = compile(source, &objects[index]) {
                             failures.push(failure);
                         }
@@ -83,7 +90,11 @@ fn compile_all(sources: &[PathBuf], out_dir: &Path) -> Result<Vec<PathBuf>, Stri
             .collect();
         handles
             .into_iter()
-            .flat_map(|handle| handle.join().unwrap_or_else(|_| vec!["a compile worker panicked".into()]))
+            .flat_map(|handle| {
+                handle
+                    .join()
+                    .unwrap_or_else(|_| vec!["a compile worker panicked".into()])
+            })
             .collect()
     });
     match failures.is_empty() {
@@ -102,7 +113,9 @@ fn compile(source: &Path, object: &Path) -> Result<(), String> {
         .arg("-o")
         .arg(object)
         .output()
-        .map_err(|e| format!("cannot run the C++ compiler {compiler:?} (set CXX to choose one): {e}"))?;
+        .map_err(|e| {
+            format!("cannot run the C++ compiler {compiler:?} (set CXX to choose one): {e}")
+        })?;
     if !output.status.success() {
         eprintln!("{}", String::from_utf8_lossy(&output.stderr));
         return Err(format!(
@@ -117,7 +130,10 @@ fn compile(source: &Path, object: &Path) -> Result<(), String> {
 // `engine/platform/wire.cpp` becomes `platform-wire.o`: sources in different folders may share a
 // file name.
 fn object_name(source: &Path) -> String {
-    let folder = source.parent().and_then(Path::file_name).unwrap_or_default();
+    let folder = source
+        .parent()
+        .and_then(Path::file_name)
+        .unwrap_or_default();
     let stem = source.file_stem().unwrap_or_default();
     format!("{}-{}.o", folder.to_string_lossy(), stem.to_string_lossy())
 }
@@ -126,7 +142,8 @@ fn archive(objects: &[PathBuf], out_dir: &Path) -> Result<(), String> {
     let library = out_dir.join(format!("lib{LIBRARY}.a"));
     // `ar` adds to an existing archive, which would keep members of deleted sources.
     if library.exists() {
-        fs::remove_file(&library).map_err(|e| format!("cannot replace {}: {e}", library.display()))?;
+        fs::remove_file(&library)
+            .map_err(|e| format!("cannot replace {}: {e}", library.display()))?;
     }
     let archiver = tool("AR", "ar");
     let output = Command::new(&archiver)
@@ -137,17 +154,24 @@ fn archive(objects: &[PathBuf], out_dir: &Path) -> Result<(), String> {
         .map_err(|e| format!("cannot run the archiver {archiver:?} (set AR to choose one): {e}"))?;
     if !output.status.success() {
         eprintln!("{}", String::from_utf8_lossy(&output.stderr));
-        return Err(format!("{archiver:?} failed ({}); its messages are above", output.status));
+        return Err(format!(
+            "{archiver:?} failed ({}); its messages are above",
+            output.status
+        ));
     }
     Ok(())
 }
 
 fn tool(var: &str, default: &str) -> OsString {
-    env::var_os(var).filter(|value| !value.is_empty()).unwrap_or_else(|| default.into())
+    env::var_os(var)
+        .filter(|value| !value.is_empty())
+        .unwrap_or_else(|| default.into())
 }
 
 fn extra_flags() -> Vec<String> {
-    env::var("CXXFLAGS").map(|flags| flags.split_whitespace().map(String::from).collect()).unwrap_or_default()
+    env::var("CXXFLAGS")
+        .map(|flags| flags.split_whitespace().map(String::from).collect())
+        .unwrap_or_default()
 }
 
 fn cxx_runtime() -> &'static str {

@@ -45,7 +45,14 @@ fn probe_compiles() -> bool {
     }
     let mut command = Command::new(rustc);
     command
-        .args(["--edition", "2021", "--crate-type", "lib", "--crate-name", "quorvex_probe"])
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--crate-name",
+            "quorvex_probe",
+        ])
         .args(["--emit", "metadata", "--out-dir"])
         .arg(&out_dir)
         .arg(&source)

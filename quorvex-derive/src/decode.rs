@@ -7,12 +7,28 @@
 /// One answer record. Indices and span ids are checked against the input they refer to.
 #[derive(Debug, PartialEq)]
 pub(crate) enum Op<'a> {
-    Ident { span: usize, text: &'a str, raw: bool },
-    Punct { span: usize, ch: char, joint: bool },
-    Literal { span: usize, spelling: &'a str },
-    Open { delimiter: Delimiter, span: usize },
+    Ident {
+        span: usize,
+        text: &'a str,
+        raw: bool,
+    },
+    Punct {
+        span: usize,
+        ch: char,
+        joint: bool,
+    },
+    Literal {
+        span: usize,
+        spelling: &'a str,
+    },
+    Open {
+        delimiter: Delimiter,
+        span: usize,
+    },
     Close,
-    Copy { index: usize },
+    Copy {
+        index: usize,
+    },
 }
 
 #[derive(Clone, Copy, Debug, PartialEq)]
@@ -31,8 +47,14 @@ const NEVER_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
 
 /// Reads the answer for an input of `trees` token trees and `spans` spans.
 pub(crate) fn parse(bytes: &[u8], trees: usize, spans: usize) -> Result<Vec<Op<'_>>, String> {
-    let body = bytes.strip_prefix(b"QVX1").ok_or("its answer has no header")?;
-    let mut reader = Reader { bytes: body, trees, spans };
+    let body = bytes
+        .strip_prefix(b"QVX1")
+        .ok_or("its answer has no header")?;
+    let mut reader = Reader {
+        bytes: body,
+        trees,
+        spans,
+    };
     // Records take at least two bytes each, except a close.
     let mut ops = Vec::with_capacity(body.len() / 2);
     let mut depth = 0usize;
@@ -40,7 +62,11 @@ pub(crate) fn parse(bytes: &[u8], trees: usize, spans: usize) -> Result<Vec<Op<'
         let op = reader.record()?;
         match op {
             Op::Open { .. } => depth += 1,
-            Op::Close => depth = depth.checked_sub(1).ok_or("its answer closes a group it never opened")?,
+            Op::Close => {
+                depth = depth
+                    .checked_sub(1)
+                    .ok_or("its answer closes a group it never opened")?
+            }
             _ => {}
         }
         ops.push(op);
@@ -81,7 +107,9 @@ impl<'a> Reader<'a> {
                 }
                 Ok(Op::Copy { index })
             }
-            tag => Err(format!("its answer has a record with the unknown tag {tag}")),
+            tag => Err(format!(
+                "its answer has a record with the unknown tag {tag}"
+            )),
         }
     }
 
@@ -205,7 +233,11 @@ fn is_quoted(text: &str) -> bool {
         _ if text.starts_with('b') || text.starts_with('c') => (false, &text[1..]),
         _ => (false, text),
     };
-    let suffix = if raw { after_raw_string(rest) } else { after_quoted(rest) };
+    let suffix = if raw {
+        after_raw_string(rest)
+    } else {
+        after_quoted(rest)
+    };
     suffix.is_some_and(|suffix| suffix.is_empty() || is_suffix(suffix))
 }
 
@@ -240,7 +272,9 @@ fn after_quoted(text: &str) -> Option<&str> {
 fn is_suffix(text: &str) -> bool {
     let bytes = text.as_bytes();
     (bytes[0].is_ascii_alphabetic() || bytes[0] == b'_')
-        && bytes.iter().all(|b| b.is_ascii_alphanumeric() || *b == b'_')
+        && bytes
+            .iter()
+            .all(|b| b.is_ascii_alphanumeric() || *b == b'_')
 }
 
 #[cfg(test)]
@@ -295,22 +329,48 @@ mod tests {
     fn reads_every_record_kind() {
         let answer = Answer::new()
             .ident("x", true)
-            .u8(2).u32(3).u8(b':').u8(1)
-            .u8(3).u32(2).text(b"\"a\\n\"")
-            .u8(4).u8(3).u32(1)
-            .u8(6).u32(2)
+            .u8(2)
+            .u32(3)
+            .u8(b':')
+            .u8(1)
+            .u8(3)
+            .u32(2)
+            .text(b"\"a\\n\"")
+            .u8(4)
+            .u8(3)
+            .u32(1)
+            .u8(6)
+            .u32(2)
             .close()
             .ident("gr\u{f6}\u{df}e", false);
         assert_eq!(
             read(&answer),
             Ok(vec![
-                Op::Ident { span: 0, text: "x", raw: true },
-                Op::Punct { span: 3, ch: ':', joint: true },
-                Op::Literal { span: 2, spelling: "\"a\\n\"" },
-                Op::Open { delimiter: Delimiter::None, span: 1 },
+                Op::Ident {
+                    span: 0,
+                    text: "x",
+                    raw: true
+                },
+                Op::Punct {
+                    span: 3,
+                    ch: ':',
+                    joint: true
+                },
+                Op::Literal {
+                    span: 2,
+                    spelling: "\"a\\n\""
+                },
+                Op::Open {
+                    delimiter: Delimiter::None,
+                    span: 1
+                },
                 Op::Copy { index: 2 },
                 Op::Close,
-                Op::Ident { span: 0, text: "gr\u{f6}\u{df}e", raw: false },
+                Op::Ident {
+                    span: 0,
+                    text: "gr\u{f6}\u{df}e",
+                    raw: false
+                },
             ])
         );
         assert_eq!(read(&Answer::new()), Ok(vec![]));
@@ -324,39 +384,167 @@ mod tests {
             ("other header", Answer(b"QVX2".to_vec()), "no header"),
             ("tag 0", Answer::new().u8(0), "unknown tag 0"),
             ("tag 7", Answer::new().u8(7), "unknown tag 7"),
-            ("ident cut in its span", whole_ident.clone().cut(8), "ends inside a record"),
-            ("ident cut in its text", whole_ident.clone().cut(1), "ends inside a record"),
-            ("text longer than the answer", Answer::new().u8(3).u32(0).u32(u32::MAX), "ends inside"),
-            ("copy cut", Answer::new().u8(6).u8(0), "ends inside a record"),
-            ("group open cut", Answer::new().u8(4).u8(0).u8(0), "ends inside a record"),
-            ("span id past the input", Answer::new().u8(3).u32(4).text(b"1"), "names span 4 of 4"),
-            ("span id huge", Answer::new().u8(1).u32(u32::MAX).u8(0).text(b"a"), "names span"),
-            ("copy index past the input", Answer::new().u8(6).u32(3), "copies token 3 of 3"),
+            (
+                "ident cut in its span",
+                whole_ident.clone().cut(8),
+                "ends inside a record",
+            ),
+            (
+                "ident cut in its text",
+                whole_ident.clone().cut(1),
+                "ends inside a record",
+            ),
+            (
+                "text longer than the answer",
+                Answer::new().u8(3).u32(0).u32(u32::MAX),
+                "ends inside",
+            ),
+            (
+                "copy cut",
+                Answer::new().u8(6).u8(0),
+                "ends inside a record",
+            ),
+            (
+                "group open cut",
+                Answer::new().u8(4).u8(0).u8(0),
+                "ends inside a record",
+            ),
+            (
+                "span id past the input",
+                Answer::new().u8(3).u32(4).text(b"1"),
+                "names span 4 of 4",
+            ),
+            (
+                "span id huge",
+                Answer::new().u8(1).u32(u32::MAX).u8(0).text(b"a"),
+                "names span",
+            ),
+            (
+                "copy index past the input",
+                Answer::new().u8(6).u32(3),
+                "copies token 3 of 3",
+            ),
             ("close first", Answer::new().close(), "never opened"),
-            ("close twice", Answer::new().open().close().close(), "never opened"),
-            ("never closed", Answer::new().open().open().close(), "leaves a group open"),
-            ("delimiter 4", Answer::new().u8(4).u8(4).u32(0), "unknown delimiter 4"),
-            ("raw flag 2", Answer::new().u8(1).u32(0).u8(2).text(b"a"), "raw flag 2"),
-            ("spacing flag 2", Answer::new().u8(2).u32(0).u8(b'+').u8(2), "spacing flag 2"),
-            ("letter as punct", Answer::new().punct(b'a'), "punctuation character 'a'"),
-            ("underscore as punct", Answer::new().punct(b'_'), "punctuation character '_'"),
-            ("nul as punct", Answer::new().punct(0), "punctuation character"),
-            ("delimiter as punct", Answer::new().punct(b'('), "punctuation character '('"),
-            ("non-ASCII punct", Answer::new().punct(0xE9), "punctuation character"),
-            ("empty ident", Answer::new().ident("", false), "identifier \"\""),
-            ("ident with a digit first", Answer::new().ident("1a", false), "identifier \"1a\""),
-            ("ident with a space", Answer::new().ident("a b", false), "identifier \"a b\""),
-            ("ident with r#", Answer::new().ident("r#a", false), "identifier \"r#a\""),
-            ("raw $crate", Answer::new().ident("$crate", true), "identifier \"$crate\""),
-            ("$ without crate", Answer::new().ident("$self", false), "identifier \"$self\""),
-            ("ident with a symbol", Answer::new().ident("a\u{2192}", false), "identifier"),
-            ("raw self", Answer::new().ident("self", true), "raw identifier r#self"),
-            ("raw Self", Answer::new().ident("Self", true), "raw identifier r#Self"),
-            ("raw super", Answer::new().ident("super", true), "raw identifier r#super"),
-            ("raw crate", Answer::new().ident("crate", true), "raw identifier r#crate"),
-            ("raw underscore", Answer::new().ident("_", true), "raw identifier r#_"),
-            ("text not UTF-8", Answer::new().u8(3).u32(0).text(b"\"\xff\""), "not UTF-8"),
-            ("text cut inside a character", Answer::new().u8(1).u32(0).u8(0).text(b"a\xc3"), "not UTF-8"),
+            (
+                "close twice",
+                Answer::new().open().close().close(),
+                "never opened",
+            ),
+            (
+                "never closed",
+                Answer::new().open().open().close(),
+                "leaves a group open",
+            ),
+            (
+                "delimiter 4",
+                Answer::new().u8(4).u8(4).u32(0),
+                "unknown delimiter 4",
+            ),
+            (
+                "raw flag 2",
+                Answer::new().u8(1).u32(0).u8(2).text(b"a"),
+                "raw flag 2",
+            ),
+            (
+                "spacing flag 2",
+                Answer::new().u8(2).u32(0).u8(b'+').u8(2),
+                "spacing flag 2",
+            ),
+            (
+                "letter as punct",
+                Answer::new().punct(b'a'),
+                "punctuation character 'a'",
+            ),
+            (
+                "underscore as punct",
+                Answer::new().punct(b'_'),
+                "punctuation character '_'",
+            ),
+            (
+                "nul as punct",
+                Answer::new().punct(0),
+                "punctuation character",
+            ),
+            (
+                "delimiter as punct",
+                Answer::new().punct(b'('),
+                "punctuation character '('",
+            ),
+            (
+                "non-ASCII punct",
+                Answer::new().punct(0xE9),
+                "punctuation character",
+            ),
+            (
+                "empty ident",
+                Answer::new().ident("", false),
+                "identifier \"\"",
+            ),
+            (
+                "ident with a digit first",
+                Answer::new().ident("1a", false),
+                "identifier \"1a\"",
+            ),
+            (
+                "ident with a space",
+                Answer::new().ident("a b", false),
+                "identifier \"a b\"",
+            ),
+            (
+                "ident with r#",
+                Answer::new().ident("r#a", false),
+                "identifier \"r#a\"",
+            ),
+            (
+                "raw $crate",
+                Answer::new().ident("$crate", true),
+                "identifier \"$crate\"",
+            ),
+            (
+                "$ without crate",
+                Answer::new().ident("$self", false),
+                "identifier \"$self\"",
+            ),
+            (
+                "ident with a symbol",
+                Answer::new().ident("a\u{2192}", false),
+                "identifier",
+            ),
+            (
+                "raw self",
+                Answer::new().ident("self", true),
+                "raw identifier r#self",
+            ),
+            (
+                "raw Self",
+                Answer::new().ident("Self", true),
+                "raw identifier r#Self",
+            ),
+            (
+                "raw super",
+                Answer::new().ident("super", true),
+                "raw identifier r#super",
+            ),
+            (
+                "raw crate",
+                Answer::new().ident("crate", true),
+                "raw identifier r#crate",
+            ),
+            (
+                "raw underscore",
+                Answer::new().ident("_", true),
+                "raw identifier r#_",
+            ),
+            (
+                "text not UTF-8",
+                Answer::new().u8(3).u32(0).text(b"\"\xff\""),
+                "not UTF-8",
+            ),
+            (
+                "text cut inside a character",
+                Answer::new().u8(1).u32(0).u8(0).text(b"a\xc3"),
+                "not UTF-8",
+            ),
         ];
         for (name, answer, expected) in cases {
             match read(&answer) {
@@ -368,17 +556,56 @@ mod tests {
 
     #[test]
     fn checks_the_shape_of_literals() {
-        let literal = |spelling: &str| read(&Answer::new().u8(3).u32(0).text(spelling.as_bytes())).map(|_| ());
+        let literal = |spelling: &str| {
+            read(&Answer::new().u8(3).u32(0).text(spelling.as_bytes())).map(|_| ())
+        };
         for good in [
-            "0", "1u8", "-1i32", "1_000", "0x1F", "1.5e3", "1e-3f64", "2.", "\"\"", "\"a\\\"b\"",
-            "\"\\\\\"", "\"x\"suffix", "'c'", "'\\''", "b'x'", "b\"by\"", "c\"cs\"", "r\"x\"",
-            "r#\"a \"b\" c\"#", "br##\"#\"#\"##", "cr\"x\"", "\"\u{65e5}\"", "'\u{e9}'",
+            "0",
+            "1u8",
+            "-1i32",
+            "1_000",
+            "0x1F",
+            "1.5e3",
+            "1e-3f64",
+            "2.",
+            "\"\"",
+            "\"a\\\"b\"",
+            "\"\\\\\"",
+            "\"x\"suffix",
+            "'c'",
+            "'\\''",
+            "b'x'",
+            "b\"by\"",
+            "c\"cs\"",
+            "r\"x\"",
+            "r#\"a \"b\" c\"#",
+            "br##\"#\"#\"##",
+            "cr\"x\"",
+            "\"\u{65e5}\"",
+            "'\u{e9}'",
         ] {
             assert_eq!(literal(good), Ok(()), "{good}");
         }
         for bad in [
-            "\"oops", "\"a\\\"", "'", "''", "'a", "r#\"x\"", "r#\"x\"##", "r\"x", "b'x", "1 2",
-            "-", "--1", "1+2", "a", "x\"s\"", "\"a\" b", "\"a\"1", "r##\"x\"#", "\"a\"\"b\"",
+            "\"oops",
+            "\"a\\\"",
+            "'",
+            "''",
+            "'a",
+            "r#\"x\"",
+            "r#\"x\"##",
+            "r\"x",
+            "b'x",
+            "1 2",
+            "-",
+            "--1",
+            "1+2",
+            "a",
+            "x\"s\"",
+            "\"a\" b",
+            "\"a\"1",
+            "r##\"x\"#",
+            "\"a\"\"b\"",
         ] {
             assert!(literal(bad).is_err(), "{bad} accepted");
         }
@@ -386,11 +613,24 @@ mod tests {
 
     #[test]
     fn accepts_what_the_compiler_accepts() {
-        for (text, raw) in [("_", false), ("self", false), ("Self", false), ("r", false), ("type", true),
-            ("__formatter", false), ("_0", false), ("$crate", false), ("\u{e9}t\u{e9}", false), ("\u{65e5}\u{672c}", true)]
-        {
+        for (text, raw) in [
+            ("_", false),
+            ("self", false),
+            ("Self", false),
+            ("r", false),
+            ("type", true),
+            ("__formatter", false),
+            ("_0", false),
+            ("$crate", false),
+            ("\u{e9}t\u{e9}", false),
+            ("\u{65e5}\u{672c}", true),
+        ] {
             let answer = Answer::new().ident(text, raw);
-            assert_eq!(read(&answer), Ok(vec![Op::Ident { span: 0, text, raw }]), "{text}");
+            assert_eq!(
+                read(&answer),
+                Ok(vec![Op::Ident { span: 0, text, raw }]),
+                "{text}"
+            );
         }
     }
 }

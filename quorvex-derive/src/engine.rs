@@ -9,7 +9,11 @@ struct QuorvexBuffer {
 }
 
 extern "C" {
-    fn quorvex_derive_error(input: *const u8, input_len: usize, output: *mut QuorvexBuffer) -> c_int;
+    fn quorvex_derive_error(
+        input: *const u8,
+        input_len: usize,
+        output: *mut QuorvexBuffer,
+    ) -> c_int;
     fn quorvex_buffer_free(buffer: QuorvexBuffer);
 }
 
@@ -29,7 +33,10 @@ impl Answer {
 
 impl Drop for Answer {
     fn drop(&mut self) {
-        let buffer = QuorvexBuffer { data: self.0.data, len: self.0.len };
+        let buffer = QuorvexBuffer {
+            data: self.0.data,
+            len: self.0.len,
+        };
         // SAFETY: the buffer came from `quorvex_derive_error` and is freed exactly once.
         unsafe { quorvex_buffer_free(buffer) }
     }
@@ -37,7 +44,10 @@ impl Drop for Answer {
 
 /// Runs the engine on one encoded input.
 pub(crate) fn derive_error(input: &[u8]) -> Result<Answer, String> {
-    let mut answer = Answer(QuorvexBuffer { data: std::ptr::null_mut(), len: 0 });
+    let mut answer = Answer(QuorvexBuffer {
+        data: std::ptr::null_mut(),
+        len: 0,
+    });
     // SAFETY: `input` is valid for its length, `answer.0` is a valid out-parameter, and the engine
     // catches every C++ exception before returning.
     let code = unsafe { quorvex_derive_error(input.as_ptr(), input.len(), &mut answer.0) };
@@ -63,7 +73,9 @@ mod tests {
     #[test]
     fn reports_malformed_input_as_a_fault() {
         for input in [&b""[..], b"QVX2", b"QVX1\x05", b"QVX1\x01\x00\x00"] {
-            let fault = derive_error(input).err().expect("malformed input is refused");
+            let fault = derive_error(input)
+                .err()
+                .expect("malformed input is refused");
             assert!(fault.contains("could not read"), "{input:?}: {fault}");
         }
     }

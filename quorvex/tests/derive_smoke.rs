@@ -18,5 +18,10 @@ pub enum Helpers {
 
 #[test]
 fn derived_types_are_usable() {
-    let _ = (Unit, Helpers::Other { cause: std::fmt::Error });
+    let _ = (
+        Unit,
+        Helpers::Other {
+            cause: std::fmt::Error,
+        },
+    );
 }

@@ -59,8 +59,12 @@ impl QuorvexForward for Box<dyn Error + Send + Sync> {
 
 #[test]
 fn forwards_to_the_source_own_provide() {
-    let direct = Wrapper { source: Tagged("direct") };
+    let direct = Wrapper {
+        source: Tagged("direct"),
+    };
     assert_eq!(request_ref::<str>(&direct), Some("direct"));
-    let boxed = Wrapper { source: Box::new(Tagged("boxed")) as Box<dyn Error + Send + Sync> };
+    let boxed = Wrapper {
+        source: Box::new(Tagged("boxed")) as Box<dyn Error + Send + Sync>,
+    };
     assert_eq!(request_ref::<str>(&boxed), Some("boxed"));
 }

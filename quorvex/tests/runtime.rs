@@ -75,11 +75,21 @@ impl Fields {
 #[test]
 fn as_dyn_error_reaches_the_error_behind_every_field_shape() {
     let fields = Fields::new();
-    let texts: Vec<String> = fields.sources().iter().map(|s| s.map_or("none".into(), |e| e.to_string())).collect();
-    assert_eq!(texts, ["leaf", "leaf", "leaf", "leaf", "leaf", "leaf", "none", "leaf"]);
+    let texts: Vec<String> = fields
+        .sources()
+        .iter()
+        .map(|s| s.map_or("none".into(), |e| e.to_string()))
+        .collect();
+    assert_eq!(
+        texts,
+        ["leaf", "leaf", "leaf", "leaf", "leaf", "leaf", "none", "leaf"]
+    );
     // The view is of the field itself, not of a copy or of the box around it.
     let inner = fields.boxed_dyn.as_dyn_error() as *const dyn Error as *const ();
-    assert_eq!(inner, &*fields.boxed_dyn as *const (dyn Error + Send + Sync) as *const ());
+    assert_eq!(
+        inner,
+        &*fields.boxed_dyn as *const (dyn Error + Send + Sync) as *const ()
+    );
 }
 
 #[test]
@@ -111,8 +121,16 @@ fn as_display_keeps_the_reference_for_every_placeholder() {
         text: &'static str,
         owned: String,
     }
-    let values = Values { number: 255, text: "a\"b", owned: "c".into() };
-    let Values { number, text, owned } = &values;
+    let values = Values {
+        number: 255,
+        text: "a\"b",
+        owned: "c".into(),
+    };
+    let Values {
+        number,
+        text,
+        owned,
+    } = &values;
     let written = format!(
         "{number} {number:?} {number:#x} {text} {text:?} {owned}",
         number = number.as_display(),
@@ -134,7 +152,11 @@ fn as_display_shows_paths() {
         borrowed: Path::new("rel/c"),
         boxed: Path::new("d").into(),
     };
-    let Files { owned, borrowed, boxed } = &files;
+    let Files {
+        owned,
+        borrowed,
+        boxed,
+    } = &files;
     let written = format!(
         "{owned} {borrowed} {boxed}",
         owned = owned.as_display(),

@@ -9,7 +9,7 @@ use std::process::{Command, Stdio};
 
 const PROBE: &str = r#"
 #![feature(error_generic_member_access)]
-pub fn probe(request: &mut std::error::Request<'_>, trace: &std::backtrace::Backtrace) {
+pub fn probe<'a>(request: &mut std::error::Request<'a>, trace: &'a std::backtrace::Backtrace) {
     request.provide_ref::<std::backtrace::Backtrace>(trace);
 }
 "#;

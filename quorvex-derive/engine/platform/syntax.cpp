@@ -32,6 +32,12 @@ uint32_t index32(size_t index) {
   return static_cast<uint32_t>(index);
 }
 
+// The name of an item, field or variant: any identifier but a keyword (raw ones included).
+Result<uint32_t> name(ParseStream& input) {
+  if (!input.peek_ident() || is_reserved(*input.peek())) return input.error("expected identifier");
+  return index32(*input.next_ident());
+}
+
 // Keeps only whether a step failed, for constructs that are checked and stepped over.
 template <class T>
 Status discard(Result<T> result) {
@@ -157,8 +163,7 @@ class Parser {
 
   Status struct_body(ParseStream& input, DeriveInput& item);
   Status enum_body(ParseStream& input, DeriveInput& item);
-  Result<Fields> named_fields(const TokenStream& tokens, size_t group);
-  Result<Fields> unnamed_fields(const TokenStream& tokens, size_t group);
+  Result<Fields> fields(const TokenStream& tokens, size_t group);
   Result<Field> field(ParseStream& input, bool named);
   Result<Variant> variant(ParseStream& input);
   Result<TokenRange> discriminant(ParseStream& input);
@@ -782,8 +787,7 @@ Result<DeriveInput> Parser::derive_input(const TokenStream& tokens) {
   } else {
     return input.error("expected `struct`, `enum` or `union`");
   }
-  if (!input.peek_ident() || is_reserved(*input.peek())) return input.error("expected identifier");
-  item.name = index32(*input.next_ident());
+  QV_TRY(item.name, name(input));
   QV_TRY(item.generics, generic_params(input));
   QV_CHECK(item.body == DeriveInput::Body::Enum ? enum_body(input, item)
                                                 : struct_body(input, item));
@@ -798,13 +802,13 @@ Status Parser::struct_body(ParseStream& input, DeriveInput& item) {
   const TokenStream& tokens = input.tokens();
   bool is_union = item.body == DeriveInput::Body::Union;
   if (!is_union && input.peek_group(Delimiter::Parenthesis)) {
-    QV_TRY(item.fields, unnamed_fields(tokens, *input.next_group(Delimiter::Parenthesis)));
+    QV_TRY(item.fields, fields(tokens, *input.next_group(Delimiter::Parenthesis)));
     QV_TRY(item.generics.where_clause, where_clause(input));
     return discard(input.expect_punct(";"));
   }
   QV_TRY(item.generics.where_clause, where_clause(input));
   if (auto group = input.next_group(Delimiter::Brace)) {
-    QV_TRY(item.fields, named_fields(tokens, *group));
+    QV_TRY(item.fields, fields(tokens, *group));
     return Ok{};
   }
   if (!is_union && input.next_punct(";")) return Ok{};
@@ -824,25 +828,14 @@ Status Parser::enum_body(ParseStream& input, DeriveInput& item) {
   return inner.expect_end();
 }
 
-Result<Fields> Parser::named_fields(const TokenStream& tokens, size_t group) {
+// Fields = (Field `,`)* [Field], inside braces (named) or parentheses (positional).
+Result<Fields> Parser::fields(const TokenStream& tokens, size_t group) {
   ParseStream inner = ParseStream::inside(tokens, group);
   Fields fields;
-  fields.kind = Fields::Kind::Named;
+  bool named = tokens[group].is_group(Delimiter::Brace);
+  fields.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
   while (!inner.is_empty()) {
-    QV_TRY(Field field, this->field(inner, true));
-    fields.fields.push_back(std::move(field));
-    if (!inner.next_punct(",")) break;
-  }
-  QV_CHECK(inner.expect_end());
-  return fields;
-}
-
-Result<Fields> Parser::unnamed_fields(const TokenStream& tokens, size_t group) {
-  ParseStream inner = ParseStream::inside(tokens, group);
-  Fields fields;
-  fields.kind = Fields::Kind::Unnamed;
-  while (!inner.is_empty()) {
-    QV_TRY(Field field, this->field(inner, false));
+    QV_TRY(Field field, this->field(inner, named));
     fields.fields.push_back(std::move(field));
     if (!inner.next_punct(",")) break;
   }
@@ -857,10 +850,7 @@ Result<Field> Parser::field(ParseStream& input, bool named) {
   QV_TRY(field.attrs, outer_attributes(input));
   QV_TRY(field.vis, visibility(input));
   if (named) {
-    if (!input.peek_ident() || is_reserved(*input.peek())) {
-      return input.error("expected identifier");
-    }
-    field.name = index32(*input.next_ident());
+    QV_TRY(field.name, name(input));
     if (!peek_single_colon(input)) return input.error("expected `:`");
     input.next_punct(":");
   }
@@ -875,12 +865,11 @@ Result<Variant> Parser::variant(ParseStream& input) {
   Variant variant;
   QV_TRY(variant.attrs, outer_attributes(input));
   QV_CHECK(discard(visibility(input)));
-  if (!input.peek_ident() || is_reserved(*input.peek())) return input.error("expected identifier");
-  variant.name = index32(*input.next_ident());
-  if (auto group = input.next_group(Delimiter::Brace)) {
-    QV_TRY(variant.fields, named_fields(input.tokens(), *group));
-  } else if (auto tuple = input.next_group(Delimiter::Parenthesis)) {
-    QV_TRY(variant.fields, unnamed_fields(input.tokens(), *tuple));
+  QV_TRY(variant.name, name(input));
+  std::optional<size_t> group = input.next_group(Delimiter::Brace);
+  if (!group) group = input.next_group(Delimiter::Parenthesis);
+  if (group) {
+    QV_TRY(variant.fields, fields(input.tokens(), *group));
   }
   if (peek_single_eq(input)) {
     input.next_punct("=");

@@ -83,9 +83,9 @@ pub enum TracedEnum {
     /// A marked backtrace beside a source: only its own.
     #[error("own")]
     Own {
-        /// Not asked.
+        /// Has a backtrace of its own, which is not asked for.
         #[source]
-        cause: io::Error,
+        cause: Traced,
         /// Marked.
         #[backtrace]
         trace: Backtrace,

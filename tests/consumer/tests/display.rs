@@ -130,14 +130,15 @@ struct NonAsciiField {
 fn format_specifiers_and_arguments() {
     static BYTE: u8 = 0;
     let x = String::from("s");
-    let pointer = format!("{:p}", &BYTE);
-    let radix = format!("0xff 0xFF 0o377 0b11111111 11111111 {pointer}");
+    let radix_error = Radix(255, &BYTE);
+    // The placeholder receives the bound field, a reference to the stored reference.
+    let radix = format!("0xff 0xFF 0o377 0b11111111 11111111 {:p}", &radix_error.1);
     assert_messages(&[
         (&DisplayThenDebug { x: x.clone() }, r#"s and "s""#),
         (&DebugThenDisplay { x }, r#""s" and s"#),
         (&Aligned { x: "ab" }, "[      ab] [ab  ] [ ab  ]"),
         (&Precise(3.14159), "3.142 +3.1e0       3.14"),
-        (&Radix(255, &BYTE), &radix),
+        (&radix_error, &radix),
         (&Escaped { x: 1 }, "{escaped} {1} }{"),
         (&ShadowedByArgument { x: 2 }, "other than 2"),
         (&ArgumentUsesField { x: 2 }, "2 3"),

@@ -5,7 +5,6 @@
 // Lower-case keyword names are the point here; the generated impls repeat the parameters.
 #![allow(non_camel_case_types)]
 
-use std::error::Error as _;
 
 pub use quorvex::Error;
 

@@ -1,0 +1,25 @@
+//! Compiles the proc macro's own engine sources, plus the viewer's, into the static library this
+//! command links: the command runs the very engine the derive runs, not a copy of its logic.
+
+use std::path::Path;
+use std::process::ExitCode;
+
+#[path = "../quorvex-derive/engine_build.rs"]
+mod engine_build;
+
+fn main() -> ExitCode {
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=../quorvex-derive/engine_build.rs");
+    let library = engine_build::EngineLibrary {
+        library: "quorvex_viewer",
+        engine: Path::new("../quorvex-derive/engine"),
+        source_dirs: &["platform", "derive", "capi", "viewer"],
+    };
+    match library.build() {
+        Ok(()) => ExitCode::SUCCESS,
+        Err(message) => {
+            eprintln!("error: quorvex-expand could not build the C++ engine: {message}");
+            ExitCode::FAILURE
+        }
+    }
+}
