@@ -7,12 +7,12 @@ use std::fs;
 use std::path::PathBuf;
 use std::process::{Command, Stdio};
 
-const PROBE: &str = r#"
+const PROBE: &str = r"
 #![feature(error_generic_member_access)]
 pub fn probe<'a>(request: &mut std::error::Request<'a>, trace: &'a std::backtrace::Backtrace) {
     request.provide_ref::<std::backtrace::Backtrace>(trace);
 }
-"#;
+";
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");

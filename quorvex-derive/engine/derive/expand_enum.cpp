@@ -96,19 +96,21 @@ class EnumExpansion {
     bool explicit_backtrace = backtrace->attrs.backtrace != nullptr;
     TokenStream backtrace_member = member_tokens(backtrace->member);
     TokenStream binding = quote("source");
-    if (source && !explicit_backtrace) {
-      return quote(
-          "#path { #backtrace: backtrace, #source: #varsource, .. } => { "
-          "use quorvex::__private::QuorvexProvide as _; #source_provide #self_provide }",
-          {path, backtrace_member, member_tokens(source->member), binding,
-           forward_to_source(*source, member_span(source->member)), offer_backtrace(*backtrace)});
-    }
+    // One field that is both the source and the backtrace is bound once and asked once, even when
+    // only its type made it the backtrace: binding it under two names would not compile.
     if (source && source->member == backtrace->member) {
       return quote(
           "#path {#backtrace: #varsource, ..} => { "
           "use quorvex::__private::QuorvexProvide as _; #source_provide }",
           {path, backtrace_member, binding,
            forward_to_source(*source, member_span(backtrace->member))});
+    }
+    if (source && !explicit_backtrace) {
+      return quote(
+          "#path { #backtrace: backtrace, #source: #varsource, .. } => { "
+          "use quorvex::__private::QuorvexProvide as _; #source_provide #self_provide }",
+          {path, backtrace_member, member_tokens(source->member), binding,
+           forward_to_source(*source, member_span(source->member)), offer_backtrace(*backtrace)});
     }
     return quote("#path {#backtrace: backtrace, ..} => { #self_provide }",
                  {path, backtrace_member, offer_backtrace(*backtrace)});

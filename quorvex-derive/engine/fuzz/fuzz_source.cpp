@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (auto form : {quorvex::viewer::Form::Raw, quorvex::viewer::Form::Readable}) {
     auto viewed = quorvex::viewer::view_source(text, "fuzz.rs", form);
-    if (viewed.ok() != lexed.ok() && lexed.ok() == false)
+    if (viewed.ok() && !lexed.ok())
       quorvex::fuzz::fail("the viewer accepted text the lexer refuses", std::string(text));
   }
   return 0;

@@ -391,7 +391,9 @@ TEST(ImplEnum, Provide) {
        "B { #[source] cause: Inner, bt: Backtrace }, "
        "C { #[source] #[backtrace] cause: Option<Inner> }, "
        "D(Option<Inner>, #[backtrace] Option<Backtrace>), "
-       "F }",
+       "F, "
+       // One field that is the source and, by its type alone, the backtrace.
+       "G { #[source] cause: my::Backtrace } }",
        kImpl + "std::error::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
@@ -399,7 +401,8 @@ TEST(ImplEnum, Provide) {
            "E::C {cause: source, ..} => "
            "::core::option::Option::Some(source.as_ref()? .as_dyn_error()), "
            "E::D {..} => ::core::option::Option::None, "
-           "E::F {..} => ::core::option::Option::None, } } " +
+           "E::F {..} => ::core::option::Option::None, "
+           "E::G {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), } } " +
            kProvideSig +
            "#[allow(deprecated)] match self { "
            // An explicit backtrace on another field: only the backtrace is offered.
@@ -415,7 +418,9 @@ TEST(ImplEnum, Provide) {
            "E::D {1: backtrace, ..} => { "
            "if let ::core::option::Option::Some(backtrace) = backtrace { "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } "
-           "E::F {..} => {} } } }"},
+           "E::F {..} => {} "
+           "E::G {cause: source, ..} => { use quorvex::__private::QuorvexProvide as _; "
+           "source.quorvex_provide(request); } } } }"},
   });
 }
 

@@ -121,6 +121,12 @@ pub enum WithDeprecated {
 }
 
 /// Discriminants of every literal kind, with fields.
+#[allow(
+    clippy::cast_possible_truncation,
+    clippy::cast_sign_loss,
+    clippy::char_lit_as_u8,
+    reason = "literals of every kind, cast to the tag type, are the point of this shape"
+)]
 #[derive(Debug, Error)]
 #[repr(u8)]
 pub enum Discriminants {

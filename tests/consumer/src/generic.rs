@@ -22,7 +22,7 @@ pub struct DisplayOnly<T> {
 pub struct TwoTraits<A, B> {
     /// Display and Debug.
     pub a: A,
-    /// LowerHex.
+    /// `LowerHex`.
     pub b: B,
 }
 

@@ -6,6 +6,7 @@
 
 #![deny(warnings)]
 #![deny(unused_qualifications)]
+#![deny(clippy::all, clippy::pedantic)]
 #![cfg_attr(
     error_generic_member_access,
     feature(error_generic_member_access)

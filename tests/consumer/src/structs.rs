@@ -41,7 +41,7 @@ pub struct PartlyUsed {
     /// Not mentioned.
     pub second: u8,
     /// Not mentioned either.
-    pub _third: u8,
+    pub third: u8,
 }
 
 /// Arguments naming fields with the leading-dot shorthand and nested tuple members.

@@ -27,7 +27,7 @@ fn field_references_in_struct_messages() {
         (&structs::NoFields {}, "braced struct, no fields"),
         (&named, r#"invalid 7 for "x" (   3)"#),
         (&structs::Positional(4, 255), "code 4: 0xff"),
-        (&structs::PartlyUsed { first: 1, second: 2, _third: 3 }, "only the first: 1"),
+        (&structs::PartlyUsed { first: 1, second: 2, third: 3 }, "only the first: 1"),
         (&dots, "5 of 3; 5"),
         (&structs::SelfMethod { raw: 404 }, "status 4"),
         (&structs::RawField { r#type: "kind" }, "type kind"),
