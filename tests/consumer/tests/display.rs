@@ -137,7 +137,7 @@ fn format_specifiers_and_arguments() {
         (&DisplayThenDebug { x: x.clone() }, r#"s and "s""#),
         (&DebugThenDisplay { x }, r#""s" and s"#),
         (&Aligned { x: "ab" }, "[      ab] [ab  ] [ ab  ]"),
-        (&Precise(3.14159), "3.142 +3.1e0       3.14"),
+        (&Precise(1.23456), "1.235 +1.2e0       1.23"),
         (&radix_error, &radix),
         (&Escaped { x: 1 }, "{escaped} {1} }{"),
         (&ShadowedByArgument { x: 2 }, "other than 2"),

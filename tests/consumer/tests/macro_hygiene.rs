@@ -49,7 +49,7 @@ fn forwarded_attributes_resolve_in_generated_code() {
     let source = ForwardedSource { cause: std::fmt::Error };
     assert!(source.source().is_some_and(|s| s.is::<std::fmt::Error>()));
 
-    let inner = std::io::Error::new(std::io::ErrorKind::Other, ForwardedSource { cause: std::fmt::Error });
+    let inner = std::io::Error::other(ForwardedSource { cause: std::fmt::Error });
     let transparent = ForwardedTransparent(inner);
     assert_eq!(transparent.to_string(), "with field attributes");
     assert!(transparent.source().is_some_and(|s| s.is::<ForwardedSource>()));

@@ -49,7 +49,7 @@ fn errors_without_a_source_field_have_none() {
 
 #[test]
 fn optional_sources_present_and_absent() {
-    let present = structs::OptionalSource { cause: Some(io_error(io::ErrorKind::Other, "here")) };
+    let present = structs::OptionalSource { cause: Some(io::Error::other("here")) };
     let absent = structs::OptionalSource { cause: None };
     assert_eq!(chain(&present), ["maybe failed", "here"]);
     assert_eq!(chain(&absent), ["maybe failed"]);
@@ -80,7 +80,7 @@ fn transparent_forwards_message_and_source() {
     let skipped = transparent.source().and_then(|s| s.downcast_ref::<structs::MarkedSource>());
     assert!(skipped.is_some(), "the source is the wrapped error's source, not the wrapped error");
 
-    let io = io::Error::new(io::ErrorKind::Other, nested());
+    let io = io::Error::other(nested());
     let named = structs::TransparentNamed { inner: io };
     assert_eq!(chain(&named), ["wrapped: read failed", "read failed", "missing"]);
 
@@ -90,15 +90,15 @@ fn transparent_forwards_message_and_source() {
 
 #[test]
 fn enum_sources_per_variant() {
-    let io = enums::Mixed::Io(io_error(io::ErrorKind::Other, "io"));
+    let io = enums::Mixed::Io(io::Error::other("io"));
     let other = enums::Mixed::Other(Box::new(nested()));
     let unit = enums::Mixed::Unit;
     assert_eq!(chain(&io), ["io failed", "io"]);
     assert_eq!(chain(&other), ["wrapped: read failed", "read failed", "missing"]);
     assert_eq!(chain(&unit), ["unit"]);
-    let transparent = enums::AllTransparent::Io(io::Error::new(io::ErrorKind::Other, nested()));
+    let transparent = enums::AllTransparent::Io(io::Error::other(nested()));
     assert_eq!(chain(&transparent), ["wrapped: read failed", "read failed", "missing"]);
-    assert_eq!(chain(&enums::HandWritten::Io(io_error(io::ErrorKind::Other, "x"))).len(), 2);
+    assert_eq!(chain(&enums::HandWritten::Io(io::Error::other("x"))).len(), 2);
 }
 
 /// A source attribute wins over a field that is merely named `source`.
@@ -117,10 +117,10 @@ struct TupleWithoutSource(io::Error);
 
 #[test]
 fn which_field_is_the_source() {
-    let chosen = AttributeBeatsName { source: io_error(io::ErrorKind::Other, "not me"), chosen: structs::Unit };
+    let chosen = AttributeBeatsName { source: io::Error::other("not me"), chosen: structs::Unit };
     assert_eq!(chain(&chosen), ["outer", "unit failure"]);
     assert_eq!(chosen.source.to_string(), "not me");
-    let tuple = TupleWithoutSource(io_error(io::ErrorKind::Other, "data"));
+    let tuple = TupleWithoutSource(io::Error::other("data"));
     assert_eq!(chain(&tuple), ["tuple data"]);
 }
 
@@ -128,7 +128,7 @@ fn which_field_is_the_source() {
 fn generic_errors_with_an_error_parameter() {
     let wrapped = generic::Wrapped { cause: nested() };
     assert_eq!(chain(&wrapped), ["wrapped", "wrapped: read failed", "read failed", "missing"]);
-    let inner: generic::Generic<io::Error, u8> = generic::Generic::Inner(io::Error::new(io::ErrorKind::Other, nested()));
+    let inner: generic::Generic<io::Error, u8> = generic::Generic::Inner(io::Error::other(nested()));
     assert_eq!(chain(&inner), ["wrapped: read failed", "read failed", "missing"]);
     let context: generic::Generic<structs::Unit, u8> = generic::Generic::Context(structs::Unit, "ctx");
     assert_eq!(chain(&context), ["context ctx", "unit failure"]);

@@ -1,0 +1,230 @@
+//! A configuration loader's errors, end to end: `cargo run --example tour`.
+//!
+//! The loader reads `key = value` lines from a file. Each layer of it has its own error type, and
+//! the layers wrap one another with `#[from]` and `#[source]`, so that the report printed at the
+//! top shows the whole chain: what failed, and every cause below it.
+//!
+//! The configurations are written to a fresh temporary directory the example creates and removes
+//! itself, so every run prints the same report.
+
+use std::error::Error as _;
+use std::fmt;
+use std::fs;
+use std::io;
+use std::num::ParseIntError;
+use std::path::{Path, PathBuf};
+
+use quorvex::Error;
+
+/// Reading the file: the path is part of the message; the `io::Error` is the cause.
+#[derive(Debug, Error)]
+#[error("cannot read {path}")]
+pub struct ReadError {
+    path: PathBuf,
+    source: io::Error,
+}
+
+/// One line that does not fit the `key = value` grammar, or whose value has the wrong type.
+#[derive(Debug, Error)]
+pub enum ParseError {
+    #[error("line {line}: expected `key = value`, found {text:?}")]
+    Malformed { line: usize, text: String },
+    #[error("line {line}: `{key}` is not a number")]
+    NotANumber {
+        line: usize,
+        key: String,
+        #[source]
+        cause: ParseIntError,
+    },
+    #[error("line {0}: unknown key `{1}`")]
+    UnknownKey(usize, String),
+}
+
+/// A value that parsed but is not acceptable.
+#[derive(Debug, Error)]
+pub enum ValidationError {
+    #[error("port {port} is reserved; choose one above 1023")]
+    ReservedPort { port: u16 },
+    #[error("{workers} workers requested, at most {max} allowed", max = MAX_WORKERS)]
+    TooManyWorkers { workers: u32 },
+    #[error("missing required key `{0}`")]
+    Missing(&'static str),
+}
+
+/// A parse error together with the file it was found in.
+#[derive(Debug, Error)]
+#[error("{} is malformed", path.display())]
+pub struct SyntaxError {
+    path: PathBuf,
+    #[source]
+    error: ParseError,
+}
+
+/// Everything `load` can fail with. `Read` and `Syntax` add nothing to the layer below, so they
+/// are transparent: they print that error's message and hand out its source.
+#[derive(Debug, Error)]
+pub enum ConfigError {
+    #[error(transparent)]
+    Read(#[from] ReadError),
+    #[error(transparent)]
+    Syntax(#[from] SyntaxError),
+    #[error("{path} is not a valid configuration")]
+    Invalid {
+        path: PathBuf,
+        #[source]
+        source: ValidationError,
+    },
+}
+
+const MAX_WORKERS: u32 = 64;
+
+/// The loaded configuration.
+#[derive(Debug)]
+pub struct Config {
+    pub port: u16,
+    pub workers: u32,
+}
+
+pub fn load(path: &Path) -> Result<Config, ConfigError> {
+    let text = fs::read_to_string(path).map_err(|source| ReadError {
+        path: path.to_owned(),
+        source,
+    })?;
+    let fields = parse(&text).map_err(|error| SyntaxError {
+        path: path.to_owned(),
+        error,
+    })?;
+    validate(fields).map_err(|source| ConfigError::Invalid {
+        path: path.to_owned(),
+        source,
+    })
+}
+
+#[derive(Default)]
+struct Fields {
+    port: Option<u16>,
+    workers: Option<u32>,
+}
+
+fn parse(text: &str) -> Result<Fields, ParseError> {
+    let mut fields = Fields::default();
+    for (index, text) in text.lines().enumerate() {
+        let line = index + 1;
+        let text = text.trim();
+        if text.is_empty() || text.starts_with('#') {
+            continue;
+        }
+        let Some((key, value)) = text.split_once('=') else {
+            return Err(ParseError::Malformed {
+                line,
+                text: text.to_owned(),
+            });
+        };
+        let (key, value) = (key.trim(), value.trim());
+        let number = |cause| ParseError::NotANumber {
+            line,
+            key: key.to_owned(),
+            cause,
+        };
+        match key {
+            "port" => fields.port = Some(value.parse().map_err(number)?),
+            "workers" => fields.workers = Some(value.parse().map_err(number)?),
+            _ => return Err(ParseError::UnknownKey(line, key.to_owned())),
+        }
+    }
+    Ok(fields)
+}
+
+fn validate(fields: Fields) -> Result<Config, ValidationError> {
+    let port = fields.port.ok_or(ValidationError::Missing("port"))?;
+    if port < 1024 {
+        return Err(ValidationError::ReservedPort { port });
+    }
+    let workers = fields.workers.unwrap_or(4);
+    if workers > MAX_WORKERS {
+        return Err(ValidationError::TooManyWorkers { workers });
+    }
+    Ok(Config { port, workers })
+}
+
+/// The report an application prints for an error that reached its `main`: the message, then
+/// each source in turn.
+struct Report<'a>(&'a dyn std::error::Error);
+
+impl fmt::Display for Report<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "error: {}", self.0)?;
+        let mut cause = self.0.source();
+        while let Some(error) = cause {
+            write!(f, "\ncaused by: {error}")?;
+            cause = error.source();
+        }
+        Ok(())
+    }
+}
+
+/// A directory under the system's temporary directory, removed when dropped.
+struct Scratch(PathBuf);
+
+impl Scratch {
+    fn new() -> io::Result<Scratch> {
+        let dir = std::env::temp_dir().join(format!("quorvex-tour-{}", std::process::id()));
+        fs::create_dir_all(&dir)?;
+        Ok(Scratch(dir))
+    }
+
+    fn file(&self, name: &str, contents: Option<&str>) -> io::Result<PathBuf> {
+        let path = self.0.join(name);
+        if let Some(contents) = contents {
+            fs::write(&path, contents)?;
+        }
+        Ok(path)
+    }
+}
+
+impl Drop for Scratch {
+    fn drop(&mut self) {
+        let _ = fs::remove_dir_all(&self.0);
+    }
+}
+
+/// Each case: a file name, its contents (`None`: the file is not created).
+const CASES: &[(&str, Option<&str>)] = &[
+    ("server.conf", Some("# a good one\nport = 8080\nworkers = 8\n")),
+    ("missing.conf", None),
+    ("colon.conf", Some("port: 8080\n")),
+    ("typo.conf", Some("port = 8080\nworkers = eight\n")),
+    ("unknown.conf", Some("port = 8080\nthreads = 8\n")),
+    ("low-port.conf", Some("port = 80\n")),
+    ("busy.conf", Some("port = 8080\nworkers = 512\n")),
+    ("empty.conf", Some("")),
+];
+
+fn main() -> io::Result<()> {
+    let scratch = Scratch::new()?;
+    for (name, contents) in CASES {
+        let path = scratch.file(name, *contents)?;
+        println!("$ load {name}");
+        match load(&path) {
+            Ok(config) => println!("port {}, {} workers", config.port, config.workers),
+            // Paths are printed relative to the scratch directory so the output does not depend
+            // on where the system keeps temporary files.
+            Err(error) => {
+                let report = Report(&error).to_string();
+                let dir = format!("{}{}", scratch.0.display(), std::path::MAIN_SEPARATOR);
+                println!("{}", report.replace(&dir, ""));
+            }
+        }
+        println!();
+    }
+
+    // `#[from]` generated these conversions; `?` on a `ReadError` would use the same one.
+    let converted: ConfigError = ReadError {
+        path: PathBuf::from("by-hand.conf"),
+        source: io::Error::new(io::ErrorKind::PermissionDenied, "permission denied"),
+    }
+    .into();
+    println!("$ convert a ReadError with From");
+    println!("{}", Report(&converted));
+    Ok(())
+}
