@@ -4,10 +4,9 @@
 //! the layers wrap one another with `#[from]` and `#[source]`, so that the report printed at the
 //! top shows the whole chain: what failed, and every cause below it.
 //!
-//! The configurations are written to a fresh temporary directory the example creates and removes
-//! itself, so every run prints the same report.
+//! The configurations are written to a fresh temporary directory that the example creates, works
+//! in and removes, so every run prints the same report.
 
-use std::error::Error as _;
 use std::fmt;
 use std::fs;
 use std::io;
@@ -163,34 +162,32 @@ impl fmt::Display for Report<'_> {
     }
 }
 
-/// A directory under the system's temporary directory, removed when dropped.
+/// A fresh directory under the system's temporary directory, made the current one so that the
+/// paths in messages are the short names of the cases; removed when dropped.
 struct Scratch(PathBuf);
 
 impl Scratch {
-    fn new() -> io::Result<Scratch> {
+    fn enter() -> io::Result<Scratch> {
         let dir = std::env::temp_dir().join(format!("quorvex-tour-{}", std::process::id()));
         fs::create_dir_all(&dir)?;
+        std::env::set_current_dir(&dir)?;
         Ok(Scratch(dir))
-    }
-
-    fn file(&self, name: &str, contents: Option<&str>) -> io::Result<PathBuf> {
-        let path = self.0.join(name);
-        if let Some(contents) = contents {
-            fs::write(&path, contents)?;
-        }
-        Ok(path)
     }
 }
 
 impl Drop for Scratch {
     fn drop(&mut self) {
+        let _ = std::env::set_current_dir(std::env::temp_dir());
         let _ = fs::remove_dir_all(&self.0);
     }
 }
 
 /// Each case: a file name, its contents (`None`: the file is not created).
 const CASES: &[(&str, Option<&str>)] = &[
-    ("server.conf", Some("# a good one\nport = 8080\nworkers = 8\n")),
+    (
+        "server.conf",
+        Some("# a good one\nport = 8080\nworkers = 8\n"),
+    ),
     ("missing.conf", None),
     ("colon.conf", Some("port: 8080\n")),
     ("typo.conf", Some("port = 8080\nworkers = eight\n")),
@@ -201,19 +198,15 @@ const CASES: &[(&str, Option<&str>)] = &[
 ];
 
 fn main() -> io::Result<()> {
-    let scratch = Scratch::new()?;
+    let _scratch = Scratch::enter()?;
     for (name, contents) in CASES {
-        let path = scratch.file(name, *contents)?;
+        if let Some(contents) = contents {
+            fs::write(name, contents)?;
+        }
         println!("$ load {name}");
-        match load(&path) {
+        match load(Path::new(name)) {
             Ok(config) => println!("port {}, {} workers", config.port, config.workers),
-            // Paths are printed relative to the scratch directory so the output does not depend
-            // on where the system keeps temporary files.
-            Err(error) => {
-                let report = Report(&error).to_string();
-                let dir = format!("{}{}", scratch.0.display(), std::path::MAIN_SEPARATOR);
-                println!("{}", report.replace(&dir, ""));
-            }
+            Err(error) => println!("{}", Report(&error)),
         }
         println!();
     }

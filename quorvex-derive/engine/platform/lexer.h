@@ -25,7 +25,7 @@ struct ByteRange {
 };
 
 struct LexedSource {
-  TokenStream tokens;           // Marked as input: every record is its own origin.
+  TokenStream tokens;            // Marked as input: every record is its own origin.
   std::vector<ByteRange> spans;  // Indexed by span id.
 };
 

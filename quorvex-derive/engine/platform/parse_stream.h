@@ -86,9 +86,7 @@ class ParseStream {
  private:
   // Position of the next token once invisible-group headers are stepped over.
   size_t visible() const;
-  const Token* token_at(size_t index) const {
-    return index < end_ ? &(*tokens_)[index] : nullptr;
-  }
+  const Token* token_at(size_t index) const { return index < end_ ? &(*tokens_)[index] : nullptr; }
   // One past the punctuation spelling `punct` at the next token, if it is there.
   std::optional<size_t> punct_end(std::string_view punct) const;
 

@@ -15,16 +15,14 @@ struct Error {
   SpanRange range;
 
   static Error at(SpanId span, std::string message) { return {std::move(message), {span, span}}; }
-  static Error over(SpanRange range, std::string message) {
-    return {std::move(message), range};
-  }
+  static Error over(SpanRange range, std::string message) { return {std::move(message), range}; }
 };
 
 // The value of a fallible step, or the one error that ended it.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design, like `Ok(..)`.
+  Result(T value) : state_(std::move(value)) {}      // NOLINT: implicit by design, like `Ok(..)`.
   Result(Error error) : state_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return state_.index() == 0; }
@@ -49,8 +47,8 @@ using Status = Result<Ok>;
 // value into the new variable `var`.
 #define QV_CONCAT_INNER(a, b) a##b
 #define QV_CONCAT(a, b) QV_CONCAT_INNER(a, b)
-#define QV_TRY_IMPL(tmp, var, expr) \
-  auto tmp = (expr);                \
+#define QV_TRY_IMPL(tmp, var, expr)             \
+  auto tmp = (expr);                            \
   if (!tmp.ok()) return std::move(tmp).error(); \
   var = std::move(tmp).value()
 #define QV_TRY(var, expr) QV_TRY_IMPL(QV_CONCAT(qv_try_, __LINE__), var, expr)

@@ -17,6 +17,14 @@ inline bool is_punctuation(char c) {
   return c != '\0' && kPunctuation.find(c) != kPunctuation.npos;
 }
 
+// Every character a punctuation token may hold: the above and the apostrophe that begins a
+// lifetime. Token texts view their character in this constant.
+inline constexpr std::string_view kPunctTokenChars = "!#$%&'*+,-./:;<=>?@^|~";
+
+inline bool is_punct_token_char(char c) {
+  return c != '\0' && kPunctTokenChars.find(c) != kPunctTokenChars.npos;
+}
+
 struct DelimiterSpelling {
   Delimiter delimiter;
   char open;

@@ -1,5 +1,7 @@
 #include "platform/token.h"
 
+#include "platform/spelling.h"
+
 namespace quorvex::platform {
 
 std::string_view TokenStream::own(std::string text) {
@@ -19,11 +21,12 @@ void TokenStream::push_ident(std::string_view text, SpanId span, bool raw) {
 }
 
 void TokenStream::push_punct(char c, Spacing spacing, SpanId span) {
-  static constexpr std::string_view kPunctuation = "!#$%&'*+,-./:;<=>?@^_|~";
   Token token;
   token.kind = TokenKind::Punct;
-  size_t at = kPunctuation.find(c);
-  token.text = at == std::string_view::npos ? std::string_view("?") : kPunctuation.substr(at, 1);
+  // A character that is no punctuation keeps an empty text, which the wire encoder writes as a
+  // character the bridge refuses: the fault surfaces as an internal error, not as a wrong token.
+  size_t at = c == '\0' ? std::string_view::npos : kPunctTokenChars.find(c);
+  if (at != std::string_view::npos) token.text = kPunctTokenChars.substr(at, 1);
   token.spacing = spacing;
   token.span = span;
   tokens_.push_back(token);
@@ -57,7 +60,9 @@ void TokenStream::close_group(size_t index) {
   tokens_[index].size = static_cast<uint32_t>(tokens_.size() - index);
 }
 
-void TokenStream::append(const TokenStream& other) { append_range(other, 0, other.size()); }
+void TokenStream::append(const TokenStream& other) {
+  append_range(other, 0, other.size());
+}
 
 void TokenStream::append_range(const TokenStream& other, size_t begin, size_t end) {
   if (begin >= end) return;

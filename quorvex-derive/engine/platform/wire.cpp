@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/spelling.h"
+
 namespace quorvex::platform {
 namespace {
 
 constexpr std::array<uint8_t, 4> kHeader = {'Q', 'V', 'X', '1'};
 
 enum class Tag : uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, Copy = 6 };
-
-// The characters the compiler accepts as one punctuation token.
-constexpr std::string_view kPunctuation = "!#$%&'*+,-./:;<=>?@^|~";
 
 // Reads little-endian fields. Running past the end latches `truncated()` and yields zeros, so a
 // record is read whole and checked once instead of after every field.
@@ -116,7 +115,7 @@ Status read_punct(Reader& in, TokenStream& out) {
   uint8_t character = in.u8();
   uint8_t joint = in.u8();
   if (in.truncated()) return malformed("truncated record");
-  if (character == 0 || kPunctuation.find(static_cast<char>(character)) == std::string_view::npos) {
+  if (!is_punct_token_char(static_cast<char>(character))) {
     return malformed("bad punctuation character");
   }
   if (!is_flag(joint)) return malformed("bad spacing flag");

@@ -1,0 +1,50 @@
+// Replaces the global allocation functions of the benchmark binary only. The array and nothrow
+// forms of the standard library forward to the ones replaced here, so every allocation the engine
+// makes through new is seen once.
+#include "bench/alloc_counter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<size_t> allocated_bytes{0};
+std::atomic<size_t> allocation_calls{0};
+
+void count(size_t size) {
+  allocated_bytes.fetch_add(size, std::memory_order_relaxed);
+  allocation_calls.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* allocate(size_t size, size_t alignment) {
+  count(size);
+  // aligned_alloc wants a size that is a multiple of the alignment, and some C libraries refuse
+  // a zero size.
+  size_t rounded = (size + alignment - 1) / alignment * alignment;
+  void* memory = alignment <= alignof(std::max_align_t)
+                     ? std::malloc(size == 0 ? 1 : size)
+                     : std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+}  // namespace
+
+namespace quorvex::bench {
+
+AllocationCount allocations_so_far() {
+  return {allocated_bytes.load(std::memory_order_relaxed),
+          allocation_calls.load(std::memory_order_relaxed)};
+}
+
+}  // namespace quorvex::bench
+
+void* operator new(size_t size) { return allocate(size, alignof(std::max_align_t)); }
+void* operator new(size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<size_t>(alignment));
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }

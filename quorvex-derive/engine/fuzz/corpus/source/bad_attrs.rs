@@ -1,0 +1,3 @@
+#[error("x")]
+#[error("y")]
+struct Twice { #[source] #[source] a: E, #[from(forward)] b: u8 }

@@ -1,0 +1,5 @@
+#[error("read failed: {source}")]
+pub struct ReadError {
+    #[from]
+    source: io::Error,
+}

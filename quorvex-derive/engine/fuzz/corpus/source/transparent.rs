@@ -1,0 +1,2 @@
+#[error(transparent)]
+struct Wrap(#[source] anyhow::Error);
