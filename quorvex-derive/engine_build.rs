@@ -47,9 +47,12 @@ impl EngineLibrary<'_> {
         let mut sources = Vec::new();
         for dir in self.source_dirs {
             let dir = self.engine.join(dir);
-            let entries = fs::read_dir(&dir).map_err(|e| format!("cannot read {}: {e}", dir.display()))?;
+            let entries =
+                fs::read_dir(&dir).map_err(|e| format!("cannot read {}: {e}", dir.display()))?;
             for entry in entries {
-                let path = entry.map_err(|e| format!("cannot read {}: {e}", dir.display()))?.path();
+                let path = entry
+                    .map_err(|e| format!("cannot read {}: {e}", dir.display()))?
+                    .path();
                 if path.extension().is_some_and(|ext| ext == "cpp") {
                     sources.push(path);
                 }
@@ -61,8 +64,13 @@ impl EngineLibrary<'_> {
     }
 
     fn compile_all(&self, sources: &[PathBuf], out_dir: &Path) -> Result<Vec<PathBuf>, String> {
-        let objects: Vec<PathBuf> = sources.iter().map(|source| out_dir.join(object_name(source))).collect();
-        let workers = thread::available_parallelism().map_or(1, |n| n.get()).min(sources.len());
+        let objects: Vec<PathBuf> = sources
+            .iter()
+            .map(|source| out_dir.join(object_name(source)))
+            .collect();
+        let workers = thread::available_parallelism()
+            .map_or(1, |n| n.get())
+            .min(sources.len());
         // Workers take the next source from a shared counter: translation units differ widely in
         // cost, so a fixed split would leave cores idle.
         let next = AtomicUsize::new(0);
@@ -73,7 +81,9 @@ impl EngineLibrary<'_> {
                         let mut failures = Vec::new();
                         loop {
                             let index = next.fetch_add(1, Ordering::Relaxed);
-                            let Some(source) = sources.get(index) else { break failures };
+                            let Some(source) = sources.get(index) else {
+                                break failures;
+                            };
                             if let Err(failure) = self.compile(source, &objects[index]) {
                                 failures.push(failure);
                             }
@@ -83,7 +93,11 @@ impl EngineLibrary<'_> {
                 .collect();
             handles
                 .into_iter()
-                .flat_map(|handle| handle.join().unwrap_or_else(|_| vec!["a compile worker panicked".into()]))
+                .flat_map(|handle| {
+                    handle
+                        .join()
+                        .unwrap_or_else(|_| vec!["a compile worker panicked".into()])
+                })
                 .collect()
         });
         match failures.is_empty() {
@@ -103,7 +117,9 @@ impl EngineLibrary<'_> {
             .arg("-o")
             .arg(object)
             .output()
-            .map_err(|e| format!("cannot run the C++ compiler {compiler:?} (set CXX to choose one): {e}"))?;
+            .map_err(|e| {
+                format!("cannot run the C++ compiler {compiler:?} (set CXX to choose one): {e}")
+            })?;
         if !output.status.success() {
             eprintln!("{}", String::from_utf8_lossy(&output.stderr));
             return Err(format!(
@@ -119,7 +135,10 @@ impl EngineLibrary<'_> {
 // `engine/platform/wire.cpp` becomes `platform-wire.o`: sources in different folders may share a
 // file name.
 fn object_name(source: &Path) -> String {
-    let folder = source.parent().and_then(Path::file_name).unwrap_or_default();
+    let folder = source
+        .parent()
+        .and_then(Path::file_name)
+        .unwrap_or_default();
     let stem = source.file_stem().unwrap_or_default();
     format!("{}-{}.o", folder.to_string_lossy(), stem.to_string_lossy())
 }
@@ -128,7 +147,8 @@ fn archive(library: &str, objects: &[PathBuf], out_dir: &Path) -> Result<(), Str
     let archive = out_dir.join(format!("lib{library}.a"));
     // `ar` adds to an existing archive, which would keep members of deleted sources.
     if archive.exists() {
-        fs::remove_file(&archive).map_err(|e| format!("cannot replace {}: {e}", archive.display()))?;
+        fs::remove_file(&archive)
+            .map_err(|e| format!("cannot replace {}: {e}", archive.display()))?;
     }
     let archiver = tool("AR", "ar");
     let output = std::process::Command::new(&archiver)
@@ -139,17 +159,24 @@ fn archive(library: &str, objects: &[PathBuf], out_dir: &Path) -> Result<(), Str
         .map_err(|e| format!("cannot run the archiver {archiver:?} (set AR to choose one): {e}"))?;
     if !output.status.success() {
         eprintln!("{}", String::from_utf8_lossy(&output.stderr));
-        return Err(format!("{archiver:?} failed ({}); its messages are above", output.status));
+        return Err(format!(
+            "{archiver:?} failed ({}); its messages are above",
+            output.status
+        ));
     }
     Ok(())
 }
 
 fn tool(var: &str, default: &str) -> OsString {
-    env::var_os(var).filter(|value| !value.is_empty()).unwrap_or_else(|| default.into())
+    env::var_os(var)
+        .filter(|value| !value.is_empty())
+        .unwrap_or_else(|| default.into())
 }
 
 fn extra_flags() -> Vec<String> {
-    env::var("CXXFLAGS").map(|flags| flags.split_whitespace().map(String::from).collect()).unwrap_or_default()
+    env::var("CXXFLAGS")
+        .map(|flags| flags.split_whitespace().map(String::from).collect())
+        .unwrap_or_default()
 }
 
 fn cxx_runtime() -> &'static str {

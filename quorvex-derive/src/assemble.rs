@@ -18,6 +18,13 @@ pub(crate) fn assemble(
     trees: &[TokenTree],
     spans: &[Span],
 ) -> Result<TokenStream, String> {
+    let span_of = |id: usize| {
+        if id & decode::RESOLVED_AT_CALL_SITE == 0 {
+            spans[id]
+        } else {
+            spans[id & !decode::RESOLVED_AT_CALL_SITE].resolved_at(Span::call_site())
+        }
+    };
     let mut current: Vec<TokenTree> = Vec::with_capacity(ops.len());
     let mut open: Vec<Frame> = Vec::new();
     for op in ops {
@@ -26,7 +33,7 @@ pub(crate) fn assemble(
                 let outer = std::mem::take(&mut current);
                 open.push(Frame {
                     delimiter: delimiter_of(delimiter),
-                    span: spans[span],
+                    span: span_of(span),
                     outer,
                 });
                 continue;
@@ -41,7 +48,7 @@ pub(crate) fn assemble(
                 TokenTree::Group(group)
             }
             Op::Copy { index } => trees[index].clone(),
-            Op::Ident { span, text, raw } => TokenTree::Ident(ident(text, raw, spans[span])?),
+            Op::Ident { span, text, raw } => TokenTree::Ident(ident(text, raw, span_of(span))?),
             Op::Punct { span, ch, joint } => {
                 let mut punct = Punct::new(
                     ch,
@@ -51,14 +58,14 @@ pub(crate) fn assemble(
                         Spacing::Alone
                     },
                 );
-                punct.set_span(spans[span]);
+                punct.set_span(span_of(span));
                 TokenTree::Punct(punct)
             }
             Op::Literal { span, spelling } => {
                 let mut literal: Literal = spelling.parse().map_err(|_| {
                     format!("its answer has the literal {spelling}, which does not lex")
                 })?;
-                literal.set_span(spans[span]);
+                literal.set_span(span_of(span));
                 TokenTree::Literal(literal)
             }
         };

@@ -45,6 +45,11 @@ const PUNCTUATION: &str = "!#$%&'*+,-./:;<=>?@^|~";
 /// Keywords that name path roots; the compiler refuses them as raw identifiers, as it does `_`.
 const NEVER_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
 
+/// Set on a span id that is located at the span in the low bits but resolves names at the call
+/// site: the engine places template tokens at a user's attribute this way, so that they still see
+/// the generated code's `self` and bindings when the attribute came from another macro.
+pub(crate) const RESOLVED_AT_CALL_SITE: usize = 0x8000_0000;
+
 /// Reads the answer for an input of `trees` token trees and `spans` spans.
 pub(crate) fn parse(bytes: &[u8], trees: usize, spans: usize) -> Result<Vec<Op<'_>>, String> {
     let body = bytes
@@ -141,10 +146,12 @@ impl<'a> Reader<'a> {
         }
     }
 
+    /// A span id as the engine wrote it, the flag of `RESOLVED_AT_CALL_SITE` included.
     fn span(&mut self) -> Result<usize, String> {
         let span = self.u32()? as usize;
-        if span >= self.spans {
-            return Err(format!("its answer names span {span} of {}", self.spans));
+        let location = span & !RESOLVED_AT_CALL_SITE;
+        if location >= self.spans {
+            return Err(format!("its answer names span {location} of {}", self.spans));
         }
         Ok(span)
     }

@@ -58,7 +58,10 @@ impl Answer {
 
 impl Drop for Answer {
     fn drop(&mut self) {
-        let buffer = QuorvexBuffer { data: self.0.data, len: self.0.len };
+        let buffer = QuorvexBuffer {
+            data: self.0.data,
+            len: self.0.len,
+        };
         // SAFETY: the buffer came from `quorvex_expand_source` and is freed exactly once.
         unsafe { quorvex_buffer_free(buffer) }
     }
@@ -66,7 +69,10 @@ impl Drop for Answer {
 
 /// Every item of `source` that derives `Error`, or the one-line reason the file cannot be viewed.
 pub fn expand_source(source: &[u8], file_name: &str, form: Form) -> Result<Vec<Item>, String> {
-    let mut answer = Answer(QuorvexBuffer { data: std::ptr::null_mut(), len: 0 });
+    let mut answer = Answer(QuorvexBuffer {
+        data: std::ptr::null_mut(),
+        len: 0,
+    });
     // SAFETY: both slices are valid for their lengths, `answer.0` is a valid out-parameter, and
     // the engine catches every C++ exception before returning.
     let code = unsafe {
@@ -94,7 +100,11 @@ fn decode(mut bytes: &[u8]) -> Option<Vec<Item>> {
         bytes = rest;
         let path = take_text(&mut bytes)?;
         let text = take_text(&mut bytes)?;
-        items.push(Item { path, text, rejected: rejected != 0 });
+        items.push(Item {
+            path,
+            text,
+            rejected: rejected != 0,
+        });
     }
     Some(items)
 }
@@ -120,7 +130,14 @@ mod tests {
         }
         let items = decode(&bytes).expect("a whole entry");
         assert_eq!(items.len(), 1);
-        assert_eq!((items[0].path.as_str(), items[0].text.as_str(), items[0].rejected), ("a::E", "text", true));
+        assert_eq!(
+            (
+                items[0].path.as_str(),
+                items[0].text.as_str(),
+                items[0].rejected
+            ),
+            ("a::E", "text", true)
+        );
         for cut in 1..bytes.len() {
             assert!(decode(&bytes[..cut]).is_none(), "cut at {cut}");
         }

@@ -37,21 +37,35 @@ fn run() -> Result<ExitCode, String> {
     let (source, name) = read_source(options.file.as_deref())?;
     let items = engine::expand_source(&source, &name, options.form)?;
     let mut stdout = io::stdout().lock();
-    let rejected = match options.form {
+    let printed = match options.form {
         Form::Raw => print_raw(&mut stdout, &items),
         Form::Readable => print_readable(&mut stdout, &items),
     }
-    .map_err(|e| format!("cannot write the expansion: {e}"))?;
-    Ok(if rejected { ExitCode::FAILURE } else { ExitCode::SUCCESS })
+    .and_then(|rejected| stdout.flush().map(|()| rejected));
+    match printed {
+        Ok(rejected) => Ok(if rejected {
+            ExitCode::FAILURE
+        } else {
+            ExitCode::SUCCESS
+        }),
+        // The reader stopped reading (`| head`): nothing is wrong with the expansion.
+        Err(e) if e.kind() == io::ErrorKind::BrokenPipe => Ok(ExitCode::SUCCESS),
+        Err(e) => Err(format!("cannot write the expansion: {e}")),
+    }
 }
 
 fn parse_args(args: impl Iterator<Item = String>) -> Result<Options, String> {
-    let mut options = Options { form: Form::Readable, file: None };
+    let mut options = Options {
+        form: Form::Readable,
+        file: None,
+    };
     for arg in args {
         match arg.as_str() {
             "--raw" => options.form = Form::Raw,
             "-h" | "--help" => return Err(USAGE.into()),
-            flag if flag.starts_with('-') && flag != "-" => return Err(format!("unknown option {flag}; {USAGE}")),
+            flag if flag.starts_with('-') && flag != "-" => {
+                return Err(format!("unknown option {flag}; {USAGE}"))
+            }
             _ if options.file.is_some() => return Err(format!("one file at a time; {USAGE}")),
             _ => options.file = Some(arg),
         }
@@ -64,7 +78,9 @@ fn read_source(file: Option<&str>) -> Result<(Vec<u8>, String), String> {
     match file {
         None | Some("-") => {
             let mut source = Vec::new();
-            io::stdin().read_to_end(&mut source).map_err(|e| format!("cannot read standard input: {e}"))?;
+            io::stdin()
+                .read_to_end(&mut source)
+                .map_err(|e| format!("cannot read standard input: {e}"))?;
             Ok((source, "<stdin>".into()))
         }
         Some(path) => {
@@ -95,7 +111,12 @@ fn print_readable(out: &mut impl Write, items: &[Item]) -> io::Result<bool> {
             writeln!(out)?;
         }
         writeln!(out, "// {}", item.path)?;
-        out.write_all(rustfmt(&item.text).as_deref().unwrap_or(&item.text).as_bytes())?;
+        out.write_all(
+            rustfmt(&item.text)
+                .as_deref()
+                .unwrap_or(&item.text)
+                .as_bytes(),
+        )?;
     }
     Ok(rejected)
 }

@@ -1,21 +1,5 @@
-//! `#[derive(Error)]` for error types.
-//!
-//! ```
-//! use quorvex::Error;
-//!
-//! #[derive(Debug, Error)]
-//! #[error("the configuration file is missing")]
-//! pub struct MissingConfig;
-//! ```
-//!
-//! The derive implements `std::error::Error`, and `Display` and `From` as the helper attributes
-//! `#[error(...)]`, `#[source]`, `#[from]` and `#[backtrace]` ask.
-//!
-//! Providing a backtrace to `std::error::Request` needs the unstable generic member access of
-//! `std::error::Error`. The build script finds out whether the compiler allows it by compiling a
-//! small probe that uses it: it does on a nightly compiler, or on a stable one run with
-//! `RUSTC_BOOTSTRAP=1`. Only then is the support for it compiled in; on stable the crate builds
-//! without it.
+#![doc = include_str!("../docs/crate.md")]
+#![doc = include_str!("../docs/diagnostics.md")]
 
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 

@@ -31,7 +31,14 @@ fn probe_compiles() -> bool {
     }
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     Command::new(rustc)
-        .args(["--edition", "2021", "--crate-type", "lib", "--emit", "metadata"])
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--emit",
+            "metadata",
+        ])
         .arg("--crate-name")
         .arg("quorvex_consumer_probe")
         .arg("--out-dir")

@@ -58,9 +58,13 @@ class EnumExpansion {
     if (only.mentions_type_param) {
       error_bounds_.insert(type_tokens(tokens_, *only.field_type), quote("std::error::Error"));
     }
-    TokenStream source_call =
-        quote_spanned(variant.attrs.transparent->keyword_span,
-                      "std::error::Error::source(transparent.as_dyn_error())");
+    // The binding is placed at the keyword like the call around it, but resolves where the
+    // pattern that binds it was written, which a keyword from another macro's arguments does not.
+    SpanId keyword = variant.attrs.transparent->keyword_span;
+    TokenStream binding;
+    binding.push_ident("transparent", platform::located_at(keyword));
+    TokenStream source_call = quote_spanned(
+        keyword, "std::error::Error::source(#binding.as_dyn_error())", {binding});
     return quote("#path {#member: transparent} => #source_call,",
                  {path, member_tokens(only.member), source_call});
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "derive/lib.h"
 #include "platform/lexer.h"
@@ -25,8 +26,28 @@ inline void require(const std::optional<std::string>& problem, const std::string
   if (problem) fail(*problem, detail);
 }
 
-// The canonical text of `tokens`, read back by the lexer, prints the same: what the engine emits
-// is text the compiler would tokenize into the same trees. Streams with invisible groups print
+// Whether two streams hold the same trees. Spacing counts only where it can be seen: a joint
+// punctuation character followed by anything but punctuation prints like a lone one (the
+// compiler's own tokens carry such spacing when a rewrite put an identifier after them).
+inline bool same_trees(const platform::TokenStream& a, const platform::TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  std::vector<size_t> group_ends = {a.size()};
+  for (size_t i = 0; i < a.size(); ++i) {
+    while (i >= group_ends.back()) group_ends.pop_back();
+    const platform::Token& x = a[i];
+    const platform::Token& y = b[i];
+    if (x.kind != y.kind || x.text != y.text || x.size != y.size || x.raw != y.raw ||
+        x.delimiter != y.delimiter)
+      return false;
+    if (x.is_group()) group_ends.push_back(a.tree_end(i));
+    bool punct_follows = i + 1 < group_ends.back() && a[i + 1].is_punct();
+    if (x.is_punct() && punct_follows && x.spacing != y.spacing) return false;
+  }
+  return true;
+}
+
+// The canonical text of `tokens`, read back by the lexer, gives the same trees: what the engine
+// emits is text the compiler would tokenize the same way. Streams with invisible groups print
 // their contents without the grouping, so they are not compared.
 inline void require_text_round_trip(const platform::TokenStream& tokens) {
   for (const platform::Token& token : tokens.tokens()) {
@@ -35,8 +56,8 @@ inline void require_text_round_trip(const platform::TokenStream& tokens) {
   std::string text = platform::to_string(tokens);
   auto again = platform::lex(text);
   if (!again.ok()) fail("printed output does not lex: " + again.error().message, text);
-  if (platform::to_string(again.value().tokens) != text)
-    fail("printed output does not lex back to itself", text);
+  if (!same_trees(tokens, again.value().tokens))
+    fail("printed output does not lex back to the same tokens", text);
 }
 
 // Expands `input` twice and checks the answer; returns it for target-specific checks.

@@ -13,8 +13,14 @@
 namespace {
 
 constexpr std::array<std::string_view, 8> kGenerics = {
-    "",           "<T>",         "<'a, T: Clone>",       "<T: ::core::fmt::Debug = u8>",
-    "<const N: usize>", "<'a, T, U>", "<E: std::error::Error + 'static>", "<T: Iterator<Item = u8>>",
+    "",
+    "<T>",
+    "<'a, T: Clone>",
+    "<T: ::core::fmt::Debug = u8>",
+    "<const N: usize>",
+    "<'a, T, U>",
+    "<E: std::error::Error + 'static>",
+    "<T: Iterator<Item = u8>>",
 };
 
 constexpr std::array<std::string_view, 6> kWhereClauses = {
@@ -23,10 +29,12 @@ constexpr std::array<std::string_view, 6> kWhereClauses = {
 
 // Pieces a format string is put together from.
 constexpr std::array<std::string_view, 28> kFormatPieces = {
-    "failed",  " ",         "{}",      "{0}",       "{1:?}",     "{x}",       "{source}",
-    "{{",      "}}",        "{:>8}",   "{0:.1$}",   "{r#type}",  "{name:#x}", "{:?}",
-    "{name:width$}", "{0:e}", "{x:p}", "{backtrace}", "{2}",     "{self}",    "{0.0}",
-    "{",       "}",         "{:08.3}", "{x:?} {x}", "\\n\\u{e9}", "{_0}",     "{width}",
+    "failed",     " ",        "{}",          "{0}",     "{1:?}",
+    "{x}",        "{source}", "{{",          "}}",      "{:>8}",
+    "{0:.1$}",    "{r#type}", "{name:#x}",   "{:?}",    "{name:width$}",
+    "{0:e}",      "{x:p}",    "{backtrace}", "{2}",     "{self}",
+    "{0.0}",      "{",        "}",           "{:08.3}", "{x:?} {x}",
+    "\\n\\u{e9}", "{_0}",     "{width}",
 };
 
 // What may follow the format literal inside `#[error(...)]`.
@@ -106,7 +114,8 @@ constexpr std::array<std::string_view, 20> kFieldTypes = {
     "dyn Fn() + 'a",
 };
 
-constexpr std::array<std::string_view, 4> kVisibilities = {"", "pub ", "pub(crate) ", "pub(super) "};
+constexpr std::array<std::string_view, 4> kVisibilities = {"", "pub ", "pub(crate) ",
+                                                           "pub(super) "};
 
 // Reads the fuzzer's bytes as choices; past the end every choice is 0.
 class Choices {
@@ -260,7 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = ItemWriter(choices).item();
   auto lexed = quorvex::platform::lex(text);
   // Every table row is valid Rust tokens; text that does not lex is a fault of this generator.
-  if (!lexed.ok()) quorvex::fuzz::fail("generated input does not lex: " + lexed.error().message, text);
+  if (!lexed.ok())
+    quorvex::fuzz::fail("generated input does not lex: " + lexed.error().message, text);
   quorvex::platform::TokenStream output = quorvex::fuzz::expand_and_check(lexed.value().tokens);
   quorvex::fuzz::require_text_round_trip(output);
   return 0;

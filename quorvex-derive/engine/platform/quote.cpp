@@ -60,7 +60,7 @@ class TemplateWriter {
     if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
       ++pos_;
     } else if (is_word_start(c)) {
-      out_.push_ident(take_word(), span_);
+      write_word();
     } else if (is_digit(c)) {
       out_.push_literal(take_word(), span_);
     } else if (c == '\'') {
@@ -77,6 +77,15 @@ class TemplateWriter {
       template_fault("character that is no token", tmpl_);
       ++pos_;
     }
+  }
+
+  // A template placed at a user's attribute or field still means the generated method's own
+  // `self`, even when that attribute came in through another macro's arguments and so belongs to
+  // another hygiene context: `self` keeps the location but resolves at the call site. Other
+  // tokens keep the plain span, so that diagnostics pointing at them read as the user's code.
+  void write_word() {
+    std::string_view word = take_word();
+    out_.push_ident(word, word == "self" ? located_at(span_) : span_);
   }
 
   std::string_view take_word() {

@@ -27,7 +27,8 @@ class Fragment {
 
 // Appends the template to `out`, its own tokens at the call site.
 void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Fragment> fragments = {});
-// The same with every template token carrying `span` ("spanned at").
+// The same with every template token carrying `span` ("spanned at"); a `self` keeps that location
+// but resolves at the call site (see `located_at`).
 void quote_spanned(TokenStream& out, SpanId span, std::string_view tmpl,
                    std::initializer_list<Fragment> fragments = {});
 

@@ -21,6 +21,18 @@ namespace quorvex::platform {
 using SpanId = uint32_t;
 inline constexpr SpanId kCallSite = 0;
 
+// Set on a span id that is located at the span in the low bits but whose names resolve where the
+// derive was called. Template tokens placed at a user's attribute or field must still see `self`
+// and the bindings of the generated code, even when that attribute came in through another
+// macro's arguments and so belongs to another hygiene context.
+inline constexpr SpanId kResolvedAtCallSite = 0x8000'0000u;
+
+inline constexpr SpanId located_at(SpanId span) {
+  return span == kCallSite ? kCallSite : span | kResolvedAtCallSite;
+}
+// The span whose location `span` has.
+inline constexpr SpanId location_of(SpanId span) { return span & ~kResolvedAtCallSite; }
+
 // A span range for diagnostics: the compiler underlines from the start of `first` to the end of
 // `last`.
 struct SpanRange {

@@ -143,6 +143,8 @@ TEST(ExpandShorthandTest, MatchesMembersByKind) {
       // A raw name and the plain word are different members.
       {"r#type", R"("{type}")", {R"("{type}")", ", type = type", "", false, true}},
       {"x", R"("{r#x}")", {R"("{r_x}")", ", r_x = r#x", "", false, true}},
+      // `_` is an identifier like any other name: the formatting macro rejects it as a name.
+      {"x", R"("{_} {_:?}")", {R"("{_} {_:?}")", ", _ = _", "", false, true}},
       {"2", R"("{00}")", {R"("{_0}")", ", _0 = _0 . as_display ( )", "(0, Display)", true, true}},
       {"1", R"("{4294967295}")", {R"("{4294967295}")", "", "", false, true}},
   });
@@ -188,7 +190,7 @@ TEST(ExpandShorthandTest, StopsEarlyAndKeepsTheAttributeAsWritten) {
   for (std::string literal :
        {R"("{x")", R"("{x:?")", R"("{")", R"("{x} {")", R"("{0} {4294967296}")", R"("{x} {r#}")",
         R"("{r#:?}")", R"("{r#0}")", R"("{r#self}")", R"("{r#crate}")", R"("{r#super}")",
-        R"("{r#Self}")", R"("{r#_}")", R"("{_}")", R"(r"{x} {")"}) {
+        R"("{r#Self}")", R"("{r#_}")", R"(r"{x} {")"}) {
     EXPECT_EQ(expand("x", literal), (Expansion{literal, "", "", false, true})) << literal;
     EXPECT_EQ(expand("x", literal + ", a"), (Expansion{literal, ", a", "", false, true}))
         << literal;

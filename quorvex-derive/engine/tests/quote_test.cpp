@@ -91,6 +91,15 @@ TEST(Quote, TemplateTokensCarryTheGivenSpanAndFragmentsKeepTheirs) {
   EXPECT_EQ(out[0].span, kCallSite);
 }
 
+// `self` must resolve to the generated method's receiver wherever the template is placed.
+TEST(Quote, SelfKeepsTheLocationButResolvesAtTheCallSite) {
+  TokenStream out = quote_spanned(9, "self.inner");
+  EXPECT_EQ(out[0].span, located_at(9));
+  EXPECT_EQ(location_of(out[0].span), 9u);
+  EXPECT_EQ(out[2].span, 9u);
+  EXPECT_EQ(quote("self")[0].span, kCallSite);
+}
+
 TEST(Quote, AppendsToAStream) {
   TokenStream out = quote("a");
   quote(out, "(b)");

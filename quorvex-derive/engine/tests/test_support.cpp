@@ -19,6 +19,7 @@ Source::Source(std::string source_text)
 
 std::string Source::text_of(platform::SpanRange range) const {
   const auto& spans = lexed.spans;
+  range = {platform::location_of(range.first), platform::location_of(range.last)};
   if (range.first == platform::kCallSite || range.last == platform::kCallSite) return "";
   if (range.first >= spans.size() || range.last >= spans.size()) return "<span out of range>";
   uint32_t begin = spans[range.first].begin;

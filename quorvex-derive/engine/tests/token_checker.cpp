@@ -27,8 +27,12 @@ constexpr std::array<std::string_view, 2> kFloatSuffixes = {"f32", "f64"};
 bool is_ascii_ident_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || is_digit(c); }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_ascii_ident_continue(char c) {
+  return is_ascii_ident_start(c) || is_digit(c);
+}
 
 bool is_digit_in(char c, int radix) {
   if (radix <= 10) return c >= '0' && c < '0' + radix;
@@ -250,7 +254,8 @@ struct InputTexts {
 std::optional<std::string> check_copy(const TokenStream& output, size_t index,
                                       const TokenStream& input) {
   const Token& token = output[index];
-  if (token.origin >= input.size()) return "copy of a token the input does not have" + at(index, token);
+  if (token.origin >= input.size())
+    return "copy of a token the input does not have" + at(index, token);
   // The promise covers a group's whole contents, so its records must match one for one.
   size_t end = token.is_group() ? output.tree_end(index) : index + 1;
   for (size_t k = index; k < end; ++k) {
@@ -306,8 +311,8 @@ bool is_macro_compile_error(const Token& token) {
 
 // `::core::compile_error! { "..." }` from record 0.
 bool is_leading_compile_error(const TokenStream& output) {
-  static constexpr std::array<std::string_view, 7> kPath = {":", ":", "core", ":",
-                                                             ":", "compile_error", "!"};
+  static constexpr std::array<std::string_view, 7> kPath = {
+      ":", ":", "core", ":", ":", "compile_error", "!"};
   if (output.size() < kPath.size() + 2) return false;
   for (size_t i = 0; i < kPath.size(); ++i) {
     if (output[i].is_group() || output[i].text != kPath[i]) return false;
@@ -342,7 +347,8 @@ bool is_valid_literal(std::string_view spelling) {
   const QuotedRules& rules = first == 'b' ? kByteRules : kCStringRules;
   if (first != 'b' && first != 'c') return false;
   if (!rest.empty() && rest.front() == 'r') return is_valid_raw_string(rest.substr(1), rules);
-  if (first == 'b' && !rest.empty() && rest.front() == '\'') return is_valid_quoted(rest, '\'', rules);
+  if (first == 'b' && !rest.empty() && rest.front() == '\'')
+    return is_valid_quoted(rest, '\'', rules);
   return is_valid_quoted(rest, '"', rules);
 }
 
@@ -422,7 +428,8 @@ std::optional<std::string> read_wire_record(WireReader& reader, uint32_t tag, si
     case 3: {  // literal: span, spelling
       auto span = reader.u32();
       auto length = reader.u32();
-      if (!span || !length || *length == 0 || !reader.skip(*length)) return "truncated literal record";
+      if (!span || !length || *length == 0 || !reader.skip(*length))
+        return "truncated literal record";
       return std::nullopt;
     }
     case 4: {  // group open: delimiter, span

@@ -74,9 +74,9 @@ class SiteFinder {
       std::string path = scope.path + std::string(file_[i + 1].text) + "::";
       return Scope{i + 3, file_.tree_end(i + 2), std::move(path)};
     }
-    bool data_item = (is_word(i, end, "struct") || is_word(i, end, "enum") ||
-                      is_word(i, end, "union")) &&
-                     i + 1 < end && file_[i + 1].is_ident();
+    bool data_item =
+        (is_word(i, end, "struct") || is_word(i, end, "enum") || is_word(i, end, "union")) &&
+        i + 1 < end && file_[i + 1].is_ident();
     if (!data_item) {
       scope.begin = skip_other_item(i, end);
       return std::nullopt;
@@ -149,7 +149,8 @@ class SiteFinder {
     size_t entry = list + 1;
     while (entry < end) {
       size_t entry_end = entry;
-      while (entry_end < end && !file_[entry_end].is_punct(',')) entry_end = file_.tree_end(entry_end);
+      while (entry_end < end && !file_[entry_end].is_punct(','))
+        entry_end = file_.tree_end(entry_end);
       if (std::optional<size_t> name = error_path(entry, entry_end)) return name;
       entry = entry_end + 1;
     }

@@ -19,9 +19,21 @@ using platform::TokenStream;
 // identifier (`self`, `Self` and `crate` among them) is a name that calls, paths and macro bangs
 // attach to.
 constexpr std::array<std::string_view, 27> kSpacedKeywords = {
-    "as",   "break", "const", "continue", "dyn",    "else",  "enum",  "extern",  "fn",
-    "for",  "if",    "impl",  "in",       "let",    "loop",  "match", "move",    "mut",
-    "pub",  "ref",   "return", "static",  "struct", "trait", "unsafe", "where",  "while"};
+    "as",  "break", "const",  "continue", "dyn",    "else",  "enum",   "extern", "fn",
+    "for", "if",    "impl",   "in",       "let",    "loop",  "match",  "move",   "mut",
+    "pub", "ref",   "return", "static",   "struct", "trait", "unsafe", "where",  "while"};
+
+// Two characters that the lexer would read as one operator when written together: lone
+// punctuation is kept apart from what follows where it would form one of them.
+constexpr std::array<std::string_view, 21> kTwoCharOperators = {
+    "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
+    "*=", "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", "<-"};
+
+bool forms_operator(char first, char second) {
+  const char pair[2] = {first, second};
+  return std::find(kTwoCharOperators.begin(), kTwoCharOperators.end(), std::string_view(pair, 2)) !=
+         kTwoCharOperators.end();
+}
 
 // Brace groups with at most this many records and no statements inside stay on one line.
 constexpr uint32_t kInlineBraceRecords = 12;
@@ -39,8 +51,8 @@ enum class Last : uint8_t {
 };
 
 bool is_spaced_keyword(const Token& token) {
-  return !token.raw &&
-         std::find(kSpacedKeywords.begin(), kSpacedKeywords.end(), token.text) != kSpacedKeywords.end();
+  return !token.raw && std::find(kSpacedKeywords.begin(), kSpacedKeywords.end(), token.text) !=
+                           kSpacedKeywords.end();
 }
 
 class PrettyPrinter {
@@ -95,6 +107,7 @@ class PrettyPrinter {
     char c = token.text.empty() ? '\0' : token.text[0];
     bool after_joint = last_joint_;
     last_joint_ = token.is_joint();
+    separate_operator_ = !after_joint && forms_operator(last_lone_punct_, c);
     if (after_joint) {
       write(token.text, false);
       // The second colon of `::` leads into a path; `->` and `=>` are spaced like operators.
@@ -112,9 +125,13 @@ class PrettyPrinter {
         last_ = Last::Punct;
         return;
       case '.':
+        // A method call or field attaches; `{ .. }` and `= ..` are spaced.
+        write(token.text, last_ == Last::Punct || last_ == Last::Keyword);
+        last_ = Last::Glue;
+        return;
       case '?':
         write(token.text, false);
-        last_ = c == '.' ? Last::Glue : Last::Punct;
+        last_ = Last::Punct;
         return;
       case ':':
         print_colon(token);
@@ -193,7 +210,8 @@ class PrettyPrinter {
     if (group.size > kInlineBraceRecords) return true;
     for (size_t i = index + 1; i < tokens_.tree_end(index); ++i) {
       const Token& inner = tokens_[i];
-      if (inner.is_punct(';') || inner.is_punct('#') || inner.is_group(Delimiter::Brace)) return true;
+      if (inner.is_punct(';') || inner.is_punct('#') || inner.is_group(Delimiter::Brace))
+        return true;
     }
     return false;
   }
@@ -215,24 +233,35 @@ class PrettyPrinter {
     }
     write(std::string_view(&group.close, 1), group.close == '}' && !group.block && !group.empty);
     last_ = Last::Close;
-    if ((group.attribute || group.block) && (open_.empty() || in_block())) end_line();
-    if (group.block && open_.empty()) out_ += '\n';
+    bool ends_line =
+        group.attribute || group.block || (group.close == '}' && item_follows(group.end));
+    if (!ends_line || !(open_.empty() || in_block())) return;
+    end_line();
+    if (group.close == '}' && open_.empty()) out_ += '\n';
   }
 
-  bool in_block() const {
-    return open_.empty() ? false : open_.back().block;
+  // Whether the token at `index` starts an item or statement of its own, so that a one-line body
+  // such as `impl A for B {}` before it ends its line.
+  bool item_follows(size_t index) const {
+    if (index >= tokens_.size()) return true;
+    const Token& next = tokens_[index];
+    return next.is_punct('#') || (next.is_ident() && !next.is_ident("else"));
   }
+
+  bool in_block() const { return open_.empty() ? false : open_.back().block; }
 
   void write(std::string_view text, bool space) {
     if (line_pending_) {
       if (!out_.empty()) out_ += '\n';
       out_.append(4 * depth_, ' ');
       line_pending_ = false;
-    } else if (space && !out_.empty()) {
+    } else if ((space || separate_operator_) && !out_.empty()) {
       out_ += ' ';
     }
     out_ += text;
     last_was_hash_ = text == "#";
+    separate_operator_ = false;
+    last_lone_punct_ = text.size() == 1 && !last_joint_ ? text[0] : '\0';
   }
 
   void end_line() {
@@ -248,11 +277,16 @@ class PrettyPrinter {
   bool last_joint_ = false;
   std::vector<bool> angles_after_keyword_;
   bool last_was_hash_ = false;
+  // The lone punctuation character just written, if the last thing written was one.
+  char last_lone_punct_ = '\0';
+  bool separate_operator_ = false;
   bool line_pending_ = false;
 };
 
 }  // namespace
 
-std::string pretty_print(const TokenStream& tokens) { return PrettyPrinter(tokens).print(); }
+std::string pretty_print(const TokenStream& tokens) {
+  return PrettyPrinter(tokens).print();
+}
 
 }  // namespace quorvex::viewer

@@ -41,10 +41,18 @@ std::string unescape(std::string_view spelling) {
     }
     char c = body[++i];
     switch (c) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '0': out += '\0'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '0':
+        out += '\0';
+        break;
       case 'u': {
         size_t close = body.find('}', i);
         uint32_t code = 0;
@@ -55,7 +63,8 @@ std::string unescape(std::string_view spelling) {
         append_utf8(out, code);
         break;
       }
-      default: out += c;
+      default:
+        out += c;
     }
   }
   return out;
@@ -72,7 +81,8 @@ std::optional<Error> leading_diagnostic(const TokenStream& output) {
 
 class FileViewer {
  public:
-  FileViewer(std::string_view source, std::string_view file_name, const platform::LexedSource& lexed)
+  FileViewer(std::string_view source, std::string_view file_name,
+             const platform::LexedSource& lexed)
       : source_(source), file_name_(file_name), lexed_(lexed) {}
 
   ItemView view(const DeriveSite& site, Form form) const {
@@ -102,6 +112,7 @@ class FileViewer {
 
   // The call site is the derive's name in the attribute, where the compiler points at it too.
   ByteRange bytes_of(SpanId span, const DeriveSite& site) const {
+    span = platform::location_of(span);
     if (span == platform::kCallSite || span >= lexed_.spans.size())
       span = lexed_.tokens[site.derive_name].span;
     return lexed_.spans[span];
@@ -126,8 +137,8 @@ platform::Result<std::vector<ItemView>> view_source(std::string_view source,
   if (!lexed.ok()) {
     const Error& error = lexed.error();
     ByteRange at = error.range.first < spans.size() ? spans[error.range.first] : ByteRange{};
-    return Error::at(platform::kCallSite, where(source, file_name, at) +
-                                              ": not Rust source: " + error.message);
+    return Error::at(platform::kCallSite,
+                     where(source, file_name, at) + ": not Rust source: " + error.message);
   }
   std::vector<DeriveSite> sites = find_derive_sites(lexed.value().tokens);
   if (sites.empty())

@@ -19,8 +19,8 @@ enum class Form : uint8_t {
 };
 
 struct ItemView {
-  std::string path;  // `a::b::Name`.
-  std::string text;  // One line of canonical text (raw), or code or a diagnostic (readable).
+  std::string path;       // `a::b::Name`.
+  std::string text;       // One line of canonical text (raw), or code or a diagnostic (readable).
   bool rejected = false;  // Readable form only: `text` is the derive's diagnostic.
 };
 

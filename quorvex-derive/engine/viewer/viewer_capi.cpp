@@ -38,7 +38,8 @@ int hand_over(std::string_view answer, int code, QuorvexBuffer* output) {
 }
 
 std::string_view as_text(const uint8_t* bytes, size_t len) {
-  return len == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes), len);
+  return len == 0 ? std::string_view()
+                  : std::string_view(reinterpret_cast<const char*>(bytes), len);
 }
 
 }  // namespace

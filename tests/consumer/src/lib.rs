@@ -7,10 +7,7 @@
 #![deny(warnings)]
 #![deny(unused_qualifications)]
 #![deny(clippy::all, clippy::pedantic)]
-#![cfg_attr(
-    error_generic_member_access,
-    feature(error_generic_member_access)
-)]
+#![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 
 pub mod enums;
 pub mod generic;

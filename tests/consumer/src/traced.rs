@@ -79,7 +79,11 @@ pub enum TracedEnum {
     },
     /// The source is the marked backtrace: forwarded.
     #[error("forward")]
-    Forward(#[from] #[backtrace] MaybeTraced),
+    Forward(
+        #[from]
+        #[backtrace]
+        MaybeTraced,
+    ),
     /// A marked backtrace beside a source: only its own.
     #[error("own")]
     Own {

@@ -20,14 +20,25 @@ fn assert_messages(rows: &[(&dyn Display, &str)]) {
 
 #[test]
 fn field_references_in_struct_messages() {
-    let named = structs::Named { id: 7, name: "x".into(), count: 3 };
+    let named = structs::Named {
+        id: 7,
+        name: "x".into(),
+        count: 3,
+    };
     let dots = structs::DotArguments((4, 5), vec![1, 2, 3]);
     assert_messages(&[
         (&structs::Unit, "unit failure"),
         (&structs::NoFields {}, "braced struct, no fields"),
         (&named, r#"invalid 7 for "x" (   3)"#),
         (&structs::Positional(4, 255), "code 4: 0xff"),
-        (&structs::PartlyUsed { first: 1, second: 2, third: 3 }, "only the first: 1"),
+        (
+            &structs::PartlyUsed {
+                first: 1,
+                second: 2,
+                third: 3,
+            },
+            "only the first: 1",
+        ),
         (&dots, "5 of 3; 5"),
         (&structs::SelfMethod { raw: 404 }, "status 4"),
         (&structs::RawField { r#type: "kind" }, "type kind"),
@@ -161,9 +172,16 @@ struct BorrowedPath<'a> {
 
 #[test]
 fn paths_display_without_calling_display() {
-    let owned = structs::OpenFailed { path: PathBuf::from("/tmp/a b.txt") };
-    let borrowed = BorrowedPath { path: Path::new("rel/x") };
-    assert_messages(&[(&owned, "cannot open /tmp/a b.txt"), (&borrowed, "cannot open rel/x")]);
+    let owned = structs::OpenFailed {
+        path: PathBuf::from("/tmp/a b.txt"),
+    };
+    let borrowed = BorrowedPath {
+        path: Path::new("rel/x"),
+    };
+    assert_messages(&[
+        (&owned, "cannot open /tmp/a b.txt"),
+        (&borrowed, "cannot open rel/x"),
+    ]);
 }
 
 #[test]
@@ -177,13 +195,21 @@ fn enum_messages_per_variant_and_shared() {
         (&enums::Mixed::Named { code: 2, line: 7 }, "named 2 at 007"),
         (&enums::Mixed::Parse(parse), &parse_text),
         (&enums::Mixed::Other("boxed".into()), "boxed"),
-        (&enums::Shared::Timeout { after: 3 }, "request failed (code 408)"),
+        (
+            &enums::Shared::Timeout { after: 3 },
+            "request failed (code 408)",
+        ),
         (&enums::Shared::Status(503), "request failed (code 503)"),
         (&enums::Shared::Gone, "gone"),
         (&enums::PerVariant::Small(9), "value 9"),
         (&enums::PerVariant::Text("t".into(), true), "value t"),
         (&enums::AllTransparent::Io(io), "disk"),
-        (&enums::AllTransparent::Fmt { inner: std::fmt::Error }, "an error occurred when formatting an argument"),
+        (
+            &enums::AllTransparent::Fmt {
+                inner: std::fmt::Error,
+            },
+            "an error occurred when formatting an argument",
+        ),
         (&enums::HandWritten::Plain, "hand-written"),
         (&enums::Discriminants::Float(1), "float 1"),
         (&enums::Discriminants::Bool { code: 4 }, "bool 4"),
@@ -214,15 +240,23 @@ fn generic_messages() {
     #[derive(Debug)]
     struct OnlyDebug;
     let two = generic::TwoTraits { a: "a", b: 255u8 };
-    let found = generic::MaybeFound { found: Some(OnlyDebug) };
+    let found = generic::MaybeFound {
+        found: Some(OnlyDebug),
+    };
     let raw = module_allowances::r#yield { r#type: 5u8 };
     assert_messages(&[
         (&generic::DebugOnly(OnlyDebug), "unexpected OnlyDebug"),
         (&generic::DisplayOnly { value: 1.5 }, "got 1.5"),
         (&two, r#"a / "a" / 0xff"#),
-        (&generic::Unmentioned { payload: OnlyDebug }, "opaque failure"),
+        (
+            &generic::Unmentioned { payload: OnlyDebug },
+            "opaque failure",
+        ),
         (&found, "found Some(OnlyDebug)"),
-        (&generic::Generic::<std::io::Error, OnlyDebug>::Value(OnlyDebug), "bad value OnlyDebug"),
+        (
+            &generic::Generic::<std::io::Error, OnlyDebug>::Value(OnlyDebug),
+            "bad value OnlyDebug",
+        ),
         (&generic::WithWhere { item: 'c' }, "c"),
         (&generic::Defaulted(2u8), "2"),
         (&raw, "raw 5"),
@@ -239,5 +273,8 @@ fn display_needs_no_debug_of_a_displayed_parameter() {
             formatter.write_str("only display")
         }
     }
-    assert_eq!(generic::DisplayOnly { value: OnlyDisplay }.to_string(), "got only display");
+    assert_eq!(
+        generic::DisplayOnly { value: OnlyDisplay }.to_string(),
+        "got only display"
+    );
 }

@@ -19,7 +19,10 @@ fn open(path: &str) -> Result<(), structs::FromNamed> {
 fn question_mark_converts_into_struct_and_variant() {
     let error = parse("300").unwrap_err();
     assert!(matches!(error, enums::Mixed::Parse(_)));
-    assert_eq!(error.source().map(|s| s.to_string()), "300".parse::<u8>().err().map(|e| e.to_string()));
+    assert_eq!(
+        error.source().map(|s| s.to_string()),
+        "300".parse::<u8>().err().map(|e| e.to_string())
+    );
     assert_eq!(parse("7").ok(), Some(7));
 
     let error = open("/nonexistent/quorvex/file").unwrap_err();
@@ -40,10 +43,15 @@ fn from_fills_the_marked_field() {
     assert!(matches!(enums::Mixed::from(boxed), enums::Mixed::Other(_)));
 
     let transparent = structs::Transparent::from(structs::NamedSource {
-        source: structs::MarkedSource { cause: io::Error::other("x") },
+        source: structs::MarkedSource {
+            cause: io::Error::other("x"),
+        },
     });
     assert_eq!(transparent.to_string(), "wrapped: read failed");
-    assert!(matches!(enums::AllTransparent::from(io::Error::other("y")), enums::AllTransparent::Io(_)));
+    assert!(matches!(
+        enums::AllTransparent::from(io::Error::other("y")),
+        enums::AllTransparent::Io(_)
+    ));
 }
 
 /// Only variants with `#[from]` convert; a variant with a plain source does not compete.
@@ -89,5 +97,8 @@ enum Layered<T> {
 #[test]
 fn generic_from() {
     let layered: Layered<structs::Unit> = structs::Unit.into();
-    assert_eq!(layered.source().map(ToString::to_string).as_deref(), Some("unit failure"));
+    assert_eq!(
+        layered.source().map(ToString::to_string).as_deref(),
+        Some("unit failure")
+    );
 }

@@ -16,7 +16,10 @@ macro_rules! with_field_attrs {
     };
 }
 
-with_field_attrs!(ForwardedSource { #[source] cause: std::fmt::Error });
+with_field_attrs!(ForwardedSource {
+    #[source]
+    cause: std::fmt::Error
+});
 
 macro_rules! with_item_attrs {
     ($(#[$m:meta])* $name:ident($ty:ty)) => {
@@ -26,7 +29,10 @@ macro_rules! with_item_attrs {
     };
 }
 
-with_item_attrs!(#[error(transparent)] ForwardedTransparent(std::io::Error));
+with_item_attrs!(
+    #[error(transparent)]
+    ForwardedTransparent(std::io::Error)
+);
 
 macro_rules! with_variant_attrs {
     ($name:ident { $($(#[$m:meta])* $variant:ident($ty:ty)),* $(,)? }) => {
@@ -46,13 +52,21 @@ with_variant_attrs!(ForwardedVariants {
 
 #[test]
 fn forwarded_attributes_resolve_in_generated_code() {
-    let source = ForwardedSource { cause: std::fmt::Error };
+    let source = ForwardedSource {
+        cause: std::fmt::Error,
+    };
     assert!(source.source().is_some_and(|s| s.is::<std::fmt::Error>()));
 
-    let inner = std::io::Error::other(ForwardedSource { cause: std::fmt::Error });
+    let inner = std::io::Error::other(ForwardedSource {
+        cause: std::fmt::Error,
+    });
     let transparent = ForwardedTransparent(inner);
     assert_eq!(transparent.to_string(), "with field attributes");
-    assert!(transparent.source().is_some_and(|s| s.is::<ForwardedSource>()));
+    // Transparent forwards to the inner error's own `source()`, and an `io::Error` built from a
+    // custom error answers with that error's source in turn.
+    assert!(transparent
+        .source()
+        .is_some_and(|s| s.is::<std::fmt::Error>()));
 
     let variant = ForwardedVariants::Io(std::io::Error::other("io"));
     assert_eq!(variant.to_string(), "io");

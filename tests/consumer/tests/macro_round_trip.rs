@@ -5,7 +5,6 @@
 // Lower-case keyword names are the point here; the generated impls repeat the parameters.
 #![allow(non_camel_case_types)]
 
-
 pub use quorvex::Error;
 
 /// Types named through `$crate` inside the derive input.
@@ -105,7 +104,10 @@ pub enum r#enum<r#in: std::fmt::Display> {
 
 #[test]
 fn fragments_keep_their_meaning() {
-    let fragmented = Fragmented { inner: 'x', code: codes::Code(7) };
+    let fragmented = Fragmented {
+        inner: 'x',
+        code: codes::Code(7),
+    };
     assert_eq!(fragmented.to_string(), "E0007: 'x'");
 
     let forwarded = r#Passthrough::from(std::io::Error::other("io"));

@@ -147,7 +147,9 @@ fn list_cases(cases_dir: &Path, filters: &[String]) -> Result<Vec<PathBuf>, Stri
 /// Runs the cases on as many threads as the machine offers; outcomes keep the cases' order.
 fn run_all(cases: &[PathBuf], runtime: &Runtime, workspace: &Path, bless: bool) -> Vec<Outcome> {
     let next = AtomicUsize::new(0);
-    let workers = thread::available_parallelism().map_or(1, usize::from).min(cases.len());
+    let workers = thread::available_parallelism()
+        .map_or(1, usize::from)
+        .min(cases.len());
     let mut outcomes: Vec<(usize, Outcome)> = thread::scope(|scope| {
         let handles: Vec<_> = (0..workers)
             .map(|_| {
@@ -199,7 +201,14 @@ fn compile_case(case: &Path, runtime: &Runtime, workspace: &Path) -> (bool, Stri
     let output = Command::new(rustc)
         .current_dir(HARNESS_DIR)
         .env_remove("RUSTC_BOOTSTRAP")
-        .args(["--edition", "2021", "--crate-type", "lib", "--emit", "metadata"])
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--emit",
+            "metadata",
+        ])
         .args(["--color", "never", "--error-format", "human"])
         .arg("--crate-name")
         .arg(stem.replace('-', "_"))
@@ -216,17 +225,43 @@ fn compile_case(case: &Path, runtime: &Runtime, workspace: &Path) -> (bool, Stri
     (output.status.success(), normalize(&stderr, workspace))
 }
 
-/// Removes what differs between machines: absolute paths of the workspace and of the
-/// toolchain's library sources, and trailing blanks.
+/// Removes what differs between machines and what the cases do not own: absolute paths of the
+/// workspace and of the toolchain's library sources, line numbers inside files other than the
+/// case (the runtime's and the standard library's), and trailing blanks.
 fn normalize(stderr: &str, workspace: &Path) -> String {
     let workspace = workspace.to_string_lossy();
     let mut text = String::with_capacity(stderr.len());
     for line in stderr.lines() {
         let line = line.replace(workspace.as_ref(), "$WORKSPACE");
-        text.push_str(replace_rustc_source_prefix(&line).trim_end());
+        let line = replace_rustc_source_prefix(&line);
+        text.push_str(hide_foreign_line_numbers(&line).trim_end());
         text.push('\n');
     }
     text
+}
+
+/// `--> path:line:column` lines that point outside the case keep only the path.
+fn hide_foreign_line_numbers(line: &str) -> String {
+    let trimmed = line.trim_start();
+    let Some(location) = trimmed
+        .strip_prefix("--> ")
+        .or_else(|| trimmed.strip_prefix("::: "))
+    else {
+        return line.to_owned();
+    };
+    if location.starts_with("cases/") {
+        return line.to_owned();
+    }
+    let mut parts = location.rsplitn(3, ':');
+    let (Some(column), Some(row), Some(path)) = (parts.next(), parts.next(), parts.next()) else {
+        return line.to_owned();
+    };
+    let numeric = |text: &str| !text.is_empty() && text.bytes().all(|b| b.is_ascii_digit());
+    if !numeric(column) || !numeric(row) {
+        return line.to_owned();
+    }
+    let indent = &line[..line.len() - location.len()];
+    format!("{indent}{path}:LL:CC")
 }
 
 /// `/rustc/<commit hash>/library/...` names the toolchain's sources; the hash changes with
@@ -237,7 +272,9 @@ fn replace_rustc_source_prefix(line: &str) -> String {
     while let Some(at) = rest.find("/rustc/") {
         result.push_str(&rest[..at]);
         let after = &rest[at + "/rustc/".len()..];
-        let hash_len = after.find(|c: char| !c.is_ascii_hexdigit()).unwrap_or(after.len());
+        let hash_len = after
+            .find(|c: char| !c.is_ascii_hexdigit())
+            .unwrap_or(after.len());
         if hash_len >= 7 && after[hash_len..].starts_with('/') {
             result.push_str("$RUST");
             rest = &after[hash_len..];
@@ -277,7 +314,11 @@ fn report(cases: &[PathBuf], outcomes: &[Outcome]) -> ExitCode {
             }
         }
     }
-    println!("ui: {} cases, {} passed, {failed} failed", cases.len(), cases.len() - failed);
+    println!(
+        "ui: {} cases, {} passed, {failed} failed",
+        cases.len(),
+        cases.len() - failed
+    );
     if failed == 0 {
         ExitCode::SUCCESS
     } else {
