@@ -91,13 +91,13 @@ ITEMS = [
         source: std::io::Error,
         path: String,
     }
-    """, 'deriving From requires no fields other than source and backtrace'),
+    """, "deriving From requires no fields other than source and backtrace"),
     # Rejected before any attribute is read.
     ("""
     pub union NotAnError {
         code: u32,
     }
-    """, 'union as errors are not supported'),
+    """, "union as errors are not supported"),
 ]
 
 
@@ -358,7 +358,9 @@ def build_proc_macro():
     ).stdout
     for line in out.splitlines():
         message = json.loads(line)
-        if message.get("reason") == "compiler-artifact" and "proc-macro" in message["target"]["kind"]:
+        if message.get("reason") != "compiler-artifact":
+            continue
+        if "proc-macro" in message["target"]["kind"]:
             return message["filenames"][0]
     sys.exit("ra-proc-macro-srv-check: cargo built no proc-macro library")
 
@@ -420,7 +422,8 @@ def expansion_problems(answer, want, diagnostic):
                         f"  compiler: {want}")
     if diagnostic is None and "compile_error" in got:
         problems.append(f"reports a diagnostic where none is due:\n  {got}")
-    if diagnostic is not None and not got.startswith(f':: core :: compile_error ! {{ "{diagnostic}" }}'):
+    rendering = f':: core :: compile_error ! {{ "{diagnostic}" }}'
+    if diagnostic is not None and not got.startswith(rendering):
         problems.append(f"does not begin with the diagnostic {diagnostic!r}:\n  {got}")
     return problems
 

@@ -138,6 +138,21 @@ stage "compile-fail cases" cargo run --offline -q -p quorvex-ui
 stage "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
 
 # ---------------------------------------------------------------------------------------------
+# What a user meets first: the tour, the documentation's examples, editors' macro expansion
+
+tour_output() {
+  cargo run --offline -q -p quorvex --example tour | diff -u quorvex/examples/tour.stdout -
+}
+
+stage "tour example prints what the README shows" tour_output
+stage "doctests with backtrace provision (RUSTC_BOOTSTRAP=1)" \
+  env RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$BOOTSTRAP_TARGET" cargo test --offline --doc -p quorvex
+stage "diagnostics page: each example fails with its own message" \
+  python3 quorvex/docs/check_diagnostics.py
+stage "rust-analyzer's proc-macro server expands like the compiler" \
+  python3 scripts/ra-proc-macro-srv-check.py
+
+# ---------------------------------------------------------------------------------------------
 # Fuzzing: stages that run the engine's fuzz targets for a bounded time go here.
 
 # ---------------------------------------------------------------------------------------------

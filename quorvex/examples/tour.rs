@@ -5,7 +5,8 @@
 //! top shows the whole chain: what failed, and every cause below it.
 //!
 //! The configurations are written to a fresh temporary directory that the example creates, works
-//! in and removes, so every run prints the same report.
+//! in and removes, so every run prints the same report: `tour.stdout` beside this file, which the
+//! test script compares it with.
 
 use std::fmt;
 use std::fs;
