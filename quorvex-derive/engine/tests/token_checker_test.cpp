@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "derive/lib.h"
 #include "platform/wire.h"
+#include "tests/test_support.h"
 
 namespace quorvex::testing {
 namespace {
@@ -220,6 +222,28 @@ TEST(TokenChecker, WireOutput) {
   std::vector<uint8_t> bad_tag = bytes;
   bad_tag.push_back(9);
   EXPECT_NE(std::nullopt, check_wire_output(bad_tag, input.size()));
+}
+
+// The derive's real answers meet every invariant: valid items, rejected ones (diagnostic first,
+// then the stand-by implementations) and input that is no item at all.
+TEST(TokenChecker, AcceptsTheDerivesOwnAnswers) {
+  static constexpr std::string_view kInputs[] = {
+      "#[error(\"read failed: {source}\")] pub struct ReadError { #[from] source: io::Error }",
+      "enum E<'a, T: Clone = u8> where T: Send { #[error(\"{0:?} {x}\", x = -.1)] A(&'a T, i8), "
+      "#[error(transparent)] B(#[from] Box<dyn std::error::Error>) }",
+      "#[error(\"{r#type} {}\", .r#type)] struct Raw { r#type: u8 }",
+      "#[error(\"x\")] #[error(\"y\")] struct Twice;",
+      "union U { a: u8 }",
+      "fn not_an_item() {}",
+  };
+  for (std::string_view text : kInputs) {
+    Source source{std::string(text)};
+    platform::TokenStream output = derive::derive_error(source.tokens);
+    EXPECT_EQ(std::nullopt, check_expansion(output, source.tokens)) << text;
+    EXPECT_EQ(std::nullopt,
+              check_wire_output(platform::encode_output(output), source.tokens.size()))
+        << text;
+  }
 }
 
 }  // namespace
