@@ -31,6 +31,9 @@ install_missing_packages() {
   command -v clang-format >/dev/null || missing+=(clang-format)
   [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev googletest)
   [[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)
+  # clang's libFuzzer runtime, for the fuzz stages.
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+    missing+=(libclang-rt-14-dev)
   if ((${#missing[@]} == 0)); then return; fi
   echo "installing: ${missing[*]}"
   local sudo=()
@@ -153,7 +156,15 @@ stage "rust-analyzer's proc-macro server expands like the compiler" \
   python3 scripts/ra-proc-macro-srv-check.py
 
 # ---------------------------------------------------------------------------------------------
-# Fuzzing: stages that run the engine's fuzz targets for a bounded time go here.
+# Fuzzing: each target replays its committed corpus and regressions, then explores for a bounded
+# time. A longer run is `quorvex-derive/engine/fuzz/run.sh TARGET SECONDS`.
+
+FUZZ_SECONDS="${QUORVEX_FUZZ_SECONDS:-20}"
+for target in wire source structured; do
+  stage "fuzz: $target (${FUZZ_SECONDS}s)" \
+    env QUORVEX_FUZZ_BUILD="$ROOT/target/fuzz" QUORVEX_FUZZ_JOBS="$JOBS" \
+    bash "$ENGINE/fuzz/run.sh" "$target" "$FUZZ_SECONDS"
+done
 
 # ---------------------------------------------------------------------------------------------
 # Benchmarks: stages that build and run the engine's benchmarks go here (measured and

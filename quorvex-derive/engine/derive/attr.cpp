@@ -7,6 +7,7 @@
 
 #include "platform/quote.h"
 #include "platform/span_range.h"
+#include "platform/spelling.h"
 
 namespace quorvex::derive {
 
@@ -27,16 +28,6 @@ constexpr std::array<std::string_view, 9> kTraitNames = {
 };
 static_assert(kTraitNames.size() == static_cast<size_t>(Trait::UpperExp) + 1);
 
-// Words that an identifier token may spell but that cannot name a field after a dot.
-constexpr std::string_view kReservedWords[] = {
-    "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
-    "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
-    "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
-    "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
-    "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
-    "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
-};
-
 // After these keywords, and after punctuation starting with one of these characters, the next
 // token begins an expression, so a leading dot there is member shorthand.
 constexpr std::string_view kExprStartKeywords[] = {
@@ -45,7 +36,7 @@ constexpr std::string_view kExprStartKeywords[] = {
 constexpr std::string_view kExprStartPunct = "+&!^,/=><|%;*-";
 
 bool is_reserved(std::string_view word) {
-  for (std::string_view reserved : kReservedWords) {
+  for (std::string_view reserved : platform::kNotFieldNames) {
     if (reserved == word) return true;
   }
   return false;

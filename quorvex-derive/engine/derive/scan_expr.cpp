@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/spelling.h"
 #include "platform/syntax.h"
 
 namespace quorvex::derive {
@@ -53,7 +54,7 @@ enum class State : uint8_t {
 inline constexpr size_t kStateCount = static_cast<size_t>(State::ClosureReturnType) + 1;
 
 // What a row tests the stream for. Only `Word` and `Symbol` carry a text.
-struct Input {
+struct Condition {
   enum Kind : uint8_t {
     Word,
     Symbol,
@@ -83,11 +84,11 @@ struct Action {
 };
 
 struct Row {
-  Input input;
+  Condition input;
   Action action;
 };
 
-using enum Input::Kind;
+using enum Condition::Kind;
 using enum Action::Kind;
 using enum State;
 
@@ -327,16 +328,6 @@ constexpr std::string_view kBinaryOperators[] = {
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
 
-// Words that cannot name a method or field after `.`.
-constexpr std::string_view kReservedWords[] = {
-    "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
-    "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
-    "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
-    "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
-    "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
-    "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
-};
-
 // A prefix operator that can begin an expression, unless it is the start of one of the
 // compound operators beside it.
 struct OperatorStart {
@@ -375,8 +366,9 @@ bool take_any_group(ParseStream& input) {
 bool take_plain_name(ParseStream& input) {
   const Token* next = input.peek();
   if (!next || !next->is_ident()) return false;
-  bool reserved = !next->raw && std::find(std::begin(kReservedWords), std::end(kReservedWords),
-                                          next->text) != std::end(kReservedWords);
+  bool reserved = !next->raw && std::find(std::begin(platform::kNotFieldNames),
+                                          std::end(platform::kNotFieldNames),
+                                          next->text) != std::end(platform::kNotFieldNames);
   return !reserved && input.next_ident().has_value();
 }
 
@@ -420,7 +412,7 @@ Result<bool> take_type(ParseStream& input) {
 }
 
 // Whether `input` holds at the stream; a match consumes what it matched, a miss nothing.
-Result<bool> matches(const Input& input, ParseStream& stream, size_t depth) {
+Result<bool> matches(const Condition& input, ParseStream& stream, size_t depth) {
   switch (input.kind) {
     case Word:
       return stream.next_ident(input.text).has_value();

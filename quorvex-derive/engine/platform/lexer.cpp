@@ -7,11 +7,6 @@
 namespace quorvex::platform {
 namespace {
 
-struct CodePointRange {
-  char32_t first;
-  char32_t last;
-};
-
 // Non-ASCII code points that separate tokens, as the compiler's Pattern_White_Space does.
 constexpr CodePointRange kUnicodeWhitespace[] = {{0x85, 0x85}, {0x200E, 0x200F}, {0x2028, 0x2029}};
 

@@ -5,11 +5,6 @@
 namespace quorvex::platform {
 namespace {
 
-struct CodePointRange {
-  char32_t first;
-  char32_t last;
-};
-
 // Code points that print as nothing or that move text around (controls, invisible format
 // characters, line and paragraph separators): kept as they are, a literal would hide them.
 constexpr CodePointRange kEscapedCodePoints[] = {

@@ -37,6 +37,22 @@ inline constexpr DelimiterSpelling kDelimiterSpellings[] = {
     {Delimiter::Brace, '{', '}'},
 };
 
+// Words that an identifier token may spell but that cannot name a field or method after a dot:
+// every keyword, strict or reserved, and `_`.
+inline constexpr std::string_view kNotFieldNames[] = {
+    "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
+    "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
+    "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
+    "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
+    "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
+    "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
+};
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
 // The visible delimiter that `c` opens (or closes), if any.
 std::optional<DelimiterSpelling> delimiter_opened_by(char c);
 std::optional<DelimiterSpelling> delimiter_closed_by(char c);
