@@ -4,8 +4,9 @@
 //! engine the same way.
 //!
 //! Only the system C++ compiler and archiver are used (`CXX` or `c++`, `AR` or `ar`), so that a
-//! clean build needs no crate from any registry. Translation units compile in parallel; the
-//! build is for the user's every profile, so it favours a short clean build over peak speed.
+//! clean build needs no crate from any registry. The build is for the user's every profile, so
+//! it favours a short clean build over peak speed: the engine's own run takes microseconds per
+//! derive, its compilation seconds of every user's clean build.
 
 use std::env;
 use std::ffi::OsString;
@@ -14,7 +15,15 @@ use std::path::{Path, PathBuf};
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::thread;
 
-const FLAGS: [&str; 5] = ["-std=c++20", "-O2", "-g0", "-fPIC", "-DNDEBUG"];
+// -O1 rather than -O2: most of -O2's extra compile time goes to inlining and code generation
+// that the engine's short runs do not repay.
+const FLAGS: [&str; 5] = ["-std=c++20", "-O1", "-g0", "-fPIC", "-DNDEBUG"];
+
+/// The sources are compiled as this many translation units, each a generated file that includes
+/// a share of them. Parsing the standard headers costs more than compiling most sources, so one
+/// unit per source would pay it over and over; a few units still compile in parallel. It follows
+/// that names in anonymous namespaces must be unique across the engine's sources.
+const UNITS: usize = 4;
 
 /// What to build: the `.cpp` files of `source_dirs` (relative to `engine`, the directory that
 /// engine includes are written against) into `lib<library>.a`.
@@ -35,7 +44,8 @@ impl EngineLibrary<'_> {
         }
         let out_dir = PathBuf::from(env::var_os("OUT_DIR").ok_or("OUT_DIR is not set")?);
         let sources = self.sources()?;
-        let objects = self.compile_all(&sources, &out_dir)?;
+        let units = unity_units(&sources, &out_dir)?;
+        let objects = self.compile_all(&units, &out_dir)?;
         archive(self.library, &objects, &out_dir)?;
         println!("cargo:rustc-link-search=native={}", out_dir.display());
         println!("cargo:rustc-link-lib=static={}", self.library);
@@ -130,6 +140,32 @@ impl EngineLibrary<'_> {
         }
         Ok(())
     }
+}
+
+/// Writes the translation units that include `sources`, sharing them out by size (a stand-in for
+/// their compile time), largest first onto the lightest unit.
+fn unity_units(sources: &[PathBuf], out_dir: &Path) -> Result<Vec<PathBuf>, String> {
+    let mut sized = Vec::with_capacity(sources.len());
+    for source in sources {
+        let fail = |e: std::io::Error| format!("cannot read {}: {e}", source.display());
+        let size = fs::metadata(source).map_err(fail)?.len();
+        sized.push((size, fs::canonicalize(source).map_err(fail)?));
+    }
+    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(&b.1)));
+    let mut units: Vec<(u64, String)> = vec![(0, String::new()); UNITS.min(sources.len())];
+    for (size, source) in sized {
+        if let Some(unit) = units.iter_mut().min_by_key(|unit| unit.0) {
+            unit.0 += size;
+            unit.1 += &format!("#include \"{}\"\n", source.display());
+        }
+    }
+    let mut paths = Vec::with_capacity(units.len());
+    for (index, (_, text)) in units.iter().enumerate() {
+        let path = out_dir.join(format!("unity{index}.cpp"));
+        fs::write(&path, text).map_err(|e| format!("cannot write {}: {e}", path.display()))?;
+        paths.push(path);
+    }
+    Ok(paths)
 }
 
 // `engine/platform/wire.cpp` becomes `platform-wire.o`: sources in different folders may share a

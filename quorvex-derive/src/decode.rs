@@ -39,6 +39,8 @@ pub(crate) enum Delimiter {
     None,
 }
 
+const TRUNCATED: &str = "its answer ends inside a record";
+
 /// The characters the compiler accepts as one punctuation token.
 const PUNCTUATION: &str = "!#$%&'*+,-./:;<=>?@^|~";
 
@@ -57,13 +59,14 @@ pub(crate) fn parse(bytes: &[u8], trees: usize, spans: usize) -> Result<Vec<Op<'
         .ok_or("its answer has no header")?;
     let mut reader = Reader {
         bytes: body,
+        at: 0,
         trees,
         spans,
     };
     // Records take at least two bytes each, except a close.
     let mut ops = Vec::with_capacity(body.len() / 2);
     let mut depth = 0usize;
-    while !reader.bytes.is_empty() {
+    while reader.at < reader.bytes.len() {
         let op = reader.record()?;
         match op {
             Op::Open { .. } => depth += 1,
@@ -82,8 +85,11 @@ pub(crate) fn parse(bytes: &[u8], trees: usize, spans: usize) -> Result<Vec<Op<'
     Ok(ops)
 }
 
+/// Reads by position rather than by re-slicing: the bridge runs unoptimised in the user's debug
+/// profile, where every slice split pays for checked pointer arithmetic, once per field.
 struct Reader<'a> {
     bytes: &'a [u8],
+    at: usize,
     trees: usize,
     spans: usize,
 }
@@ -171,7 +177,11 @@ impl<'a> Reader<'a> {
     }
 
     fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?[0])
+        let Some(&byte) = self.bytes.get(self.at) else {
+            return Err(TRUNCATED.into());
+        };
+        self.at += 1;
+        Ok(byte)
     }
 
     fn u32(&mut self) -> Result<u32, String> {
@@ -180,11 +190,11 @@ impl<'a> Reader<'a> {
     }
 
     fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        if self.bytes.len() < n {
-            return Err("its answer ends inside a record".into());
+        if self.bytes.len() - self.at < n {
+            return Err(TRUNCATED.into());
         }
-        let (taken, rest) = self.bytes.split_at(n);
-        self.bytes = rest;
+        let taken = &self.bytes[self.at..self.at + n];
+        self.at += n;
         Ok(taken)
     }
 }

@@ -2,11 +2,10 @@
 
 use std::os::raw::c_int;
 
-#[repr(C)]
-struct QuorvexBuffer {
-    data: *mut u8,
-    len: usize,
-}
+mod answer;
+
+pub(crate) use answer::Answer;
+use answer::QuorvexBuffer;
 
 extern "C" {
     fn quorvex_derive_error(
@@ -14,43 +13,14 @@ extern "C" {
         input_len: usize,
         output: *mut QuorvexBuffer,
     ) -> c_int;
-    fn quorvex_buffer_free(buffer: QuorvexBuffer);
-}
-
-/// The engine's answer, in memory the engine owns until this is dropped.
-pub(crate) struct Answer(QuorvexBuffer);
-
-impl Answer {
-    pub(crate) fn bytes(&self) -> &[u8] {
-        if self.0.data.is_null() {
-            return &[];
-        }
-        // SAFETY: on success the engine hands over `len` initialized bytes at `data`, untouched
-        // until `quorvex_buffer_free`, which only `drop` calls.
-        unsafe { std::slice::from_raw_parts(self.0.data, self.0.len) }
-    }
-}
-
-impl Drop for Answer {
-    fn drop(&mut self) {
-        let buffer = QuorvexBuffer {
-            data: self.0.data,
-            len: self.0.len,
-        };
-        // SAFETY: the buffer came from `quorvex_derive_error` and is freed exactly once.
-        unsafe { quorvex_buffer_free(buffer) }
-    }
 }
 
 /// Runs the engine on one encoded input.
 pub(crate) fn derive_error(input: &[u8]) -> Result<Answer, String> {
-    let mut answer = Answer(QuorvexBuffer {
-        data: std::ptr::null_mut(),
-        len: 0,
-    });
-    // SAFETY: `input` is valid for its length, `answer.0` is a valid out-parameter, and the engine
-    // catches every C++ exception before returning.
-    let code = unsafe { quorvex_derive_error(input.as_ptr(), input.len(), &mut answer.0) };
+    let mut answer = Answer::empty();
+    // SAFETY: `input` is valid for its length, `answer.out()` is a valid out-parameter, and the
+    // engine catches every C++ exception before returning.
+    let code = unsafe { quorvex_derive_error(input.as_ptr(), input.len(), answer.out()) };
     match code {
         0 => Ok(answer),
         1 => Err("it could not read the tokens the bridge sent".into()),

@@ -2,11 +2,10 @@
 
 use std::os::raw::c_int;
 
-#[repr(C)]
-struct QuorvexBuffer {
-    data: *mut u8,
-    len: usize,
-}
+#[path = "../../quorvex-derive/src/engine/answer.rs"]
+mod answer;
+
+use answer::{Answer, QuorvexBuffer};
 
 extern "C" {
     fn quorvex_expand_source(
@@ -17,7 +16,6 @@ extern "C" {
         form: c_int,
         output: *mut QuorvexBuffer,
     ) -> c_int;
-    fn quorvex_buffer_free(buffer: QuorvexBuffer);
 }
 
 const OK: c_int = 0;
@@ -42,39 +40,11 @@ pub struct Item {
     pub rejected: bool,
 }
 
-/// The engine's answer, in memory the engine owns until this is dropped.
-struct Answer(QuorvexBuffer);
-
-impl Answer {
-    fn bytes(&self) -> &[u8] {
-        if self.0.data.is_null() {
-            return &[];
-        }
-        // SAFETY: the engine hands over `len` initialized bytes at `data`, untouched until
-        // `quorvex_buffer_free`, which only `drop` calls.
-        unsafe { std::slice::from_raw_parts(self.0.data, self.0.len) }
-    }
-}
-
-impl Drop for Answer {
-    fn drop(&mut self) {
-        let buffer = QuorvexBuffer {
-            data: self.0.data,
-            len: self.0.len,
-        };
-        // SAFETY: the buffer came from `quorvex_expand_source` and is freed exactly once.
-        unsafe { quorvex_buffer_free(buffer) }
-    }
-}
-
 /// Every item of `source` that derives `Error`, or the one-line reason the file cannot be viewed.
 pub fn expand_source(source: &[u8], file_name: &str, form: Form) -> Result<Vec<Item>, String> {
-    let mut answer = Answer(QuorvexBuffer {
-        data: std::ptr::null_mut(),
-        len: 0,
-    });
-    // SAFETY: both slices are valid for their lengths, `answer.0` is a valid out-parameter, and
-    // the engine catches every C++ exception before returning.
+    let mut answer = Answer::empty();
+    // SAFETY: both slices are valid for their lengths, `answer.out()` is a valid out-parameter,
+    // and the engine catches every C++ exception before returning.
     let code = unsafe {
         quorvex_expand_source(
             source.as_ptr(),
@@ -82,7 +52,7 @@ pub fn expand_source(source: &[u8], file_name: &str, form: Form) -> Result<Vec<I
             file_name.as_ptr(),
             file_name.len(),
             form as c_int,
-            &mut answer.0,
+            answer.out(),
         )
     };
     match code {

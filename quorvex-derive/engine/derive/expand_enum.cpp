@@ -19,16 +19,12 @@ class EnumExpansion {
       : input_(input), tokens_(*input.item->tokens), header_(impl_header(*input.item)) {}
 
   TokenStream expand() {
-    TokenStream source = has_source(input_) ? source_method(source_match()) : TokenStream();
-    TokenStream provide = has_backtrace(input_) ? provide_method(provide_match()) : TokenStream();
-    TokenStream display = has_display(input_) ? display_impl() : TokenStream();
-    TokenStream from = from_impls();
-    insert_self_bounds(error_bounds_, *input_.item);
-    TokenStream out =
-        error_impl(header_, error_bounds_.augment_where_clause(*input_.item), source, provide);
-    out.append(display);
-    out.append(from);
-    return out;
+    DerivedParts parts{
+        .source_method = has_source(input_) ? source_method(source_match()) : TokenStream(),
+        .provide_method = has_backtrace(input_) ? provide_method(provide_match()) : TokenStream(),
+        .display_impl = has_display(input_) ? display_impl() : TokenStream(),
+        .from_impls = from_impls()};
+    return derived_impls(header_, *input_.item, error_bounds_, parts);
   }
 
  private:
@@ -55,31 +51,21 @@ class EnumExpansion {
   // Forwards to the only field's own source: a transparent variant is its field, seen through.
   TokenStream transparent_source_arm(const Variant& variant, const TokenStream& path) {
     const Field& only = variant.fields.front();
-    if (only.mentions_type_param) {
-      error_bounds_.insert(type_tokens(tokens_, *only.field_type), quote("std::error::Error"));
-    }
+    insert_transparent_bound(error_bounds_, tokens_, only);
     // The binding is placed at the keyword like the call around it, but resolves where the
     // pattern that binds it was written, which a keyword from another macro's arguments does not.
     SpanId keyword = variant.attrs.transparent->keyword_span;
     TokenStream binding;
     binding.push_ident("transparent", platform::located_at(keyword));
-    TokenStream source_call = quote_spanned(
-        keyword, "std::error::Error::source(#binding.as_dyn_error())", {binding});
+    TokenStream source_call =
+        quote_spanned(keyword, "std::error::Error::source(#binding.as_dyn_error())", {binding});
     return quote("#path {#member: transparent} => #source_call,",
                  {path, member_tokens(only.member), source_call});
   }
 
   TokenStream field_source_arm(const Field& source, const TokenStream& path) {
-    if (source.mentions_type_param) {
-      error_bounds_.insert(unoptional_type(tokens_, *source.field_type),
-                           quote("std::error::Error + 'static"));
-    }
     TokenStream binding = quote("source");
-    TokenStream as_ref = type_is_option(tokens_, *source.field_type)
-                             ? quote_spanned(member_span(source.member), ".as_ref()?")
-                             : TokenStream();
-    TokenStream dyn_error = quote_spanned(source_span(tokens_, source),
-                                          "#varsource #asref.as_dyn_error()", {binding, as_ref});
+    TokenStream dyn_error = source_as_dyn_error(error_bounds_, tokens_, source, binding);
     return quote("#path {#source: #varsource, ..} => ::core::option::Option::Some(#dyn_error),",
                  {path, member_tokens(source.member), binding, dyn_error});
   }
@@ -141,15 +127,13 @@ class EnumExpansion {
         });
     // Matching on `*self` makes the match over no variants exhaustive for an uninhabited type.
     TokenStream void_deref = input_.variants.empty() ? quote("*") : TokenStream();
-    return quote(
-        "#[allow(unused_qualifications)] #[automatically_derived] "
-        "impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { "
-        "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { "
-        "#use_as_display #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
-        "match #void_deref self { #arms } } }",
-        {header_.impl_generics, header_.ty, header_.ty_generics,
-         display_bounds.augment_where_clause(*input_.item), use_as_display(any_as_display),
-         void_deref, arms});
+    return trait_impl(
+        header_, quote("::core::fmt::Display"), display_bounds.augment_where_clause(*input_.item),
+        quote("fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { "
+              "#use_as_display "
+              "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
+              "match #void_deref self { #arms } }",
+              {use_as_display(any_as_display), void_deref, arms}));
   }
 
   TokenStream display_arm(const Variant& variant, InferredBounds& display_bounds) const {
@@ -173,9 +157,8 @@ class EnumExpansion {
     for (const Variant& variant : input_.variants) {
       const Field* from = from_field(variant);
       if (!from) continue;
-      out.append(
-          from_impl(header_, unoptional_type(tokens_, *from->field_type), variant_path(variant),
-                    from_initializer(tokens_, *from, distinct_backtrace_field(tokens_, variant))));
+      out.append(from_impl(header_, tokens_, variant_path(variant), *from,
+                           distinct_backtrace_field(tokens_, variant)));
     }
     return out;
   }

@@ -31,6 +31,15 @@ TokenStream captured_backtrace(const TokenStream& tokens, const Field& backtrace
                {member});
 }
 
+// `Self: Debug + Display` for an item with a type parameter: the error trait's supertraits, which
+// the compiler cannot see hold for every instantiation otherwise.
+void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item) {
+  if (!item.generics.has_type_params()) return;
+  TokenStream self = quote("Self");
+  bounds.insert(self, Trait::Debug);
+  bounds.insert(self, Trait::Display);
+}
+
 }  // namespace
 
 TokenStream fields_pat(Fields fields) {
@@ -141,6 +150,26 @@ TokenStream provide_backtrace(bool is_option, const TokenStream& place) {
   return quote("request.provide_ref::<std::backtrace::Backtrace>(#place);", {place});
 }
 
+void insert_transparent_bound(InferredBounds& bounds, const TokenStream& tokens,
+                              const Field& only) {
+  if (only.mentions_type_param) {
+    bounds.insert(type_tokens(tokens, *only.field_type), quote("std::error::Error"));
+  }
+}
+
+TokenStream source_as_dyn_error(InferredBounds& bounds, const TokenStream& tokens,
+                                const Field& source, const TokenStream& place) {
+  if (source.mentions_type_param) {
+    bounds.insert(unoptional_type(tokens, *source.field_type),
+                  quote("std::error::Error + 'static"));
+  }
+  TokenStream as_ref = type_is_option(tokens, *source.field_type)
+                           ? quote_spanned(member_span(source.member), ".as_ref()?")
+                           : TokenStream();
+  return quote_spanned(source_span(tokens, source), "#place #asref.as_dyn_error()",
+                       {place, as_ref});
+}
+
 void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fields fields,
                            const FieldTraits& traits) {
   for (const auto& [position, bound] : traits) {
@@ -149,30 +178,34 @@ void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fi
   }
 }
 
-void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item) {
-  if (!item.generics.has_type_params()) return;
-  TokenStream self = quote("Self");
-  bounds.insert(self, Trait::Debug);
-  bounds.insert(self, Trait::Display);
-}
-
-TokenStream error_impl(const ImplHeader& header, const TokenStream& where_clause,
-                       const TokenStream& source, const TokenStream& provide) {
+TokenStream trait_impl(const ImplHeader& header, const TokenStream& trait,
+                       const TokenStream& where_clause, const TokenStream& body) {
   return quote(
       "#[allow(unused_qualifications)] #[automatically_derived] "
-      "impl #impl_generics std::error::Error for #ty #ty_generics #where_clause { #source #provide "
-      "}",
-      {header.impl_generics, header.ty, header.ty_generics, where_clause, source, provide});
+      "impl #impl_generics #trait for #ty #ty_generics #where_clause { #body }",
+      {header.impl_generics, trait, header.ty, header.ty_generics, where_clause, body});
 }
 
-TokenStream from_impl(const ImplHeader& header, const TokenStream& from_type,
-                      const TokenStream& constructor, const TokenStream& initializer) {
-  return quote(
-      "#[allow(unused_qualifications)] #[automatically_derived] "
-      "impl #impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause { "
-      "#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer } }",
-      {header.impl_generics, from_type, header.ty, header.ty_generics, header.where_clause,
-       from_type, constructor, initializer});
+TokenStream from_impl(const ImplHeader& header, const TokenStream& tokens,
+                      const TokenStream& constructor, const Field& from_field,
+                      const Field* backtrace_field) {
+  TokenStream from_type = unoptional_type(tokens, *from_field.field_type);
+  TokenStream initializer = from_initializer(tokens, from_field, backtrace_field);
+  return trait_impl(
+      header, quote("::core::convert::From<#from>", {from_type}), header.where_clause,
+      quote("#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer }",
+            {from_type, constructor, initializer}));
+}
+
+TokenStream derived_impls(const ImplHeader& header, const DeriveInput& item,
+                          InferredBounds& error_bounds, const DerivedParts& parts) {
+  insert_self_bounds(error_bounds, item);
+  TokenStream out =
+      trait_impl(header, quote("std::error::Error"), error_bounds.augment_where_clause(item),
+                 quote("#source #provide", {parts.source_method, parts.provide_method}));
+  out.append(parts.display_impl);
+  out.append(parts.from_impls);
+  return out;
 }
 
 }  // namespace quorvex::derive

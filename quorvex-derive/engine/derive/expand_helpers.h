@@ -59,19 +59,41 @@ TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& 
 // Offers the backtrace that `place` refers to (an `Option` is looked into).
 TokenStream provide_backtrace(bool is_option, const TokenStream& place);
 
+// Bounds a transparent field's type by the error trait when it involves the item's type
+// parameters: the `source()` forwarded to it needs that bound.
+void insert_transparent_bound(InferredBounds& bounds, const TokenStream& tokens, const Field& only);
+// What a source method returns `Some` of for the source field bound at `place`:
+// `#place.as_dyn_error()`, through `.as_ref()?` for an `Option` field, spanned at the source. The
+// field's type is bounded by the error trait when it involves the item's type parameters.
+TokenStream source_as_dyn_error(InferredBounds& bounds, const TokenStream& tokens,
+                                const Field& source, const TokenStream& place);
+
 // For each (position, trait) a display formats, bounds the field's type by the trait when the type
 // involves the item's type parameters.
 void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fields fields,
                            const FieldTraits& traits);
-// `Self: Debug + Display` for an item with a type parameter: the error trait's supertraits, which
-// the compiler cannot see hold for every instantiation otherwise.
-void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item);
 
-// The error-trait implementation around its methods (either may be empty).
-TokenStream error_impl(const ImplHeader& header, const TokenStream& where_clause,
-                       const TokenStream& source, const TokenStream& provide);
-// `From<#from_type>` building `#constructor #initializer`.
-TokenStream from_impl(const ImplHeader& header, const TokenStream& from_type,
-                      const TokenStream& constructor, const TokenStream& initializer);
+// `impl #impl_generics #trait for #ty #ty_generics #where_clause { #body }` under the attributes
+// every generated implementation carries.
+TokenStream trait_impl(const ImplHeader& header, const TokenStream& trait,
+                       const TokenStream& where_clause, const TokenStream& body);
+// `From` the from field's type (an `Option`'s argument for an `Option` field), building
+// `#constructor` with the `from_initializer` of the two fields.
+TokenStream from_impl(const ImplHeader& header, const TokenStream& tokens,
+                      const TokenStream& constructor, const Field& from_field,
+                      const Field* backtrace_field);
+
+// The pieces a struct or an enum derives, each empty when it has none.
+struct DerivedParts {
+  TokenStream source_method;
+  TokenStream provide_method;
+  TokenStream display_impl;
+  TokenStream from_impls;
+};
+// The whole expansion: the error-trait implementation around its methods, bounded by
+// `error_bounds` (which the methods' construction filled) and the supertraits, then `Display` and
+// `From`.
+TokenStream derived_impls(const ImplHeader& header, const DeriveInput& item,
+                          InferredBounds& error_bounds, const DerivedParts& parts);
 
 }  // namespace quorvex::derive

@@ -17,16 +17,11 @@ class StructExpansion {
       : input_(input), tokens_(*input.item->tokens), header_(impl_header(*input.item)) {}
 
   TokenStream expand() {
-    TokenStream source = source_method_if_any();
-    TokenStream provide = provide_method_if_any();
-    TokenStream display = display_impl_if_any();
-    TokenStream from = from_impl_if_any();
-    insert_self_bounds(error_bounds_, *input_.item);
-    TokenStream out =
-        error_impl(header_, error_bounds_.augment_where_clause(*input_.item), source, provide);
-    out.append(display);
-    out.append(from);
-    return out;
+    DerivedParts parts{.source_method = source_method_if_any(),
+                       .provide_method = provide_method_if_any(),
+                       .display_impl = display_impl_if_any(),
+                       .from_impls = from_impl_if_any()};
+    return derived_impls(header_, *input_.item, error_bounds_, parts);
   }
 
  private:
@@ -39,25 +34,16 @@ class StructExpansion {
   // Forwards to the only field's own source: a transparent error is its field, seen through.
   TokenStream transparent_source() {
     const Field& only = input_.fields.front();
-    if (only.mentions_type_param) {
-      error_bounds_.insert(type_tokens(tokens_, *only.field_type), quote("std::error::Error"));
-    }
+    insert_transparent_bound(error_bounds_, tokens_, only);
     return quote_spanned(input_.attrs.transparent->keyword_span,
                          "std::error::Error::source(self.#member.as_dyn_error())",
                          {member_tokens(only.member)});
   }
 
   TokenStream field_source(const Field& source) {
-    if (source.mentions_type_param) {
-      error_bounds_.insert(unoptional_type(tokens_, *source.field_type),
-                           quote("std::error::Error + 'static"));
-    }
-    TokenStream as_ref = type_is_option(tokens_, *source.field_type)
-                             ? quote_spanned(member_span(source.member), ".as_ref()?")
-                             : TokenStream();
-    TokenStream dyn_error =
-        quote_spanned(source_span(tokens_, source), "self.#source #asref.as_dyn_error()",
-                      {member_tokens(source.member), as_ref});
+    TokenStream place =
+        quote_spanned(source_span(tokens_, source), "self.#source", {member_tokens(source.member)});
+    TokenStream dyn_error = source_as_dyn_error(error_bounds_, tokens_, source, place);
     return quote("::core::option::Option::Some(#dyn_error)", {dyn_error});
   }
 
@@ -103,21 +89,18 @@ class StructExpansion {
   TokenStream display_impl(const TokenStream& body, const FieldTraits& traits) const {
     InferredBounds display_bounds;
     insert_display_bounds(display_bounds, tokens_, input_.fields, traits);
-    return quote(
-        "#[allow(unused_qualifications)] #[automatically_derived] "
-        "impl #impl_generics ::core::fmt::Display for #ty #ty_generics #where_clause { "
-        "#[allow(clippy::used_underscore_binding)] "
-        "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #body } "
-        "}",
-        {header_.impl_generics, header_.ty, header_.ty_generics,
-         display_bounds.augment_where_clause(*input_.item), body});
+    return trait_impl(header_, quote("::core::fmt::Display"),
+                      display_bounds.augment_where_clause(*input_.item),
+                      quote("#[allow(clippy::used_underscore_binding)] "
+                            "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) "
+                            "-> ::core::fmt::Result { #body }",
+                            {body}));
   }
 
   TokenStream from_impl_if_any() const {
     const Field* from = from_field(input_);
     if (!from) return {};
-    return from_impl(header_, unoptional_type(tokens_, *from->field_type), header_.ty,
-                     from_initializer(tokens_, *from, distinct_backtrace_field(input_)));
+    return from_impl(header_, tokens_, header_.ty, *from, distinct_backtrace_field(input_));
   }
 
   const Struct& input_;

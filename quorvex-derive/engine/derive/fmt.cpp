@@ -241,11 +241,24 @@ struct Rewrite {
   bool trailing_comma;
   bool as_display = false;
   FieldTraits traits;
+  // The first `}` at or after some earlier front of `rest` (its end when there is none). The
+  // front only moves forward, so it is searched again only once the front has passed it: a string
+  // of many `{x` that no `}` follows until its end is read once, not once per reference.
+  const char* next_close = nullptr;
 
   std::optional<uint32_t> position_of(const MemberKey& key) const {
     auto found = positions.find(key);
     if (found == positions.end()) return std::nullopt;
     return found->second;
+  }
+
+  // Where the first `}` of `rest` stands, if it has one.
+  std::optional<size_t> close_in_rest() {
+    if (next_close == nullptr || next_close < rest.data()) {
+      next_close = rest.data() + std::min(rest.find('}'), rest.size());
+    }
+    if (next_close == rest.data() + rest.size()) return std::nullopt;
+    return static_cast<size_t>(next_close - rest.data());
   }
 };
 
@@ -270,9 +283,9 @@ void add_argument(Rewrite& w, std::string_view name, std::string_view binding, b
 // A reference whose binding name is known; `position` is the field it names, if any.
 Step add_reference(Rewrite& w, const std::string& binding, std::optional<uint32_t> position) {
   if (position) {
-    size_t close = w.rest.find('}');
-    if (close == std::string_view::npos) return Step::Stop;
-    w.traits.insert({*position, trait_of_specifier(w.rest.substr(0, close))});
+    std::optional<size_t> close = w.close_in_rest();
+    if (!close) return Step::Stop;
+    w.traits.insert({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
   std::string name = binding.starts_with("r#") ? "r_" + binding.substr(2) : binding;
@@ -408,6 +421,7 @@ void expand_shorthand(Display& display, std::span<const Field> fields) {
       .trailing_comma = ends_with_comma(display.arguments),
       .as_display = false,
       .traits = {},
+      .next_close = nullptr,
   };
   while (std::optional<Step> step = rewrite_next(w)) {
     display.needs_formatting = true;

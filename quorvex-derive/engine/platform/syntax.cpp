@@ -49,6 +49,16 @@ TokenRange range_from(size_t begin, const ParseStream& input) {
   return {index32(begin), index32(input.position())};
 }
 
+// A type of `kind` around its one element, covering the tokens from `begin` to where `input`
+// stands.
+Type wrapping_type(Type::Kind kind, size_t begin, const ParseStream& input, Type elem) {
+  Type type;
+  type.kind = kind;
+  type.range = range_from(begin, input);
+  type.elems.push_back(std::make_unique<Type>(std::move(elem)));
+  return type;
+}
+
 // `:` that does not begin `::`.
 bool peek_single_colon(const ParseStream& input) {
   return input.peek_punct(":") && !input.peek_punct("::");
@@ -220,11 +230,7 @@ Result<Type> Parser::group_type(ParseStream& input) {
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_TRY(Type elem, type(inner, true));
   QV_CHECK(inner.expect_end());
-  Type type;
-  type.kind = Type::Kind::Group;
-  type.range = range_from(begin, input);
-  type.elems.push_back(std::make_unique<Type>(std::move(elem)));
-  return type;
+  return wrapping_type(Type::Kind::Group, begin, input, std::move(elem));
 }
 
 // `()` | `(T)` | `(T,)` | `(A, B, ..)`; `(Trait) + Send` is a trait object.
@@ -256,30 +262,25 @@ Result<Type> Parser::bracket_type(ParseStream& input) {
   size_t group = *input.next_group(Delimiter::Bracket);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_TRY(Type elem, type(inner, true));
-  Type type;
-  type.kind = Type::Kind::Slice;
+  Type::Kind kind = Type::Kind::Slice;
   if (inner.next_punct(";")) {
     if (inner.is_empty()) return inner.error("expected expression");
-    type.kind = Type::Kind::Array;
+    kind = Type::Kind::Array;
     inner.skip_to_end();
   }
   QV_CHECK(inner.expect_end());
-  type.range = range_from(begin, input);
-  type.elems.push_back(std::make_unique<Type>(std::move(elem)));
-  return type;
+  return wrapping_type(kind, begin, input, std::move(elem));
 }
 
 // `&` [lifetime] [`mut`] TypeWithoutPlus; `&&T` is a reference to a reference.
 Result<Type> Parser::reference_type(ParseStream& input) {
   size_t begin = input.position();
   input.next_punct("&");
-  Type type;
-  type.kind = Type::Kind::Reference;
-  if (auto lifetime = input.next_lifetime()) type.lifetime = index32(*lifetime);
+  auto lifetime = input.next_lifetime();
   input.next_ident("mut");
-  QV_TRY(Type elem, this->type(input, false));
-  type.range = range_from(begin, input);
-  type.elems.push_back(std::make_unique<Type>(std::move(elem)));
+  QV_TRY(Type elem, type(input, false));
+  Type type = wrapping_type(Type::Kind::Reference, begin, input, std::move(elem));
+  if (lifetime) type.lifetime = index32(*lifetime);
   return type;
 }
 
@@ -291,11 +292,7 @@ Result<Type> Parser::pointer_type(ParseStream& input) {
     return input.error("expected `const` or `mut`");
   }
   QV_TRY(Type elem, type(input, false));
-  Type type;
-  type.kind = Type::Kind::Ptr;
-  type.range = range_from(begin, input);
-  type.elems.push_back(std::make_unique<Type>(std::move(elem)));
-  return type;
+  return wrapping_type(Type::Kind::Ptr, begin, input, std::move(elem));
 }
 
 // [`unsafe`] [`extern` [abi]] `fn` `(` params `)` [`->` TypeWithoutPlus]; any `for<..>` is

@@ -24,8 +24,12 @@ struct TokenRange {
 };
 
 // Deeper nesting than this (of types, or of groups the parser enters) is refused with
-// "nesting too deep" rather than risking the compiler's stack.
-inline constexpr size_t kMaxNesting = 256;
+// "nesting too deep" rather than risking the compiler's stack, which for a macro may be far
+// smaller than a main thread's. The deepest path costs a few kilobytes of stack per level in an
+// optimised build (several times that under AddressSanitizer), so this keeps the whole descent
+// to about half a megabyte. The compiler's own default recursion limit is the same 128: it could
+// not check the traits of a type nested deeper anyway.
+inline constexpr size_t kMaxNesting = 128;
 
 struct Type;
 

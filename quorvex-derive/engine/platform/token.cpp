@@ -5,10 +5,9 @@
 namespace quorvex::platform {
 
 std::string_view TokenStream::own(std::string text) {
-  auto owned = std::make_shared<const std::string>(std::move(text));
-  std::string_view view = *owned;
-  texts_.push_back(std::move(owned));
-  return view;
+  if (!own_texts_) own_texts_ = std::make_shared<TextList>();
+  own_texts_->push_front(std::move(text));
+  return own_texts_->front();
 }
 
 void TokenStream::push_ident(std::string_view text, SpanId span, bool raw) {
@@ -76,9 +75,14 @@ void TokenStream::append_range(const TokenStream& other, size_t begin, size_t en
 }
 
 void TokenStream::keep_texts_of(const TokenStream& other) {
-  // Every text that `other` holds has a token in it, so sharing them all costs no more than the
-  // token copy itself.
-  texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
+  if (other.own_texts_) keep(other.own_texts_);
+  for (const auto& texts : other.kept_texts_) keep(texts);
+}
+
+// Repeated appends from one stream are the common case, so a list just kept is not kept again.
+void TokenStream::keep(const std::shared_ptr<const TextList>& texts) {
+  if (texts == own_texts_ || (!kept_texts_.empty() && kept_texts_.back() == texts)) return;
+  kept_texts_.push_back(texts);
 }
 
 void TokenStream::mark_as_input() {

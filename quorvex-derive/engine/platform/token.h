@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -118,10 +119,20 @@ class TokenStream {
   void mark_as_input();
 
  private:
+  // Texts made by `own`. A list never moves the strings it holds, so views of them stay valid
+  // while more are added; streams copied from one another share whole lists, never single texts.
+  using TextList = std::forward_list<std::string>;
+
   void keep_texts_of(const TokenStream& other);
+  void keep(const std::shared_ptr<const TextList>& texts);
 
   std::vector<Token> tokens_;
-  std::vector<std::shared_ptr<const std::string>> texts_;
+  // The list this stream's own texts go to, made on the first `own`.
+  std::shared_ptr<TextList> own_texts_;
+  // The lists of the streams records were copied from. Sharing lists rather than texts keeps an
+  // append from a stream that owns many texts (an input full of doc comments) as cheap as its
+  // records, however often it is repeated.
+  std::vector<std::shared_ptr<const TextList>> kept_texts_;
 };
 
 }  // namespace quorvex::platform

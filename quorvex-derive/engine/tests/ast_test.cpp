@@ -16,15 +16,9 @@ using quorvex::testing::print;
 using quorvex::testing::Source;
 
 // A derive input parsed and turned into the model.
-struct Modeled {
-  explicit Modeled(std::string text) : source(std::move(text)) {
-    auto parsed = platform::parse_derive_input(source.tokens);
-    if (!parsed.ok()) {
-      ADD_FAILURE() << "fixture does not parse: " << describe(parsed.error(), source);
-      return;
-    }
-    item = std::move(parsed).value();
-    result.emplace(input_from_parsed(item));
+struct Modeled : testing::ParsedItem {
+  explicit Modeled(std::string text) : ParsedItem(std::move(text)) {
+    if (parsed) result.emplace(input_from_parsed(item));
   }
 
   bool ok() const { return result && result->ok(); }
@@ -48,8 +42,6 @@ struct Modeled {
     return out;
   }
 
-  Source source;
-  platform::DeriveInput item;
   std::optional<Result<Input>> result;
 };
 

@@ -15,19 +15,11 @@ using quorvex::testing::print;
 using quorvex::testing::Source;
 
 // `ATTRS struct S;`, parsed, with the helper attributes of the item collected.
-struct Collected {
-  explicit Collected(const std::string& attrs) : source(attrs + "\nstruct S;") {
-    auto parsed = platform::parse_derive_input(source.tokens);
-    if (!parsed.ok()) {
-      ADD_FAILURE() << "fixture does not parse: " << describe(parsed.error(), source);
-      return;
-    }
-    item = std::move(parsed).value();
-    result.emplace(get(source.tokens, item.attrs));
+struct Collected : testing::ParsedItem {
+  explicit Collected(const std::string& attrs) : ParsedItem(attrs + "\nstruct S;") {
+    if (parsed) result.emplace(get(source.tokens, item.attrs));
   }
 
-  Source source;
-  platform::DeriveInput item;
   std::optional<Result<Attrs>> result;
 
   // `display LITERAL ARGUMENTS (formatting); source @ TEXT; ...; span @ TEXT`, or the error.

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "derive/expand.h"
 #include "derive/expand_helpers.h"
-#include "derive/valid.h"
-#include "platform/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
@@ -15,45 +12,15 @@ namespace {
 
 using testing::Source;
 
-// An item lexed, parsed, modelled and validated. It stays where it was built: the model points
-// into it.
-class Model {
+// Items under test pass validation first, as they do in the derive itself.
+class Model : public testing::Model {
  public:
-  explicit Model(std::string text) : source_(std::move(text)) {
-    auto parsed = platform::parse_derive_input(source_.tokens);
-    if (!parsed.ok()) {
-      ADD_FAILURE() << "does not parse: " << testing::describe(parsed.error(), source_);
-      return;
-    }
-    item_ = std::make_unique<platform::DeriveInput>(std::move(parsed).value());
-    auto input = input_from_parsed(*item_);
-    if (!input.ok()) {
-      ADD_FAILURE() << "no model: " << testing::describe(input.error(), source_);
-      return;
-    }
-    if (Status valid = validate(input.value()); !valid.ok()) {
-      ADD_FAILURE() << "invalid: " << testing::describe(valid.error(), source_);
-      return;
-    }
-    input_.emplace(std::move(input).value());
-  }
-
-  bool ok() const { return input_.has_value(); }
-  const Source& source() const { return source_; }
-  const TokenStream& tokens() const { return source_.tokens; }
-  const Struct& as_struct() const { return std::get<Struct>(*input_); }
-  const Enum& as_enum() const { return std::get<Enum>(*input_); }
-  const Field& field(size_t index) const { return as_struct().fields[index]; }
+  explicit Model(std::string text) : testing::Model(std::move(text), Stage::Validated) {}
 
   TokenStream expand() const {
-    if (const Struct* item = std::get_if<Struct>(&*input_)) return impl_struct(*item);
-    return impl_enum(std::get<Enum>(*input_));
+    if (const Struct* item = std::get_if<Struct>(&input())) return impl_struct(*item);
+    return impl_enum(std::get<Enum>(input()));
   }
-
- private:
-  Source source_;
-  std::unique_ptr<platform::DeriveInput> item_;
-  std::optional<Input> input_;
 };
 
 // Expected output is written as Rust and compared by canonical text, which is exact to the token

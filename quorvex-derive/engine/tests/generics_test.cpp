@@ -12,22 +12,8 @@
 namespace quorvex::derive {
 namespace {
 
-using quorvex::testing::describe;
 using quorvex::testing::print;
-using quorvex::testing::Source;
-
-struct Parsed {
-  explicit Parsed(std::string text) : source(std::move(text)) {
-    auto parsed = platform::parse_derive_input(source.tokens);
-    if (!parsed.ok()) {
-      ADD_FAILURE() << "fixture does not parse: " << describe(parsed.error(), source);
-      return;
-    }
-    item = std::move(parsed).value();
-  }
-  Source source;
-  platform::DeriveInput item;
-};
+using Parsed = quorvex::testing::ParsedItem;
 
 struct Case {
   std::string item;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +86,8 @@ size_t count_anywhere(const TokenStream& out, const std::function<bool(const Tok
   return count;
 }
 
-auto ident(std::string_view word) {
-  return [word](const Token& token) { return token.is_ident(word); };
+auto ident(std::string word) {
+  return [word = std::move(word)](const Token& token) { return token.is_ident(word); };
 }
 
 // `=>`, as every match arm the generators write has it.
@@ -118,7 +121,8 @@ void run_on_stack_of(size_t bytes, const std::function<void()>& work) {
     (*static_cast<const std::function<void()>*>(job))();
     return nullptr;
   };
-  ASSERT_EQ(0, pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)));
+  ASSERT_EQ(0,
+            pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)));
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
 }
@@ -137,45 +141,62 @@ constexpr size_t kSmallStack = (kSanitized ? 6 : 1) << 20;
 
 // ---- Nesting ------------------------------------------------------------------------------------
 
-// `head`, then `open` kDeep times, `inner`, `close` kDeep times, `tail`. The diagnostic points at
-// the first `open` beyond the limit, `at` bytes into it.
-struct DeepCase {
-  std::string_view name;
+// `head`, then `open` `depth` times, `inner`, `close` `depth` times, `tail`.
+struct Nested {
   std::string_view head;
   std::string_view open;
   std::string_view inner;
   std::string_view close;
   std::string_view tail;
-  size_t at = 0;
-  std::string_view covered;
 
   std::string text(size_t depth = kDeep) const {
     return std::string(head) + repeat(open, depth) + std::string(inner) + repeat(close, depth) +
            std::string(tail);
   }
-  size_t offset_of_refusal() const { return head.size() + kMaxNesting * open.size() + at; }
 };
 
-const DeepCase kRefusedNesting[] = {
-    {"generic arguments of a field type", "struct S { a: ", "Vec<", "u8", ">", " }", 0, "Vec"},
-    {"parenthesised field type", "struct S { a: ", "(", "u8", ")", " }", 0, "("},
-    {"references", "struct S(", "&", "u8", "", ");", 0, "&"},
-    {"fn pointer parameters", "struct S(", "fn(", "u8", ")", ");", 0, "fn"},
-    {"qualified paths", "struct S(", "<", "T", ">::A", ");", 0, "<"},
-    {"variant field type", "enum E { A([", "[", "u8", "]", "]) }", 0, "["},
-    {"where-clause bound", "struct S<T> where T: ", "A<", "u8", ">", " { a: T }", 0, "A"},
-    {"where-clause bounded type", "struct S<T> where ", "Vec<", "T", ">", ": Clone { a: T }", 0,
-     "Vec"},
-    {"parenthesised parameter bound", "struct S<T: ", "(", "Clone", ")", ">(T);", 0, "("},
-    {"associated type bounds", "struct S<T: ", "A<B: ", "C", ">", ">(T);", 2, "B"},
-    {"format argument", "#[error(\"{}\", ", "(", "1", ")", ")] struct S;", 0, "("},
-    {"format argument brackets", "#[error(\"{}\", ", "[", "1", "]", ")] struct S;", 0, "["},
+// Each `open` is one level of nesting; `levels_in_head` more are taken before the first of them
+// and `levels_in_inner` by what stands innermost. The diagnostic points at the first `open` beyond
+// the limit, `at` bytes into it, and covers `covered`.
+struct RefusedCase {
+  std::string_view name;
+  Nested input;
+  size_t at;
+  std::string_view covered;
+  size_t levels_in_head;
+  size_t levels_in_inner;
+
+  size_t offset_of_refusal() const {
+    return input.head.size() + (kMaxNesting - levels_in_head) * input.open.size() + at;
+  }
+  // The most `open`s that the limit accepts.
+  size_t deepest_accepted() const { return kMaxNesting - levels_in_head - levels_in_inner; }
+};
+
+const RefusedCase kRefusedNesting[] = {
+    {"generic arguments", {"struct S { a: ", "Vec<", "u8", ">", " }"}, 0, "Vec", 0, 1},
+    {"parenthesised field type", {"struct S { a: ", "(", "u8", ")", " }"}, 0, "(", 0, 1},
+    {"references", {"struct S(", "&", "u8", "", ");"}, 0, "&", 0, 1},
+    {"fn pointer parameters", {"struct S(", "fn(", "u8", ")", ");"}, 0, "fn", 0, 1},
+    {"qualified paths", {"struct S(", "<", "T", ">::A", ");"}, 0, "<", 0, 1},
+    {"variant field type", {"enum E { A(", "[", "u8", "]", ") }"}, 0, "[", 0, 1},
+    {"where-clause bound", {"struct S<T> where T: ", "A<", "u8", ">", " { a: T }"}, 0, "A", 0, 1},
+    {"where-clause type",
+     {"struct S<T> where ", "Vec<", "T", ">", ": Clone { a: T }"},
+     0,
+     "Vec",
+     0,
+     1},
+    {"parenthesised parameter bound", {"struct S<T: ", "(", "Clone", ")", ">(T);"}, 0, "(", 0, 1},
+    {"associated type bounds", {"struct S<T: A<", "B: A<", "C", ">", ">>(T);"}, 0, "B", 1, 1},
+    {"format argument", {"#[error(\"{}\", ", "(", "1", ")", ")] struct S;"}, 0, "(", 0, 0},
+    {"format argument brackets", {"#[error(\"{}\", ", "[", "1", "]", ")] struct S;"}, 0, "[", 0, 0},
 };
 
 TEST(Pathological, RefusesNestingTooDeepAtTheFirstGroupBeyondTheLimit) {
-  for (const DeepCase& c : kRefusedNesting) {
+  for (const RefusedCase& c : kRefusedNesting) {
     SCOPED_TRACE(c.name);
-    Source source(c.text());
+    Source source(c.input.text());
     TokenStream out = derive::derive_error(source.tokens);
     EXPECT_EQ(diagnostic("nesting too deep", c.offset_of_refusal(), c.covered),
               outcome(out, source));
@@ -186,63 +207,77 @@ TEST(Pathological, RefusesNestingTooDeepAtTheFirstGroupBeyondTheLimit) {
 // The deepest nesting accepted must expand on a stack far smaller than a main thread's, and the
 // refusal just beyond it must be reached there too.
 TEST(Pathological, NestingAtTheLimitFitsASmallStack) {
-  for (const DeepCase& c : kRefusedNesting) {
+  for (const RefusedCase& c : kRefusedNesting) {
     SCOPED_TRACE(c.name);
-    Source at_limit(c.text(kMaxNesting));
-    Source beyond(c.text(kMaxNesting + 1));
+    Source at_limit(c.input.text(c.deepest_accepted()));
+    Source beyond(c.input.text(c.deepest_accepted() + 1));
     std::string at_limit_outcome, beyond_outcome;
     run_on_stack_of(kSmallStack, [&] {
       at_limit_outcome = outcome(derive::derive_error(at_limit.tokens), at_limit);
       beyond_outcome = outcome(derive::derive_error(beyond.tokens), beyond);
     });
     EXPECT_EQ("expanded", at_limit_outcome);
-    EXPECT_EQ(diagnostic("nesting too deep", c.offset_of_refusal(), c.covered), beyond_outcome);
+    // One level too many: the innermost construct, when it takes a level, is the one refused.
+    std::string_view refused = c.levels_in_inner > 0 ? c.input.inner : c.covered;
+    EXPECT_EQ(diagnostic("nesting too deep", c.offset_of_refusal(), refused), beyond_outcome);
   }
 }
 
 // Where the grammar takes a group whole (an array length, a discriminant, a macro's body, another
-// derive's attribute), any depth is accepted, and what is copied to the output keeps it.
+// derive's attribute), any depth is accepted, and what is copied to the output keeps it. Block
+// comments nest too, with no group at all.
 struct TakenWhole {
-  DeepCase input;
+  std::string_view name;
+  Nested input;
   bool copied_to_output;
 };
 
 const TakenWhole kTakenWhole[] = {
-    {{"array length", "#[error(\"e\")] struct S { #[from] a: [u8; ", "(", "0", ")", "] }"}, true},
-    {{"macro type", "#[error(\"e\")] struct S(#[from] m!", "(", "", ")", ");"}, true},
-    {{"discriminant", "#[error(\"e\")] enum E { A = ", "(", "0", ")", " }"}, false},
-    {{"another derive's attribute", "#[serde", "(", "", ")", "] #[error(\"e\")] struct S;"},
-     false},
-    {{"attribute value", "#[doc = ", "[", "", "]", "] #[error(\"e\")] struct S;"}, false},
+    {"array length", {"#[error(\"e\")] struct S { #[from] a: [u8; ", "(", "0", ")", "] }"}, true},
+    {"macro type", {"#[error(\"e\")] struct S(#[from] m!", "(", "", ")", ");"}, true},
+    {"discriminant", {"#[error(\"e\")] enum E { A = ", "(", "0", ")", " }"}, false},
+    {"another derive's attribute", {"#[serde", "(", "", ")", "] #[error(\"e\")] struct S;"}, false},
+    {"attribute value", {"#[doc = ", "[", "", "]", "] #[error(\"e\")] struct S;"}, false},
+    {"block comments", {"", "/* ", "", " */", " #[error(\"e\")] struct S;"}, false},
 };
 
 TEST(Pathological, AcceptsAnyDepthWhereGroupsAreTakenWhole) {
   for (const TakenWhole& c : kTakenWhole) {
-    SCOPED_TRACE(c.input.name);
+    SCOPED_TRACE(c.name);
     Source source(c.input.text());
     TokenStream out = derive::derive_error(source.tokens);
     EXPECT_EQ("expanded", outcome(out, source));
     EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
-    if (c.copied_to_output) EXPECT_GT(max_depth(out), kDeep);
+    if (c.copied_to_output) {
+      EXPECT_GT(max_depth(out), kDeep);
+    }
   }
 }
 
-// Invisible groups come only from the compiler (a `$t:ty` fragment): nested one inside another,
-// each is a level of the type.
-TEST(Pathological, RefusesInvisibleGroupsNestedTooDeep) {
-  Source source("struct S(u8);");
+// `struct S(u8);` with `u8` inside `depth` invisible groups, one inside another: only the compiler
+// makes such groups (around a `$t:ty` fragment), so no text can be lexed into them.
+constexpr std::string_view kInvisiblyNested = "struct S(u8);";
+
+TokenStream with_field_type_in_invisible_groups(const Source& source, size_t depth) {
   TokenStream wrapped;
   wrapped.append_range(source.tokens, 0, 2);
   const Token& paren = source.tokens[2];
   size_t fields = wrapped.open_group(Delimiter::Parenthesis, paren.span, paren.open, paren.close);
   std::vector<size_t> groups;
-  for (size_t i = 0; i < kDeep; ++i) {
+  for (size_t i = 0; i < depth; ++i) {
     groups.push_back(wrapped.open_group(Delimiter::None, paren.span, paren.open, paren.close));
   }
   wrapped.append_tree(source.tokens, 3);
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) wrapped.close_group(*it);
   wrapped.close_group(fields);
   wrapped.append_tree(source.tokens, 4);
+  return wrapped;
+}
+
+// Each invisible group is a level of the type; the refusal points at the type they hold.
+TEST(Pathological, RefusesInvisibleGroupsNestedTooDeep) {
+  Source source{std::string(kInvisiblyNested)};
+  TokenStream wrapped = with_field_type_in_invisible_groups(source, kDeep);
   TokenStream out = derive::derive_error(wrapped);
   EXPECT_EQ(diagnostic("nesting too deep", 9, "u8"), outcome(out, source));
   EXPECT_EQ(std::nullopt, check_expansion(out, wrapped));
@@ -293,28 +328,36 @@ std::vector<uint8_t> wire_input(const TokenStream& tokens) {
   return bytes;
 }
 
-// The engine's answer to `source` through its C door: well-formed, and holding `expected` (a
-// text of the answer's own records, such as a diagnostic's message) when that is not empty.
-void expect_wire_answer(const std::string& source, std::string_view expected) {
-  Source lexed(source);
-  std::vector<uint8_t> input = wire_input(lexed.tokens);
+// The engine's answer to `input` through its C door: well-formed, and holding `text` (an
+// identifier or literal that the engine writes itself) `times` times.
+void expect_wire_answer(const TokenStream& input, std::string_view text, size_t times) {
+  std::vector<uint8_t> bytes = wire_input(input);
   QuorvexBuffer answer{nullptr, 0};
-  ASSERT_EQ(QUORVEX_OK, quorvex_derive_error(input.data(), input.size(), &answer));
-  std::span<const uint8_t> bytes(answer.data, answer.len);
-  EXPECT_EQ(std::nullopt, testing::check_wire_output(bytes, lexed.tokens.size()));
-  std::string_view text(reinterpret_cast<const char*>(answer.data), answer.len);
-  if (!expected.empty()) EXPECT_NE(std::string_view::npos, text.find(expected));
+  ASSERT_EQ(QUORVEX_OK, quorvex_derive_error(bytes.data(), bytes.size(), &answer));
+  EXPECT_EQ(std::nullopt,
+            testing::check_wire_output(std::span(answer.data, answer.len), input.size()));
+  std::string_view written(reinterpret_cast<const char*>(answer.data), answer.len);
+  size_t found = 0;
+  for (size_t at = written.find(text); at != written.npos; at = written.find(text, at + 1)) {
+    ++found;
+  }
+  EXPECT_EQ(times, found);
   quorvex_buffer_free(answer);
 }
 
 TEST(Pathological, AnswersThroughTheWire) {
-  expect_wire_answer(kRefusedNesting[0].text(), "\"nesting too deep\"");
-  expect_wire_answer(kTakenWhole[0].input.text(), "");
-  expect_wire_answer("#[error(\"e\")] enum E { " +
-                         numbered(kMany, [](size_t i) { return "V" + n(i) + "(#[from] T" + n(i) +
-                                                               "),"; }) +
-                         " }",
-                     "");
+  Source invisibly_nested{std::string(kInvisiblyNested)};
+  expect_wire_answer(with_field_type_in_invisible_groups(invisibly_nested, kDeep),
+                     "\"nesting too deep\"", 1);
+  Source deep(kRefusedNesting[0].input.text());
+  expect_wire_answer(deep.tokens, "\"nesting too deep\"", 1);
+  // The array type is copied to the From impl whole: one copy record, however deep it is.
+  Source taken_whole(kTakenWhole[0].input.text());
+  expect_wire_answer(taken_whole.tokens, "From", 1);
+  Source many_variants(
+      "#[error(\"e\")] enum E { " +
+      numbered(kMany, [](size_t i) { return "V" + n(i) + "(#[from] T" + n(i) + "),"; }) + " }");
+  expect_wire_answer(many_variants.tokens, "From", kMany);
 }
 
 // ---- A megabyte of format string ------------------------------------------------------------
@@ -360,16 +403,20 @@ std::string unclosed(size_t i) {
 
 const FormatCase kFormatCases[] = {
     {"three named fields, each referenced over and over", "{ x: u8, y: u8, z: u8 }",
-     [](size_t i) { return std::string(i % 3 == 0 ? "{x}" : i % 3 == 1 ? "{y:?}" : "{z:#x}"); },
-     [](size_t i) { return std::string(i % 3 == 0 ? "{x}" : i % 3 == 1 ? "{y:?}" : "{z:#x}"); },
+     [](size_t i) {
+       return std::string(i % 3 == 0 ? "{x}" : i % 3 == 1 ? "{y:?}" : "{z:#x}");
+     },
+     [](size_t i) {
+       return std::string(i % 3 == 0 ? "{x}" : i % 3 == 1 ? "{y:?}" : "{z:#x}");
+     },
      ", x = x . as_display ( ) , y = y , z = z", "0:Display 1:Debug 2:LowerHex"},
     {"two positional fields", "(u8, u8);",
      [](size_t i) { return std::string(i % 2 == 0 ? "{0}" : "{1:?}"); },
      [](size_t i) { return std::string(i % 2 == 0 ? "{_0}" : "{_1:?}"); },
      ", _0 = _0 . as_display ( ) , _1 = _1", "0:Display 1:Debug"},
     {"a distinct name in every reference", "{ x: u8 }", [](size_t i) { return "{n" + n(i) + "}"; },
-     [](size_t i) { return "{n" + n(i) + "}"; },
-     numbered(kReferences, named_argument).substr(1), ""},
+     [](size_t i) { return "{n" + n(i) + "}"; }, numbered(kReferences, named_argument).substr(1),
+     ""},
     // Each `{x` but the last finds its `}` only at the very end of the string.
     {"references left open", "{ x: u8 }", unclosed, unclosed, ", x = x", "0:Display 0:LowerHex"},
 };
@@ -396,9 +443,14 @@ std::string variants(const std::function<std::string(size_t)>& variant) {
   return numbered(kMany, [&](size_t i) { return variant(i) + ",\n"; });
 }
 
+// Documented, as generated error enums often are: each doc comment is a text that the lexed input
+// keeps, and the expansion copies from that input once per variant and more.
+std::string documented_from_variant(size_t i) {
+  return "/// The " + n(i) + "th way to fail.\nV" + n(i) + "(#[from] T" + n(i) + ")";
+}
+
 TEST(Pathological, ExpandsAnEnumOfTenThousandVariants) {
-  Source source("#[error(\"failed: {0}\")] enum E { " +
-                variants([](size_t i) { return "V" + n(i) + "(#[from] T" + n(i) + ")"; }) + "}");
+  Source source("#[error(\"failed: {0}\")] enum E { " + variants(documented_from_variant) + "}");
   TokenStream out = derive::derive_error(source.tokens);
   ASSERT_EQ("expanded", outcome(out, source));
   EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
@@ -474,9 +526,9 @@ struct AttributeCase {
 };
 
 const AttributeCase kAttributeCases[] = {
-    {"doc comments", "/// a line of documentation\n"},
-    {"doc attributes", "#[doc = \"a line\"] "},
-    {"another derive's attributes", "#[serde(rename = \"x\")] "},
+    {"doc comments", "/// a line of documentation\n", false, ""},
+    {"doc attributes", "#[doc = \"a line\"] ", false, ""},
+    {"another derive's attributes", "#[serde(rename = \"x\")] ", false, ""},
     {"source", "#[source] ", false, "duplicate #[source] attribute"},
     {"from", "#[from] ", false, "duplicate #[from] attribute"},
     {"backtrace", "#[backtrace] ", false, "duplicate #[backtrace] attribute"},

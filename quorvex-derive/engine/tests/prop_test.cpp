@@ -2,48 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "derive/span.h"
-#include "platform/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
 namespace {
 
+using testing::Model;
 using testing::Source;
-
-// An item lexed, parsed and modelled. It stays where it was built: the model points into it.
-class Model {
- public:
-  explicit Model(std::string text) : source_(std::move(text)) {
-    auto parsed = platform::parse_derive_input(source_.tokens);
-    if (!parsed.ok()) {
-      ADD_FAILURE() << "does not parse: " << testing::describe(parsed.error(), source_);
-      return;
-    }
-    item_ = std::make_unique<platform::DeriveInput>(std::move(parsed).value());
-    auto input = input_from_parsed(*item_);
-    if (!input.ok()) {
-      ADD_FAILURE() << "no model: " << testing::describe(input.error(), source_);
-      return;
-    }
-    input_.emplace(std::move(input).value());
-  }
-
-  const Source& source() const { return source_; }
-  const TokenStream& tokens() const { return source_.tokens; }
-  const Struct& as_struct() const { return std::get<Struct>(*input_); }
-  const Enum& as_enum() const { return std::get<Enum>(*input_); }
-  bool ok() const { return input_.has_value(); }
-
- private:
-  Source source_;
-  std::unique_ptr<platform::DeriveInput> item_;
-  std::optional<Input> input_;
-};
 
 // A field by its member as written (`cause`, `0`), or `-` for none.
 std::string name_of(const Field* field) {

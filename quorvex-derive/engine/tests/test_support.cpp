@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "derive/valid.h"
+
 namespace quorvex::testing {
 namespace {
 
@@ -30,6 +32,32 @@ std::string Source::text_of(platform::SpanRange range) const {
 
 std::string describe(const platform::Error& error, const Source& source) {
   return error.message + " @ " + source.text_of(error.range);
+}
+
+ParsedItem::ParsedItem(std::string text) : source(std::move(text)) {
+  auto result = platform::parse_derive_input(source.tokens);
+  if (!result.ok()) {
+    ADD_FAILURE() << "fixture does not parse: " << describe(result.error(), source);
+    return;
+  }
+  item = std::move(result).value();
+  parsed = true;
+}
+
+Model::Model(std::string text, Stage last) : parsed_(std::move(text)) {
+  if (!parsed_.parsed) return;
+  auto input = derive::input_from_parsed(parsed_.item);
+  if (!input.ok()) {
+    ADD_FAILURE() << "no model: " << describe(input.error(), source());
+    return;
+  }
+  if (last == Stage::Validated) {
+    if (platform::Status valid = derive::validate(input.value()); !valid.ok()) {
+      ADD_FAILURE() << "invalid: " << describe(valid.error(), source());
+      return;
+    }
+  }
+  input_.emplace(std::move(input).value());
 }
 
 }  // namespace quorvex::testing

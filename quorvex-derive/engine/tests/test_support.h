@@ -1,11 +1,14 @@
 // Helpers shared by the engine's tests: Rust text in, tokens, spans and canonical text out.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "derive/ast.h"
 #include "platform/lexer.h"
 #include "platform/printer.h"
 #include "platform/result.h"
+#include "platform/syntax.h"
 #include "platform/token.h"
 
 namespace quorvex::testing {
@@ -28,6 +31,38 @@ struct Source {
   // is the call site.
   std::string text_of(platform::SpanRange range) const;
   std::string text_of(platform::SpanId span) const { return text_of({span, span}); }
+};
+
+// Rust text lexed and parsed as a derive input. A fixture that does not parse fails the current
+// test and leaves `item` empty (`parsed` false); use platform::parse_derive_input directly to test
+// parse errors. Like its Source, it stays where it was built.
+struct ParsedItem {
+  explicit ParsedItem(std::string text);
+
+  Source source;
+  platform::DeriveInput item;
+  bool parsed = false;
+};
+
+// An item lexed, parsed, modelled and, when asked, validated. A fixture that fails a stage fails
+// the current test and is not ok(). It stays where it was built: the model points into it.
+class Model {
+ public:
+  enum class Stage { Modelled, Validated };
+
+  explicit Model(std::string text, Stage last = Stage::Modelled);
+
+  bool ok() const { return input_.has_value(); }
+  const Source& source() const { return parsed_.source; }
+  const platform::TokenStream& tokens() const { return parsed_.source.tokens; }
+  const derive::Input& input() const { return *input_; }
+  const derive::Struct& as_struct() const { return std::get<derive::Struct>(*input_); }
+  const derive::Enum& as_enum() const { return std::get<derive::Enum>(*input_); }
+  const derive::Field& field(size_t index) const { return as_struct().fields[index]; }
+
+ private:
+  ParsedItem parsed_;
+  std::optional<derive::Input> input_;
 };
 
 // The canonical text of a stream.
