@@ -486,7 +486,6 @@ struct ManyCase {
 };
 
 std::vector<ManyCase> many_cases() {
-  std::string last = n(kMany - 1);
   std::string from_variants =
       variants([](size_t i) { return "V" + n(i) + "(#[from] T" + n(i) + ")"; });
   std::string same_source = "#[error(\"e\")] enum E { " + from_variants + "W(#[from] T0) }";
