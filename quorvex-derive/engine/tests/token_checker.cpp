@@ -305,21 +305,19 @@ std::optional<std::string> check_shape(const TokenStream& output) {
   return std::nullopt;
 }
 
-bool is_macro_compile_error(const Token& token) {
-  return token.is_ident("compile_error") && token.origin == kNotFromInput;
-}
-
-// `::core::compile_error! { "..." }` from record 0.
-bool is_leading_compile_error(const TokenStream& output) {
+// `::core::compile_error! { "..." }` made by the engine, starting at record `i`. A user's own
+// identifier `compile_error` (a format argument named so, say) is not a diagnostic.
+bool is_compile_error_at(const TokenStream& output, size_t i) {
   static constexpr std::array<std::string_view, 7> kPath = {
       ":", ":", "core", ":", ":", "compile_error", "!"};
-  if (output.size() < kPath.size() + 2) return false;
-  for (size_t i = 0; i < kPath.size(); ++i) {
-    if (output[i].is_group() || output[i].text != kPath[i]) return false;
+  if (output.size() < i + kPath.size() + 2) return false;
+  for (size_t k = 0; k < kPath.size(); ++k) {
+    const Token& token = output[i + k];
+    if (token.is_group() || token.text != kPath[k] || token.origin != kNotFromInput) return false;
   }
-  if (!output[0].is_joint() || !output[3].is_joint()) return false;
-  const Token& body = output[kPath.size()];
-  const Token& message = output[kPath.size() + 1];
+  if (!output[i].is_joint() || !output[i + 3].is_joint()) return false;
+  const Token& body = output[i + kPath.size()];
+  const Token& message = output[i + kPath.size() + 1];
   return body.is_group(Delimiter::Brace) && body.size == 2 && message.is_literal() &&
          platform::is_string_literal(message.text);
 }
@@ -369,10 +367,8 @@ std::optional<std::string> check_output(const TokenStream& output, const TokenSt
 }
 
 std::optional<std::string> check_diagnostics(const TokenStream& output) {
-  bool leading = is_leading_compile_error(output);
-  size_t first_allowed = leading ? 5 : output.size();
-  for (size_t i = 0; i < output.size(); ++i) {
-    if (is_macro_compile_error(output[i]) && i != first_allowed)
+  for (size_t i = 1; i < output.size(); ++i) {
+    if (is_compile_error_at(output, i))
       return "diagnostic of the macro's own that is not the output's first item" + at(i, output[i]);
   }
   return std::nullopt;

@@ -136,6 +136,14 @@ TEST(TokenChecker, DiagnosticsComeFirstAndAlone) {
   push_compile_error(copied);
   copied.append(input);
   EXPECT_EQ(std::nullopt, check_expansion(copied, input));
+
+  // Nor is one the engine made as a format argument's name (`{compile_error}` in a message).
+  TokenStream argument;
+  argument.push_ident("impl", kCallSite);
+  argument.push_ident("compile_error", kCallSite);
+  argument.push_punct('=', Spacing::Alone, kCallSite);
+  argument.push_ident("compile_error", kCallSite);
+  EXPECT_EQ(std::nullopt, check_diagnostics(argument));
 }
 
 TEST(TokenChecker, MadeTokensMustBeAcceptable) {
