@@ -177,7 +177,12 @@ TokenStream quote(std::string_view tmpl, std::initializer_list<Fragment> fragmen
 
 TokenStream quote_spanned(SpanId span, std::string_view tmpl,
                           std::initializer_list<Fragment> fragments) {
+  // Template tokens average over two characters each, so this bound usually holds the whole
+  // result: a stream that grew by doubling would allocate several times for one template.
+  size_t records = tmpl.size() / 2;
+  for (const Fragment& fragment : fragments) records += fragment.tokens().size();
   TokenStream out;
+  out.reserve_more(records);
   quote_spanned(out, span, tmpl, fragments);
   return out;
 }

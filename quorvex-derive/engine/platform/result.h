@@ -1,9 +1,9 @@
 // Errors as values: every fallible step returns its value or exactly one diagnostic.
 #pragma once
 
+#include <new>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "platform/token.h"
 
@@ -18,23 +18,47 @@ struct Error {
   static Error over(SpanRange range, std::string message) { return {std::move(message), range}; }
 };
 
-// The value of a fallible step, or the one error that ended it.
+// The value of a fallible step, or the one error that ended it. A tagged union written out rather
+// than a std::variant: every Result<T> is instantiated in many functions, and the variant's
+// generic visitation made up much of the engine's object code and of its compile time.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}      // NOLINT: implicit by design, like `Ok(..)`.
-  Result(Error error) : state_(std::move(error)) {}  // NOLINT
+  // Implicit by design, like `Ok(..)` and `Err(..)`.
+  Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }           // NOLINT
+  Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
+  Result(Result&& other) noexcept : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) Error(std::move(other.error_));
+    }
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+  ~Result() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
 
-  bool ok() const { return state_.index() == 0; }
-  T& value() & { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  const T& value() const& { return std::get<0>(state_); }
-  Error& error() & { return std::get<1>(state_); }
-  Error&& error() && { return std::get<1>(std::move(state_)); }
-  const Error& error() const& { return std::get<1>(state_); }
+  bool ok() const { return ok_; }
+  T& value() & { return value_; }
+  T&& value() && { return std::move(value_); }
+  const T& value() const& { return value_; }
+  Error& error() & { return error_; }
+  Error&& error() && { return std::move(error_); }
+  const Error& error() const& { return error_; }
 
  private:
-  std::variant<T, Error> state_;
+  union {
+    T value_;
+    Error error_;
+  };
+  bool ok_;
 };
 
 // Success without a value.

@@ -32,7 +32,9 @@ inline constexpr SpanId located_at(SpanId span) {
   return span == kCallSite ? kCallSite : span | kResolvedAtCallSite;
 }
 // The span whose location `span` has.
-inline constexpr SpanId location_of(SpanId span) { return span & ~kResolvedAtCallSite; }
+inline constexpr SpanId location_of(SpanId span) {
+  return span & ~kResolvedAtCallSite;
+}
 
 // A span range for diagnostics: the compiler underlines from the start of `first` to the end of
 // `last`.
@@ -86,6 +88,8 @@ class TokenStream {
   bool empty() const { return tokens_.empty(); }
   const Token& operator[](size_t index) const { return tokens_[index]; }
   std::span<const Token> tokens() const { return tokens_; }
+  // Makes room for `records` more records, so that a stream built in one go allocates once.
+  void reserve_more(size_t records) { tokens_.reserve(tokens_.size() + records); }
   // Index one past the tree that starts at `index`.
   size_t tree_end(size_t index) const { return index + tokens_[index].size; }
 
