@@ -1,103 +1,143 @@
-//! Validated answer records to compiler tokens.
+//! Checked answer records to compiler tokens.
 
-use crate::decode::{self, Op};
+use crate::decode::{self, Build, Fault, Shape};
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic;
 
-/// A group being filled: its delimiter and span, and the trees of the group around it.
-struct Frame {
+/// A group being filled: where its trees start on the stack, its delimiter and its span.
+struct Open {
+    start: usize,
     delimiter: Delimiter,
     span: Span,
-    outer: Vec<TokenTree>,
 }
 
-/// Builds the answer's tokens. `ops` come from `decode::parse` for this very input, so every span
-/// id and copy index is in range and the groups balance.
-pub(crate) fn assemble(
-    ops: &[Op<'_>],
-    trees: &[TokenTree],
-    spans: &[Span],
-) -> Result<TokenStream, String> {
-    let span_of = |id: usize| {
-        if id & decode::RESOLVED_AT_CALL_SITE == 0 {
-            spans[id]
-        } else {
-            spans[id & !decode::RESOLVED_AT_CALL_SITE].resolved_at(Span::call_site())
+/// Builds the answer's tokens from the records `decode::read` hands over for this very input, so
+/// every span id and copy index is in range and every close has its open.
+pub(crate) struct Assembler<'i> {
+    trees: &'i [TokenTree],
+    spans: &'i [Span],
+    /// The trees of the outermost stream and of every open group, in order: one buffer for all
+    /// levels, so that a group costs no vector of its own.
+    stack: Vec<TokenTree>,
+    open: Vec<Open>,
+}
+
+impl<'i> Assembler<'i> {
+    pub(crate) fn new(trees: &'i [TokenTree], spans: &'i [Span]) -> Self {
+        Assembler {
+            trees,
+            spans,
+            stack: Vec::with_capacity(256),
+            open: Vec::with_capacity(16),
         }
-    };
-    let mut current: Vec<TokenTree> = Vec::with_capacity(ops.len());
-    let mut open: Vec<Frame> = Vec::new();
-    for op in ops {
-        let tree = match *op {
-            Op::Open { delimiter, span } => {
-                let outer = std::mem::take(&mut current);
-                open.push(Frame {
-                    delimiter: delimiter_of(delimiter),
-                    span: span_of(span),
-                    outer,
-                });
-                continue;
-            }
-            Op::Close => {
-                let frame = open
-                    .pop()
-                    .ok_or("its answer closes a group it never opened")?;
-                let inner = std::mem::replace(&mut current, frame.outer);
-                let mut group = Group::new(frame.delimiter, inner.into_iter().collect());
-                group.set_span(frame.span);
-                TokenTree::Group(group)
-            }
-            Op::Copy { index } => trees[index].clone(),
-            Op::Ident { span, text, raw } => TokenTree::Ident(ident(text, raw, span_of(span))?),
-            Op::Punct { span, ch, joint } => {
-                let mut punct = Punct::new(
-                    ch,
-                    if joint {
-                        Spacing::Joint
-                    } else {
-                        Spacing::Alone
-                    },
-                );
-                punct.set_span(span_of(span));
-                TokenTree::Punct(punct)
-            }
-            Op::Literal { span, spelling } => {
-                let mut literal: Literal = spelling.parse().map_err(|_| {
-                    format!("its answer has the literal {spelling}, which does not lex")
-                })?;
-                literal.set_span(span_of(span));
-                TokenTree::Literal(literal)
+    }
+
+    /// The whole answer, once the reader has accepted it.
+    pub(crate) fn finish(mut self) -> TokenStream {
+        self.stack.drain(..).collect()
+    }
+
+    fn span_of(&self, id: usize) -> Span {
+        if id & decode::RESOLVED_AT_CALL_SITE == 0 {
+            self.spans[id]
+        } else {
+            self.spans[id & !decode::RESOLVED_AT_CALL_SITE].resolved_at(Span::call_site())
+        }
+    }
+}
+
+impl<'a> Build<'a> for Assembler<'_> {
+    fn ident(
+        &mut self,
+        span: usize,
+        text: &'a str,
+        raw: bool,
+        ascii: bool,
+    ) -> Result<(), Fault<'a>> {
+        let span = self.span_of(span);
+        let make = || {
+            if raw {
+                Ident::new_raw(text, span)
+            } else {
+                Ident::new(text, span)
             }
         };
-        current.push(tree);
-    }
-    Ok(current.into_iter().collect())
-}
-
-/// ASCII identifiers were checked exactly by `decode`. For others the exact rule (Unicode XID
-/// after NFC) is the compiler's, which the constructor asks and then panics on a refusal: that
-/// one refusal is caught here and becomes the error it stands for. (Lexing the text instead would
-/// make the compiler report its own diagnostics for a bad character.)
-fn ident(text: &str, raw: bool, span: Span) -> Result<Ident, String> {
-    let make = || {
-        if raw {
-            Ident::new_raw(text, span)
+        // ASCII identifiers were checked exactly by the reader. For others the exact rule
+        // (Unicode XID after NFC) is the compiler's, which the constructor asks and then panics on
+        // a refusal: that one refusal is caught here and becomes the fault it stands for. (Lexing
+        // the text instead would make the compiler report its own diagnostics for a bad
+        // character.)
+        let ident = if ascii {
+            make()
         } else {
-            Ident::new(text, span)
-        }
-    };
-    if text.is_ascii() {
-        return Ok(make());
+            panic::catch_unwind(make).map_err(|_| Fault::RefusedIdent(text))?
+        };
+        self.stack.push(TokenTree::Ident(ident));
+        Ok(())
     }
-    panic::catch_unwind(make)
-        .map_err(|_| format!("its answer has the identifier {text:?}, which the compiler refuses"))
-}
 
-fn delimiter_of(delimiter: decode::Delimiter) -> Delimiter {
-    match delimiter {
-        decode::Delimiter::Parenthesis => Delimiter::Parenthesis,
-        decode::Delimiter::Bracket => Delimiter::Bracket,
-        decode::Delimiter::Brace => Delimiter::Brace,
-        decode::Delimiter::None => Delimiter::None,
+    fn punct(&mut self, span: usize, ch: char, joint: bool) {
+        let spacing = if joint {
+            Spacing::Joint
+        } else {
+            Spacing::Alone
+        };
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(self.span_of(span));
+        self.stack.push(TokenTree::Punct(punct));
+    }
+
+    fn literal(
+        &mut self,
+        span: usize,
+        spelling: &'a str,
+        shape: Shape<'a>,
+    ) -> Result<(), Fault<'a>> {
+        let mut literal = match shape {
+            Shape::Str(value) => Literal::string(value),
+            Shape::Int(value) => Literal::u32_unsuffixed(value),
+            Shape::Lexed => match spelling.parse::<Literal>() {
+                Ok(literal) => literal,
+                Err(_) => return Err(Fault::UnlexedLiteral(spelling)),
+            },
+        };
+        literal.set_span(self.span_of(span));
+        self.stack.push(TokenTree::Literal(literal));
+        Ok(())
+    }
+
+    fn open(&mut self, delimiter: decode::Delimiter, span: usize) {
+        let delimiter = match delimiter {
+            decode::Delimiter::Parenthesis => Delimiter::Parenthesis,
+            decode::Delimiter::Bracket => Delimiter::Bracket,
+            decode::Delimiter::Brace => Delimiter::Brace,
+            decode::Delimiter::None => Delimiter::None,
+        };
+        let span = self.span_of(span);
+        self.open.push(Open {
+            start: self.stack.len(),
+            delimiter,
+            span,
+        });
+    }
+
+    fn close(&mut self) {
+        // The reader hands over a close only for a group it saw open.
+        let Some(open) = self.open.pop() else {
+            return;
+        };
+        // An empty group's stream is the empty stream, which asks nothing of the compiler.
+        let stream = if open.start == self.stack.len() {
+            TokenStream::new()
+        } else {
+            self.stack.drain(open.start..).collect()
+        };
+        let mut group = Group::new(open.delimiter, stream);
+        group.set_span(open.span);
+        self.stack.push(TokenTree::Group(group));
+    }
+
+    fn copy(&mut self, index: usize) {
+        self.stack.push(self.trees[index].clone());
     }
 }

@@ -1,34 +1,52 @@
-//! The engine's wire answer (engine/platform/wire.h) read into plain, validated data.
+//! The engine's wire answer (engine/platform/wire.h), validated record by record.
 //!
-//! Nothing here touches the compiler's API, which cannot be used outside a macro invocation: the
-//! answer is checked whole before a single token is built, so that a faulty answer becomes one
-//! error message instead of a panic half-way through building.
+//! The reader hands each record to a `Build` only once the record is checked, so nothing the
+//! compiler would refuse (and panic on) is ever built; a faulty answer stops the reading and its
+//! tokens built so far are dropped, which makes it one error message instead of a panic half-way
+//! through. The reader itself never touches the compiler's API, which cannot be used outside a
+//! macro invocation: its tests build plain records.
+//!
+//! The bridge runs unoptimised in the user's debug profile, where every call, iterator adaptor and
+//! `?` is paid in full: each record's fixed part is checked for length once and then read by
+//! position, and the text checks are plain loops over bytes.
 
-/// One answer record. Indices and span ids are checked against the input they refer to.
-#[derive(Debug, PartialEq)]
-pub(crate) enum Op<'a> {
-    Ident {
+use std::fmt;
+
+/// What the reader builds from the records it has checked. Span ids and copy indices are in range,
+/// punctuation is a character the compiler accepts, identifiers and literals have passed the
+/// checks below, and a close always matches an open.
+pub(crate) trait Build<'a> {
+    /// `ascii` tells that the text is ASCII, whose identifier rule the reader checks exactly.
+    fn ident(
+        &mut self,
         span: usize,
         text: &'a str,
         raw: bool,
-    },
-    Punct {
-        span: usize,
-        ch: char,
-        joint: bool,
-    },
-    Literal {
+        ascii: bool,
+    ) -> Result<(), Fault<'a>>;
+    fn punct(&mut self, span: usize, ch: char, joint: bool);
+    fn literal(
+        &mut self,
         span: usize,
         spelling: &'a str,
-    },
-    Open {
-        delimiter: Delimiter,
-        span: usize,
-    },
-    Close,
-    Copy {
-        index: usize,
-    },
+        shape: Shape<'a>,
+    ) -> Result<(), Fault<'a>>;
+    fn open(&mut self, delimiter: Delimiter, span: usize);
+    fn close(&mut self);
+    fn copy(&mut self, index: usize);
+}
+
+/// How a literal can be built. Most literals the engine writes itself are plain strings and small
+/// integers, which the compiler's constructors spell exactly as the engine did, without the
+/// lexing that building from a spelling costs.
+#[derive(Clone, Copy, Debug, PartialEq)]
+pub(crate) enum Shape<'a> {
+    /// `"..."` of printable ASCII without quotes or backslashes: what lies between the quotes.
+    Str(&'a str),
+    /// Decimal digits without a leading zero, below a billion.
+    Int(u32),
+    /// Anything else, which only the compiler's lexer builds.
+    Lexed,
 }
 
 #[derive(Clone, Copy, Debug, PartialEq)]
@@ -39,10 +57,75 @@ pub(crate) enum Delimiter {
     None,
 }
 
-const TRUNCATED: &str = "its answer ends inside a record";
+/// Why an answer was refused. Kept as plain data, formatted only when reported, so that the
+/// reader's many checks cost a comparison each.
+#[derive(Debug, PartialEq)]
+pub(crate) enum Fault<'a> {
+    NoHeader,
+    Truncated,
+    UnknownTag(u8),
+    Span {
+        location: usize,
+        spans: usize,
+    },
+    Copy {
+        index: usize,
+        trees: usize,
+    },
+    UnopenedClose,
+    LeftOpen,
+    Delimiter(u8),
+    Flag {
+        what: &'static str,
+        value: u8,
+    },
+    Punctuation(u8),
+    NotUtf8,
+    Ident(&'a str),
+    RawIdent(&'a str),
+    Literal(&'a str),
+    /// The compiler refused an identifier beyond ASCII that the reader let through.
+    RefusedIdent(&'a str),
+    /// The compiler could not lex a literal whose shape the reader accepted.
+    UnlexedLiteral(&'a str),
+}
 
-/// The characters the compiler accepts as one punctuation token.
-const PUNCTUATION: &str = "!#$%&'*+,-./:;<=>?@^|~";
+impl fmt::Display for Fault<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str("its answer ")?;
+        match *self {
+            Fault::NoHeader => f.write_str("has no header"),
+            Fault::Truncated => f.write_str("ends inside a record"),
+            Fault::UnknownTag(tag) => write!(f, "has a record with the unknown tag {tag}"),
+            Fault::Span { location, spans } => write!(f, "names span {location} of {spans}"),
+            Fault::Copy { index, trees } => write!(f, "copies token {index} of {trees}"),
+            Fault::UnopenedClose => f.write_str("closes a group it never opened"),
+            Fault::LeftOpen => f.write_str("leaves a group open"),
+            Fault::Delimiter(code) => write!(f, "has the unknown delimiter {code}"),
+            Fault::Flag { what, value } => write!(f, "has the {what} flag {value}"),
+            Fault::Punctuation(byte) => {
+                write!(f, "has the punctuation character {:?}", char::from(byte))
+            }
+            Fault::NotUtf8 => f.write_str("has a text that is not UTF-8"),
+            Fault::Ident(text) => write!(f, "has the identifier {text:?}"),
+            Fault::RawIdent(text) => write!(f, "has the raw identifier r#{text}"),
+            Fault::Literal(spelling) => write!(f, "has the literal {spelling:?}"),
+            Fault::RefusedIdent(text) => {
+                write!(f, "has the identifier {text:?}, which the compiler refuses")
+            }
+            Fault::UnlexedLiteral(spelling) => {
+                write!(f, "has the literal {spelling}, which does not lex")
+            }
+        }
+    }
+}
+
+const IDENT: u8 = 1;
+const PUNCT: u8 = 2;
+const LITERAL: u8 = 3;
+const GROUP_OPEN: u8 = 4;
+const GROUP_CLOSE: u8 = 5;
+const COPY: u8 = 6;
 
 /// Keywords that name path roots; the compiler refuses them as raw identifiers, as it does `_`.
 const NEVER_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
@@ -52,246 +135,391 @@ const NEVER_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
 /// the generated code's `self` and bindings when the attribute came from another macro.
 pub(crate) const RESOLVED_AT_CALL_SITE: usize = 0x8000_0000;
 
-/// Reads the answer for an input of `trees` token trees and `spans` spans.
-pub(crate) fn parse(bytes: &[u8], trees: usize, spans: usize) -> Result<Vec<Op<'_>>, String> {
-    let body = bytes
-        .strip_prefix(b"QVX1")
-        .ok_or("its answer has no header")?;
-    let mut reader = Reader {
-        bytes: body,
-        at: 0,
-        trees,
-        spans,
-    };
-    // Records take at least two bytes each, except a close.
-    let mut ops = Vec::with_capacity(body.len() / 2);
-    let mut depth = 0usize;
-    while reader.at < reader.bytes.len() {
-        let op = reader.record()?;
-        match op {
-            Op::Open { .. } => depth += 1,
-            Op::Close => {
-                depth = depth
-                    .checked_sub(1)
-                    .ok_or("its answer closes a group it never opened")?
-            }
-            _ => {}
+/// `?` without the trait calls behind it, which an unoptimised build makes on every use: the
+/// reader's checks run several times per record.
+macro_rules! check {
+    ($result:expr) => {
+        match $result {
+            Ok(value) => value,
+            Err(fault) => return Err(fault),
         }
-        ops.push(op);
-    }
-    if depth != 0 {
-        return Err("its answer leaves a group open".into());
-    }
-    Ok(ops)
+    };
 }
 
-/// Reads by position rather than by re-slicing: the bridge runs unoptimised in the user's debug
-/// profile, where every slice split pays for checked pointer arithmetic, once per field.
-struct Reader<'a> {
-    bytes: &'a [u8],
-    at: usize,
+/// Reads the answer for an input of `trees` token trees and `spans` spans into `build`.
+pub(crate) fn read<'a, B: Build<'a>>(
+    answer: &'a [u8],
     trees: usize,
     spans: usize,
-}
-
-impl<'a> Reader<'a> {
-    fn record(&mut self) -> Result<Op<'a>, String> {
-        match self.u8()? {
-            1 => self.ident(),
-            2 => self.punct(),
-            3 => {
-                let span = self.span()?;
-                let spelling = self.text()?;
-                check_literal(spelling)?;
-                Ok(Op::Literal { span, spelling })
-            }
-            4 => {
-                let delimiter = self.delimiter()?;
-                let span = self.span()?;
-                Ok(Op::Open { delimiter, span })
-            }
-            5 => Ok(Op::Close),
-            6 => {
-                let index = self.u32()? as usize;
-                if index >= self.trees {
-                    return Err(format!("its answer copies token {index} of {}", self.trees));
+    build: &mut B,
+) -> Result<(), Fault<'a>> {
+    let Some(bytes) = answer.strip_prefix(b"QVX1") else {
+        return Err(Fault::NoHeader);
+    };
+    let end = bytes.len();
+    let mut at = 0;
+    let mut depth = 0usize;
+    while at < end {
+        let tag = bytes[at];
+        at += 1;
+        // `left` is what follows the tag: each arm checks its fixed part against it once.
+        let left = end - at;
+        match tag {
+            IDENT => {
+                if left < 9 {
+                    return Err(Fault::Truncated);
                 }
-                Ok(Op::Copy { index })
+                let span = check!(span_at(bytes, at, spans));
+                let raw = check!(flag(bytes[at + 4], "raw"));
+                let (text, next) = check!(text_at(bytes, at + 5));
+                at = next;
+                let (text, ascii) = check!(check_ident(text, raw));
+                check!(build.ident(span, text, raw, ascii));
             }
-            tag => Err(format!(
-                "its answer has a record with the unknown tag {tag}"
-            )),
+            PUNCT => {
+                if left < 6 {
+                    return Err(Fault::Truncated);
+                }
+                let span = check!(span_at(bytes, at, spans));
+                let ch = bytes[at + 4];
+                if !is_punctuation(ch) {
+                    return Err(Fault::Punctuation(ch));
+                }
+                let joint = check!(flag(bytes[at + 5], "spacing"));
+                at += 6;
+                build.punct(span, ch as char, joint);
+            }
+            LITERAL => {
+                if left < 8 {
+                    return Err(Fault::Truncated);
+                }
+                let span = check!(span_at(bytes, at, spans));
+                let (spelling, next) = check!(text_at(bytes, at + 4));
+                at = next;
+                let spelling = check!(utf8(spelling));
+                let shape = shape_of(spelling);
+                if matches!(shape, Shape::Lexed) && !is_literal(spelling.as_bytes()) {
+                    return Err(Fault::Literal(spelling));
+                }
+                check!(build.literal(span, spelling, shape));
+            }
+            GROUP_OPEN => {
+                if left < 5 {
+                    return Err(Fault::Truncated);
+                }
+                let delimiter = match bytes[at] {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Bracket,
+                    2 => Delimiter::Brace,
+                    3 => Delimiter::None,
+                    code => return Err(Fault::Delimiter(code)),
+                };
+                let span = check!(span_at(bytes, at + 1, spans));
+                at += 5;
+                depth += 1;
+                build.open(delimiter, span);
+            }
+            GROUP_CLOSE => {
+                if depth == 0 {
+                    return Err(Fault::UnopenedClose);
+                }
+                depth -= 1;
+                build.close();
+            }
+            COPY => {
+                if left < 4 {
+                    return Err(Fault::Truncated);
+                }
+                let index = u32_at(bytes, at) as usize;
+                if index >= trees {
+                    return Err(Fault::Copy { index, trees });
+                }
+                at += 4;
+                build.copy(index);
+            }
+            tag => return Err(Fault::UnknownTag(tag)),
         }
     }
-
-    fn ident(&mut self) -> Result<Op<'a>, String> {
-        let span = self.span()?;
-        let raw = self.flag("raw")?;
-        let text = self.text()?;
-        check_ident(text, raw)?;
-        Ok(Op::Ident { span, text, raw })
+    if depth != 0 {
+        return Err(Fault::LeftOpen);
     }
+    Ok(())
+}
 
-    fn punct(&mut self) -> Result<Op<'a>, String> {
-        let span = self.span()?;
-        let ch = char::from(self.u8()?);
-        if !PUNCTUATION.contains(ch) {
-            return Err(format!("its answer has the punctuation character {ch:?}"));
-        }
-        let joint = self.flag("spacing")?;
-        Ok(Op::Punct { span, ch, joint })
+/// The little-endian u32 at `at`; the caller has checked that its four bytes are there.
+fn u32_at(bytes: &[u8], at: usize) -> u32 {
+    bytes[at] as u32
+        | (bytes[at + 1] as u32) << 8
+        | (bytes[at + 2] as u32) << 16
+        | (bytes[at + 3] as u32) << 24
+}
+
+/// A span id as the engine wrote it, the flag of `RESOLVED_AT_CALL_SITE` included.
+fn span_at<'a>(bytes: &[u8], at: usize, spans: usize) -> Result<usize, Fault<'a>> {
+    let span = u32_at(bytes, at) as usize;
+    let location = span & !RESOLVED_AT_CALL_SITE;
+    if location >= spans {
+        return Err(Fault::Span { location, spans });
     }
+    Ok(span)
+}
 
-    fn delimiter(&mut self) -> Result<Delimiter, String> {
-        match self.u8()? {
-            0 => Ok(Delimiter::Parenthesis),
-            1 => Ok(Delimiter::Bracket),
-            2 => Ok(Delimiter::Brace),
-            3 => Ok(Delimiter::None),
-            code => Err(format!("its answer has the unknown delimiter {code}")),
-        }
-    }
-
-    /// A span id as the engine wrote it, the flag of `RESOLVED_AT_CALL_SITE` included.
-    fn span(&mut self) -> Result<usize, String> {
-        let span = self.u32()? as usize;
-        let location = span & !RESOLVED_AT_CALL_SITE;
-        if location >= self.spans {
-            return Err(format!("its answer names span {location} of {}", self.spans));
-        }
-        Ok(span)
-    }
-
-    fn flag(&mut self, what: &str) -> Result<bool, String> {
-        match self.u8()? {
-            0 => Ok(false),
-            1 => Ok(true),
-            value => Err(format!("its answer has the {what} flag {value}")),
-        }
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let length = self.u32()? as usize;
-        let bytes = self.take(length)?;
-        std::str::from_utf8(bytes).map_err(|_| "its answer has a text that is not UTF-8".into())
-    }
-
-    fn u8(&mut self) -> Result<u8, String> {
-        let Some(&byte) = self.bytes.get(self.at) else {
-            return Err(TRUNCATED.into());
-        };
-        self.at += 1;
-        Ok(byte)
-    }
-
-    fn u32(&mut self) -> Result<u32, String> {
-        let bytes = self.take(4)?;
-        Ok(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
-    }
-
-    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        if self.bytes.len() - self.at < n {
-            return Err(TRUNCATED.into());
-        }
-        let taken = &self.bytes[self.at..self.at + n];
-        self.at += n;
-        Ok(taken)
+fn flag<'a>(value: u8, what: &'static str) -> Result<bool, Fault<'a>> {
+    match value {
+        0 => Ok(false),
+        1 => Ok(true),
+        value => Err(Fault::Flag { what, value }),
     }
 }
 
-/// Refuses what the compiler's identifier constructors would panic on. Beyond ASCII the exact
-/// rule (Unicode XID, after NFC) is the compiler's: this admits letters, digits and `_` only, and
-/// the rest is left to the compiler's own parse of the text, which fails without panicking.
-/// `$crate` is accepted too, as the constructor does: an engine that rebuilds a path from a
-/// macro_rules expansion hands it back with the span that gives it its meaning.
-fn check_ident(text: &str, raw: bool) -> Result<(), String> {
-    if text == "$crate" && !raw {
-        return Ok(());
+/// The length-prefixed text whose length field is at `at`, and the position after it.
+fn text_at<'a>(bytes: &'a [u8], at: usize) -> Result<(&'a [u8], usize), Fault<'a>> {
+    let length = u32_at(bytes, at) as usize;
+    let start = at + 4;
+    if bytes.len() - start < length {
+        return Err(Fault::Truncated);
     }
+    Ok((&bytes[start..start + length], start + length))
+}
+
+fn utf8(bytes: &[u8]) -> Result<&str, Fault<'_>> {
+    match std::str::from_utf8(bytes) {
+        Ok(text) => Ok(text),
+        Err(_) => Err(Fault::NotUtf8),
+    }
+}
+
+/// The characters the compiler accepts as one punctuation token.
+fn is_punctuation(ch: u8) -> bool {
+    matches!(
+        ch,
+        b'!' | b'#'
+            | b'$'
+            | b'%'
+            | b'&'
+            | b'\''
+            | b'*'
+            | b'+'
+            | b','
+            | b'-'
+            | b'.'
+            | b'/'
+            | b':'
+            | b';'
+            | b'<'
+            | b'='
+            | b'>'
+            | b'?'
+            | b'@'
+            | b'^'
+            | b'|'
+            | b'~'
+    )
+}
+
+fn is_ident_start(b: u8) -> bool {
+    matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'_')
+}
+
+fn is_ident_continue(b: u8) -> bool {
+    matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_')
+}
+
+/// Refuses what the compiler's identifier constructors would panic on; the text, and whether it is
+/// ASCII, where this follows the compiler's rule exactly. Beyond ASCII the exact rule (Unicode XID, after NFC)
+/// is the compiler's: this admits letters, digits and `_` only, and the rest is left to the
+/// compiler, whose refusal the builder turns into a fault. `$crate` is accepted too, as the
+/// constructor does: an engine that rebuilds a path from a macro_rules expansion hands it back
+/// with the span that gives it its meaning.
+fn check_ident<'a>(bytes: &'a [u8], raw: bool) -> Result<(&'a str, bool), Fault<'a>> {
+    let n = bytes.len();
+    let mut word = n > 0 && matches!(bytes[0], b'a'..=b'z' | b'A'..=b'Z' | b'_');
+    let mut i = 0;
+    while i < n {
+        let b = bytes[i];
+        if b >= 0x80 {
+            let text = check!(utf8(bytes));
+            check!(check_unicode_ident(text));
+            return Ok((text, false));
+        }
+        word = word && matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
+        i += 1;
+    }
+    let text = check!(utf8(bytes));
+    if !word && (raw || bytes != b"$crate") {
+        return Err(Fault::Ident(text));
+    }
+    if raw && is_never_raw(bytes) {
+        return Err(Fault::RawIdent(text));
+    }
+    Ok((text, true))
+}
+
+fn check_unicode_ident(text: &str) -> Result<(), Fault<'_>> {
     let mut chars = text.chars();
     let starts_well = chars.next().is_some_and(|c| c == '_' || c.is_alphabetic());
     if !starts_well || !chars.all(|c| c == '_' || c.is_alphanumeric()) {
-        return Err(format!("its answer has the identifier {text:?}"));
-    }
-    if raw && NEVER_RAW.contains(&text) {
-        return Err(format!("its answer has the raw identifier r#{text}"));
+        return Err(Fault::Ident(text));
     }
     Ok(())
+}
+
+fn is_never_raw(bytes: &[u8]) -> bool {
+    let mut i = 0;
+    while i < NEVER_RAW.len() {
+        if NEVER_RAW[i].as_bytes() == bytes {
+            return true;
+        }
+        i += 1;
+    }
+    false
+}
+
+/// `Lexed` tells nothing about whether the spelling is a literal at all: `is_literal` does.
+fn shape_of(spelling: &str) -> Shape<'_> {
+    let bytes = spelling.as_bytes();
+    let n = bytes.len();
+    if n >= 2 && bytes[0] == b'"' && bytes[n - 1] == b'"' {
+        let mut i = 1;
+        while i < n - 1 && matches!(bytes[i], b' '..=b'~') && bytes[i] != b'"' && bytes[i] != b'\\'
+        {
+            i += 1;
+        }
+        return if i == n - 1 {
+            Shape::Str(&spelling[1..n - 1])
+        } else {
+            Shape::Lexed
+        };
+    }
+    if n == 0 || n > 9 || (bytes[0] == b'0' && n > 1) {
+        return Shape::Lexed;
+    }
+    let mut value = 0u32;
+    let mut i = 0;
+    while i < n {
+        let b = bytes[i];
+        if !b.is_ascii_digit() {
+            return Shape::Lexed;
+        }
+        value = value * 10 + (b - b'0') as u32;
+        i += 1;
+    }
+    Shape::Int(value)
 }
 
 /// Refuses a spelling that is not one whole literal token. The compiler's literal parser stops
 /// the compilation on an unterminated quote instead of returning its error, so the shape is
 /// checked here; what lies inside the quotes (escapes, number digits) is left to the compiler,
 /// which reports a bad one as an ordinary error at the literal.
-fn check_literal(spelling: &str) -> Result<(), String> {
-    if is_number(spelling.strip_prefix('-').unwrap_or(spelling)) || is_quoted(spelling) {
-        return Ok(());
-    }
-    Err(format!("its answer has the literal {spelling:?}"))
+fn is_literal(text: &[u8]) -> bool {
+    let unsigned = match text.first() {
+        Some(b'-') => &text[1..],
+        _ => text,
+    };
+    is_number(unsigned) || is_quoted(text)
 }
 
 /// A digit, then digits, letters, `_` and `.`, with a sign only right after an exponent's `e`.
-fn is_number(text: &str) -> bool {
-    let bytes = text.as_bytes();
-    bytes.first().is_some_and(u8::is_ascii_digit)
-        && bytes.iter().enumerate().all(|(i, &b)| {
-            b.is_ascii_alphanumeric()
-                || b == b'_'
-                || b == b'.'
-                || ((b == b'+' || b == b'-') && matches!(bytes[i - 1], b'e' | b'E'))
-        })
+fn is_number(text: &[u8]) -> bool {
+    let n = text.len();
+    if n == 0 || !text[0].is_ascii_digit() {
+        return false;
+    }
+    let mut i = 1;
+    while i < n {
+        let b = text[i];
+        let fits = is_ident_continue(b)
+            || b == b'.'
+            || ((b == b'+' || b == b'-') && matches!(text[i - 1], b'e' | b'E'));
+        if !fits {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
 
 /// A string, raw string, character or byte literal, prefixed or not, with an optional suffix.
-fn is_quoted(text: &str) -> bool {
-    let (raw, rest) = match text {
-        _ if text.starts_with("br") || text.starts_with("cr") => (true, &text[2..]),
-        _ if text.starts_with('r') => (true, &text[1..]),
-        _ if text.starts_with('b') || text.starts_with('c') => (false, &text[1..]),
-        _ => (false, text),
+fn is_quoted(text: &[u8]) -> bool {
+    let first = text.first().copied().unwrap_or(0);
+    let second = text.get(1).copied().unwrap_or(0);
+    let end = match (first, second) {
+        (b'b' | b'c', b'r') => after_raw_string(text, 2),
+        (b'r', _) => after_raw_string(text, 1),
+        (b'b' | b'c', _) => after_quoted(text, 1),
+        _ => after_quoted(text, 0),
     };
-    let suffix = if raw {
-        after_raw_string(rest)
-    } else {
-        after_quoted(rest)
-    };
-    suffix.is_some_and(|suffix| suffix.is_empty() || is_suffix(suffix))
+    end.is_some_and(|end| is_suffix(&text[end..]))
 }
 
-/// `#`*n `"` ... `"` `#`*n: what follows, when the first matching terminator is there.
-fn after_raw_string(text: &str) -> Option<&str> {
-    let hashes = text.len() - text.trim_start_matches('#').len();
-    let body = text[hashes..].strip_prefix('"')?;
-    let terminator = format!("\"{}", "#".repeat(hashes));
-    let end = body.find(&terminator)?;
-    Some(&body[end + terminator.len()..])
-}
-
-/// `"` ... `"` or `'` ... `'` with backslash escapes: what follows the closing quote.
-fn after_quoted(text: &str) -> Option<&str> {
-    let quote = text.chars().next().filter(|c| *c == '"' || *c == '\'')?;
-    let mut chars = text[1..].char_indices();
-    let mut empty = true;
-    while let Some((i, c)) = chars.next() {
-        match c {
-            '\\' => {
-                chars.next()?;
+/// `#`*n `"` ... `"` `#`*n from `start`: where it ends, when the first matching terminator is
+/// there.
+fn after_raw_string(text: &[u8], start: usize) -> Option<usize> {
+    let n = text.len();
+    let mut i = start;
+    while i < n && text[i] == b'#' {
+        i += 1;
+    }
+    let hashes = i - start;
+    if i == n || text[i] != b'"' {
+        return None;
+    }
+    i += 1;
+    while i < n {
+        if text[i] == b'"' && n - (i + 1) >= hashes {
+            let mut h = 0;
+            while h < hashes && text[i + 1 + h] == b'#' {
+                h += 1;
             }
+            if h == hashes {
+                return Some(i + 1 + hashes);
+            }
+        }
+        i += 1;
+    }
+    None
+}
+
+/// `"` ... `"` or `'` ... `'` with backslash escapes from `start`: where it ends.
+fn after_quoted(text: &[u8], start: usize) -> Option<usize> {
+    let n = text.len();
+    let quote = *text.get(start)?;
+    if quote != b'"' && quote != b'\'' {
+        return None;
+    }
+    let mut i = start + 1;
+    let mut empty = true;
+    while i < n {
+        let b = text[i];
+        if b == b'\\' {
+            // The escaped character, whatever it is, cannot end the literal; a continuation byte
+            // of a longer one is never a quote either.
+            i += 2;
+        } else if b == quote {
             // An empty character literal is a lexer error too.
-            _ if c == quote => return (quote == '"' || !empty).then(|| &text[i + 2..]),
-            _ => {}
+            return (quote == b'"' || !empty).then_some(i + 1);
+        } else {
+            i += 1;
         }
         empty = false;
     }
     None
 }
 
-fn is_suffix(text: &str) -> bool {
-    let bytes = text.as_bytes();
-    (bytes[0].is_ascii_alphabetic() || bytes[0] == b'_')
-        && bytes
-            .iter()
-            .all(|b| b.is_ascii_alphanumeric() || *b == b'_')
+/// Nothing, or an identifier-like suffix.
+fn is_suffix(text: &[u8]) -> bool {
+    let n = text.len();
+    if n == 0 {
+        return true;
+    }
+    if !is_ident_start(text[0]) {
+        return false;
+    }
+    let mut i = 1;
+    while i < n && is_ident_continue(text[i]) {
+        i += 1;
+    }
+    i == n
 }
 
 #[cfg(test)]
@@ -337,9 +565,83 @@ mod tests {
         }
     }
 
+    /// One record as the reader handed it over.
+    #[derive(Debug, PartialEq)]
+    enum Op<'a> {
+        Ident {
+            span: usize,
+            text: &'a str,
+            raw: bool,
+            ascii: bool,
+        },
+        Punct {
+            span: usize,
+            ch: char,
+            joint: bool,
+        },
+        Literal {
+            span: usize,
+            spelling: &'a str,
+            shape: Shape<'a>,
+        },
+        Open {
+            delimiter: Delimiter,
+            span: usize,
+        },
+        Close,
+        Copy {
+            index: usize,
+        },
+    }
+
+    impl<'a> Build<'a> for Vec<Op<'a>> {
+        fn ident(
+            &mut self,
+            span: usize,
+            text: &'a str,
+            raw: bool,
+            ascii: bool,
+        ) -> Result<(), Fault<'a>> {
+            self.push(Op::Ident {
+                span,
+                text,
+                raw,
+                ascii,
+            });
+            Ok(())
+        }
+        fn punct(&mut self, span: usize, ch: char, joint: bool) {
+            self.push(Op::Punct { span, ch, joint });
+        }
+        fn literal(
+            &mut self,
+            span: usize,
+            spelling: &'a str,
+            shape: Shape<'a>,
+        ) -> Result<(), Fault<'a>> {
+            self.push(Op::Literal {
+                span,
+                spelling,
+                shape,
+            });
+            Ok(())
+        }
+        fn open(&mut self, delimiter: Delimiter, span: usize) {
+            self.push(Op::Open { delimiter, span });
+        }
+        fn close(&mut self) {
+            self.push(Op::Close);
+        }
+        fn copy(&mut self, index: usize) {
+            self.push(Op::Copy { index });
+        }
+    }
+
     // The input these answers refer to: 3 token trees, 4 spans.
     fn read(answer: &Answer) -> Result<Vec<Op<'_>>, String> {
-        parse(&answer.0, 3, 4)
+        let mut ops = Vec::new();
+        super::read(&answer.0, 3, 4, &mut ops).map_err(|fault| fault.to_string())?;
+        Ok(ops)
     }
 
     #[test]
@@ -366,7 +668,8 @@ mod tests {
                 Op::Ident {
                     span: 0,
                     text: "x",
-                    raw: true
+                    raw: true,
+                    ascii: true
                 },
                 Op::Punct {
                     span: 3,
@@ -375,7 +678,8 @@ mod tests {
                 },
                 Op::Literal {
                     span: 2,
-                    spelling: "\"a\\n\""
+                    spelling: "\"a\\n\"",
+                    shape: Shape::Lexed
                 },
                 Op::Open {
                     delimiter: Delimiter::None,
@@ -386,7 +690,8 @@ mod tests {
                 Op::Ident {
                     span: 0,
                     text: "gr\u{f6}\u{df}e",
-                    raw: false
+                    raw: false,
+                    ascii: false
                 },
             ])
         );
@@ -629,6 +934,38 @@ mod tests {
     }
 
     #[test]
+    fn tells_the_literals_the_compiler_spells_alike() {
+        for (spelling, shape) in [
+            ("\"\"", Shape::Str("")),
+            ("\"a {} b\"", Shape::Str("a {} b")),
+            ("\"it's ~ #{0:?}\"", Shape::Str("it's ~ #{0:?}")),
+            ("\"a\\nb\"", Shape::Lexed),
+            ("\"\\\\\"", Shape::Lexed),
+            ("\"tab\there\"", Shape::Lexed),
+            ("\"\u{e9}\"", Shape::Lexed),
+            ("\"x\"s", Shape::Lexed),
+            ("b\"x\"", Shape::Lexed),
+            ("r\"x\"", Shape::Lexed),
+            ("'c'", Shape::Lexed),
+            ("0", Shape::Int(0)),
+            ("7", Shape::Int(7)),
+            ("999999999", Shape::Int(999_999_999)),
+            ("1000000000", Shape::Lexed),
+            ("01", Shape::Lexed),
+            ("1u8", Shape::Lexed),
+            ("1_0", Shape::Lexed),
+            ("1.0", Shape::Lexed),
+            ("-1", Shape::Lexed),
+        ] {
+            let answer = Answer::new().u8(3).u32(0).text(spelling.as_bytes());
+            match read(&answer).as_deref() {
+                Ok([Op::Literal { shape: read, .. }]) => assert_eq!(*read, shape, "{spelling}"),
+                other => panic!("{spelling}: {other:?}"),
+            }
+        }
+    }
+
+    #[test]
     fn accepts_what_the_compiler_accepts() {
         for (text, raw) in [
             ("_", false),
@@ -645,7 +982,12 @@ mod tests {
             let answer = Answer::new().ident(text, raw);
             assert_eq!(
                 read(&answer),
-                Ok(vec![Op::Ident { span: 0, text, raw }]),
+                Ok(vec![Op::Ident {
+                    span: 0,
+                    text,
+                    raw,
+                    ascii: text.is_ascii()
+                }]),
                 "{text}"
             );
         }

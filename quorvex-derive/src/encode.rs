@@ -1,6 +1,8 @@
 //! The compiler's tokens to the engine's wire input (engine/platform/wire.h).
 
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
+use std::fmt;
+use std::io::Write;
 
 /// One encoded derive input and what its indices refer to.
 pub(crate) struct Input {
@@ -49,56 +51,68 @@ impl Input {
         match &tree {
             TokenTree::Ident(ident) => {
                 let span = self.span(ident.span());
-                let text = ident.to_string();
-                let (raw, text) = match text.strip_prefix("r#") {
-                    Some(bare) => (1, bare),
-                    None => (0, text.as_str()),
-                };
-                self.bytes.push(IDENT);
-                self.u32(span);
-                self.bytes.push(raw);
-                self.text(text);
+                let record = [IDENT, span[0], span[1], span[2], span[3], 0];
+                self.bytes.extend_from_slice(&record);
+                let raw_at = self.bytes.len() - 1;
+                let text = self.text(ident);
+                // The engine takes a raw identifier's name and its rawness apart.
+                if self.bytes[text..].starts_with(b"r#") {
+                    self.bytes.drain(text..text + 2);
+                    self.bytes[raw_at] = 1;
+                    self.patch_length(text);
+                }
             }
             TokenTree::Punct(punct) => {
                 let span = self.span(punct.span());
-                self.bytes.push(PUNCT);
-                self.u32(span);
                 // Punctuation is ASCII by the compiler's own rules.
-                self.bytes.push(punct.as_char() as u8);
-                self.bytes.push(u8::from(punct.spacing() == Spacing::Joint));
+                let ch = punct.as_char() as u8;
+                let joint = u8::from(punct.spacing() == Spacing::Joint);
+                let record = [PUNCT, span[0], span[1], span[2], span[3], ch, joint];
+                self.bytes.extend_from_slice(&record);
             }
             TokenTree::Literal(literal) => {
                 let span = self.span(literal.span());
-                self.bytes.push(LITERAL);
-                self.u32(span);
-                self.text(&literal.to_string());
+                let record = [LITERAL, span[0], span[1], span[2], span[3]];
+                self.bytes.extend_from_slice(&record);
+                self.text(literal);
             }
             TokenTree::Group(group) => {
-                let whole = self.span(group.span());
-                let open = self.span(group.span_open());
-                let close = self.span(group.span_close());
-                self.bytes.push(GROUP_OPEN);
-                self.bytes.push(delimiter_code(group.delimiter()));
-                self.u32(whole);
-                self.u32(open);
-                self.u32(close);
+                let delimiter = delimiter_code(group.delimiter());
+                let w = self.span(group.span());
+                let o = self.span(group.span_open());
+                let c = self.span(group.span_close());
+                let record = [
+                    GROUP_OPEN, delimiter, w[0], w[1], w[2], w[3], o[0], o[1], o[2], o[3], c[0],
+                    c[1], c[2], c[3],
+                ];
+                self.bytes.extend_from_slice(&record);
             }
         }
         self.trees.push(tree);
     }
 
-    fn span(&mut self, span: Span) -> u32 {
+    /// Numbers a span; its id as the wire writes it.
+    fn span(&mut self, span: Span) -> [u8; 4] {
+        let id = self.spans.len() as u32;
         self.spans.push(span);
-        (self.spans.len() - 1) as u32
+        id.to_le_bytes()
     }
 
-    fn u32(&mut self, value: u32) {
-        self.bytes.extend_from_slice(&value.to_le_bytes());
+    /// Writes a token's text with its length in front, straight into the buffer rather than
+    /// through a string of its own; where the text starts.
+    fn text(&mut self, token: &dyn fmt::Display) -> usize {
+        self.bytes.extend_from_slice(&[0; 4]);
+        let start = self.bytes.len();
+        // Writing into a vector cannot fail.
+        let _ = write!(self.bytes, "{token}");
+        self.patch_length(start);
+        start
     }
 
-    fn text(&mut self, text: &str) {
-        self.u32(text.len() as u32);
-        self.bytes.extend_from_slice(text.as_bytes());
+    /// Sets the length in front of the text that starts at `start` and runs to the end.
+    fn patch_length(&mut self, start: usize) {
+        let length = (self.bytes.len() - start) as u32;
+        self.bytes[start - 4..start].copy_from_slice(&length.to_le_bytes());
     }
 }
 

@@ -31,8 +31,15 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
     let input = encode::encode(input);
     let answer = engine::derive_error(&input.bytes)?;
-    let ops = decode::parse(answer.bytes(), input.trees.len(), input.spans.len())?;
-    assemble::assemble(&ops, &input.trees, &input.spans)
+    let mut assembler = assemble::Assembler::new(&input.trees, &input.spans);
+    decode::read(
+        answer.bytes(),
+        input.trees.len(),
+        input.spans.len(),
+        &mut assembler,
+    )
+    .map_err(|fault| fault.to_string())?;
+    Ok(assembler.finish())
 }
 
 /// `::core::compile_error! { "..." }` at the call site.
