@@ -219,7 +219,9 @@ std::vector<Input> realistic_corpus() {
   };
 }
 
-std::span<const Growth> growth_cases() { return kGrowthCases; }
+std::span<const Growth> growth_cases() {
+  return kGrowthCases;
+}
 
 std::vector<uint8_t> wire_input(std::string_view source) {
   auto lexed = platform::lex(source);

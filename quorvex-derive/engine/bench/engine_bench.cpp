@@ -52,9 +52,9 @@ void run(benchmark::State& state, const std::vector<uint8_t>& input, size_t unit
   state.counters["alloc_bytes"] = static_cast<double>(after.bytes - before.bytes) / iterations;
   state.counters["alloc_calls"] = static_cast<double>(after.calls - before.calls) / iterations;
   state.counters["input_bytes"] = static_cast<double>(input.size());
-  state.counters["per_unit"] = benchmark::Counter(
-      static_cast<double>(units), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["per_unit"] =
+      benchmark::Counter(static_cast<double>(units), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void register_realistic() {
@@ -65,10 +65,9 @@ void register_realistic() {
       std::abort();
     }
     size_t units = input.units;
-    benchmark::RegisterBenchmark(("derive/" + std::string(input.name)).c_str(),
-                                 [wire, units](benchmark::State& state) {
-                                   run(state, wire, units);
-                                 });
+    benchmark::RegisterBenchmark(
+        ("derive/" + std::string(input.name)).c_str(),
+        [wire, units](benchmark::State& state) { run(state, wire, units); });
   }
 }
 
