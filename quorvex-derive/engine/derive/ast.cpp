@@ -101,11 +101,11 @@ Result<Input> input_from_parsed(const DeriveInput& item) {
   switch (item.body) {
     case DeriveInput::Body::Struct: {
       QV_TRY(Struct built, struct_from_parsed(item));
-      return Input{std::move(built)};
+      return Input{.is_enum = false, .struct_item = std::move(built), .enum_item = {}};
     }
     case DeriveInput::Body::Enum: {
       QV_TRY(Enum built, enum_from_parsed(item));
-      return Input{std::move(built)};
+      return Input{.is_enum = true, .struct_item = {}, .enum_item = std::move(built)};
     }
     case DeriveInput::Body::Union:
       break;

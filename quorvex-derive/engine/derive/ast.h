@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "derive/attr.h"
@@ -65,7 +64,14 @@ struct Enum {
   std::vector<Variant> variants;
 };
 
-using Input = std::variant<Struct, Enum>;
+// The modelled item: a struct or an enum, as `is_enum` says; the other member stays empty. Plain
+// members rather than a std::variant, whose generic machinery weighed on the engine's object code
+// wherever a model was moved.
+struct Input {
+  bool is_enum = false;
+  Struct struct_item;
+  Enum enum_item;
+};
 
 Result<Input> input_from_parsed(const DeriveInput& item);
 

@@ -1,5 +1,6 @@
 #include "derive/attr.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -290,6 +291,36 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
 }
 
 }  // namespace
+
+Display::Display() = default;
+Display::Display(const Display& other) = default;
+Display::Display(Display&& other) noexcept = default;
+Display& Display::operator=(const Display& other) = default;
+Display& Display::operator=(Display&& other) noexcept = default;
+Display::~Display() = default;
+
+Attrs::Attrs() = default;
+Attrs::Attrs(const Attrs& other) = default;
+Attrs::Attrs(Attrs&& other) noexcept = default;
+Attrs& Attrs::operator=(const Attrs& other) = default;
+Attrs& Attrs::operator=(Attrs&& other) noexcept = default;
+Attrs::~Attrs() = default;
+
+FieldTraits::FieldTraits(std::initializer_list<value_type> entries) {
+  for (const value_type& entry : entries) insert(entry);
+}
+
+// References are mostly met in field order, so the common insertion is at the end.
+bool FieldTraits::insert(value_type entry) {
+  if (entries_.empty() || entries_.back() < entry) {
+    entries_.push_back(entry);
+    return true;
+  }
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), entry);
+  if (*at == entry) return false;
+  entries_.insert(at, entry);
+  return true;
+}
 
 void append_trait(TokenStream& out, Trait trait) {
   platform::quote(out, "::core::fmt::");

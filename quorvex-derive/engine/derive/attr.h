@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
-#include <set>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/parse_stream.h"
 #include "platform/result.h"
@@ -38,11 +39,39 @@ enum class Trait : uint8_t {
 void append_trait(TokenStream& out, Trait trait);
 TokenStream trait_tokens(Trait trait);
 
-// (field position, trait), ordered by position and then by trait.
-using FieldTraits = std::set<std::pair<uint32_t, Trait>>;
+// A set of (field position, trait), ordered by position and then by trait. A sorted vector rather
+// than a std::set: a display holds a handful of entries, found mostly in order, and displays are
+// copied and moved through every step of the model, where a tree's code weighs on each.
+class FieldTraits {
+ public:
+  using value_type = std::pair<uint32_t, Trait>;
+
+  FieldTraits() = default;
+  FieldTraits(std::initializer_list<value_type> entries);
+
+  // Adds `entry` unless present; returns whether it was added.
+  bool insert(value_type entry);
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+  std::vector<value_type>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<value_type>::const_iterator end() const { return entries_.end(); }
+  friend bool operator==(const FieldTraits& a, const FieldTraits& b) = default;
+
+ private:
+  std::vector<value_type> entries_;  // Sorted, without repeats.
+};
 
 // One parsed `#[error("...")]`.
 struct Display {
+  // Defined out of line: a display travels by value through every step of the model, and its
+  // members' moves and destructors written out at each step added to the code of every one.
+  Display();
+  Display(const Display& other);
+  Display(Display&& other) noexcept;
+  Display& operator=(const Display& other);
+  Display& operator=(Display&& other) noexcept;
+  ~Display();
+
   const Attribute* attribute = nullptr;
   // The format string: a stream holding exactly one string-literal token (its spelling and span).
   TokenStream format_literal;
@@ -65,6 +94,14 @@ struct Transparent {
 };
 
 struct Attrs {
+  // Out of line, as for Display.
+  Attrs();
+  Attrs(const Attrs& other);
+  Attrs(Attrs&& other) noexcept;
+  Attrs& operator=(const Attrs& other);
+  Attrs& operator=(Attrs&& other) noexcept;
+  ~Attrs();
+
   std::optional<Display> display;
   const Attribute* source = nullptr;
   const Attribute* backtrace = nullptr;

@@ -1,7 +1,5 @@
 #include "derive/expand.h"
 
-#include <variant>
-
 #include "derive/generics.h"
 #include "derive/valid.h"
 #include "platform/quote.h"
@@ -17,9 +15,8 @@ TokenStream derive(const DeriveInput& item) {
 Result<TokenStream> try_expand(const DeriveInput& item) {
   QV_TRY(Input input, input_from_parsed(item));
   QV_CHECK(validate(input));
-  if (auto* input_struct = std::get_if<Struct>(&input))
-    return impl_struct(std::move(*input_struct));
-  return impl_enum(std::get<Enum>(std::move(input)));
+  if (input.is_enum) return impl_enum(std::move(input.enum_item));
+  return impl_struct(std::move(input.struct_item));
 }
 
 // Stand-by implementations keep the type usable as an error while the user fixes the diagnostic,

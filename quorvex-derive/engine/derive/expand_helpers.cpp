@@ -74,7 +74,7 @@ const Type* type_parameter_of_option(const TokenStream& tokens, const Type& type
     return nullptr;
   }
   const GenericArgument& argument = last.args.front();
-  return argument.kind == GenericArgument::Kind::Type ? argument.type.get() : nullptr;
+  return argument.kind == GenericArgument::Kind::Type ? argument.type() : nullptr;
 }
 
 bool type_is_option(const TokenStream& tokens, const Type& type) {

@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "derive/scan_expr.h"
@@ -346,6 +347,13 @@ std::map<MemberKey, uint32_t> position_map(std::span<const Field> fields) {
 
 // ---- Named arguments ------------------------------------------------------------------------
 
+// Names are collected in source order, repeats included, and put in order once at the end.
+void sort_names(FmtArguments& found) {
+  std::vector<std::string>& names = found.explicit_names;
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
 // `name =` at `offset` trees ahead, where `=` is not the start of `==`.
 bool named_argument_at(const ParseStream& input, size_t offset) {
   const Token* name = input.peek_nth(offset);
@@ -413,7 +421,7 @@ void expand_shorthand(Display& display, std::span<const Field> fields) {
 
   Rewrite w{
       .positions = position_map(fields),
-      .names = std::move(explicit_args.explicit_names),
+      .names = {explicit_args.explicit_names.begin(), explicit_args.explicit_names.end()},
       .span = literal.span,
       .rest = *value,
       .text = {},
@@ -458,7 +466,7 @@ platform::Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   while (!input.is_empty()) {
     QV_CHECK(input.expect_punct(","));
     if (input.is_empty()) break;
-    if (named_argument_at(input, 0)) found.explicit_names.insert(take_argument_name(input));
+    if (named_argument_at(input, 0)) found.explicit_names.push_back(take_argument_name(input));
     if (!full_parser) full_parser = is_full_expression_parser();
     if (*full_parser) {
       ParseStream expression = input.fork();
@@ -469,6 +477,7 @@ platform::Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
     }
     QV_CHECK(scan_expr(input));
   }
+  sort_names(found);
   return found;
 }
 
@@ -477,11 +486,12 @@ platform::Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) 
   while (!input.is_empty()) {
     if (input.peek_punct(",") && named_argument_at(input, 1)) {
       input.next_punct(",");
-      found.explicit_names.insert(take_argument_name(input));
+      found.explicit_names.push_back(take_argument_name(input));
     } else {
       input.next_tree();
     }
   }
+  sort_names(found);
   return found;
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "derive/ast.h"
 #include "platform/parse_stream.h"
@@ -28,8 +28,8 @@ std::string take_ident(std::string_view& rest);
 std::optional<std::string> string_literal_value(std::string_view spelling);
 
 struct FmtArguments {
-  // Identifiers as written: a raw identifier keeps its `r#`.
-  std::set<std::string> explicit_names;
+  // Identifiers as written (a raw identifier keeps its `r#`), sorted, each once.
+  std::vector<std::string> explicit_names;
 };
 
 // Consumes the whole stream and always succeeds.

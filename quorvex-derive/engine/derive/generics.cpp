@@ -1,5 +1,7 @@
 #include "derive/generics.h"
 
+#include <algorithm>
+
 #include "platform/printer.h"
 #include "platform/quote.h"
 
@@ -13,9 +15,12 @@ using platform::Spacing;
 ParamsInScope::ParamsInScope(const platform::DeriveInput& item) : tokens_(item.tokens) {
   for (const GenericParam& param : item.generics.params) {
     if (param.kind == GenericParam::Kind::Type) {
-      type_param_names_.insert((*tokens_)[param.name].text);
+      type_param_names_.push_back((*tokens_)[param.name].text);
     }
   }
+  std::sort(type_param_names_.begin(), type_param_names_.end());
+  type_param_names_.erase(std::unique(type_param_names_.begin(), type_param_names_.end()),
+                          type_param_names_.end());
 }
 
 bool ParamsInScope::intersects(const platform::Type& ty) const {
@@ -30,22 +35,35 @@ void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found) {
   const platform::Path& path = ty.path;
   if (!ty.has_qself && !path.leading_colon && path.segments.size() == 1 &&
       path.segments[0].arguments == PathSegment::Arguments::None &&
-      scope.type_param_names_.contains((*scope.tokens_)[path.segments[0].ident].text)) {
+      std::binary_search(scope.type_param_names_.begin(), scope.type_param_names_.end(),
+                         (*scope.tokens_)[path.segments[0].ident].text)) {
     found = true;
   }
   for (const PathSegment& segment : path.segments) {
     if (segment.arguments != PathSegment::Arguments::AngleBracketed) continue;
     for (const GenericArgument& argument : segment.args) {
-      if (argument.kind == GenericArgument::Kind::Type) crawl(scope, *argument.type, found);
+      if (argument.kind == GenericArgument::Kind::Type) crawl(scope, *argument.type(), found);
     }
   }
 }
 
 void InferredBounds::insert(const TokenStream& type, const TokenStream& bound) {
-  auto [entry, new_type] = by_type_.try_emplace(platform::to_string(type), types_in_order_.size());
-  if (new_type) types_in_order_.push_back({type, {}, {}});
-  BoundedType& bounded = types_in_order_[entry->second];
-  if (!bounded.bound_texts.insert(platform::to_string(bound)).second) return;
+  std::string type_text = platform::to_string(type);
+  auto at = std::lower_bound(by_type_.begin(), by_type_.end(), type_text,
+                             [&](uint32_t index, const std::string& text) {
+                               return types_in_order_[index].type_text < text;
+                             });
+  if (at == by_type_.end() || types_in_order_[*at].type_text != type_text) {
+    at = by_type_.insert(at, static_cast<uint32_t>(types_in_order_.size()));
+    types_in_order_.push_back({std::move(type_text), type, {}, {}});
+  }
+  BoundedType& bounded = types_in_order_[*at];
+  std::string bound_text = platform::to_string(bound);
+  if (std::find(bounded.bound_texts.begin(), bounded.bound_texts.end(), bound_text) !=
+      bounded.bound_texts.end()) {
+    return;
+  }
+  bounded.bound_texts.push_back(std::move(bound_text));
   if (!bounded.bounds.empty()) bounded.bounds.push_punct('+', Spacing::Alone, platform::kCallSite);
   bounded.bounds.append(bound);
 }

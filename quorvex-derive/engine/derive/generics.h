@@ -2,9 +2,9 @@
 // because a field's type involves the item's type parameters.
 #pragma once
 
-#include <map>
-#include <set>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "derive/attr.h"
@@ -22,7 +22,7 @@ class ParamsInScope {
  private:
   friend void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found);
   const TokenStream* tokens_;
-  std::set<std::string_view> type_param_names_;
+  std::vector<std::string_view> type_param_names_;  // Sorted, each once.
 };
 
 void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found);
@@ -37,13 +37,16 @@ class InferredBounds {
 
  private:
   struct BoundedType {
+    std::string type_text;
     TokenStream type;
-    std::set<std::string> bound_texts;
+    // A type takes a few bounds at most, so they are looked up one by one.
+    std::vector<std::string> bound_texts;
     TokenStream bounds;  // In first-insertion order, joined by `+`.
   };
   // Types and bounds are told apart by their printed text only.
-  std::map<std::string, size_t> by_type_;  // Index into types_in_order_.
   std::vector<BoundedType> types_in_order_;
+  // Indices into types_in_order_, sorted by type text: an item can bound thousands of types.
+  std::vector<uint32_t> by_type_;
 };
 
 // The predicates of the item's where clause as written, each followed by a comma; nothing when

@@ -59,7 +59,7 @@ bool contains_non_static_lifetime(const TokenStream& tokens, const Type& type) {
   if (type.kind != Type::Kind::Path || type.path.segments.empty()) return false;
   for (const platform::GenericArgument& arg : type.path.segments.back().args) {
     if (arg.kind == Kind::Lifetime && is_non_static_lifetime(tokens, arg.range.begin)) return true;
-    if (arg.kind == Kind::Type && contains_non_static_lifetime(tokens, *arg.type)) return true;
+    if (arg.kind == Kind::Type && contains_non_static_lifetime(tokens, *arg.type())) return true;
   }
   return false;
 }
@@ -229,8 +229,8 @@ Status validate_enum(const Enum& input) {
 }  // namespace
 
 Status validate(const Input& input) {
-  if (const Struct* item = std::get_if<Struct>(&input)) return validate_struct(*item);
-  return validate_enum(std::get<Enum>(input));
+  if (input.is_enum) return validate_enum(input.enum_item);
+  return validate_struct(input.struct_item);
 }
 
 }  // namespace quorvex::derive

@@ -14,8 +14,21 @@ struct Error {
   std::string message;
   SpanRange range;
 
-  static Error at(SpanId span, std::string message) { return {std::move(message), {span, span}}; }
-  static Error over(SpanRange range, std::string message) { return {std::move(message), range}; }
+  // Defined out of line (result.cpp): every fallible step passes errors on, and a message's
+  // construction, moves and destruction written out at each of them were a notable share of the
+  // engine's code. Errors are the rare path, so the calls cost nothing that matters.
+  Error(std::string message, SpanRange range);
+  Error(const Error& other);
+  Error(Error&& other) noexcept;
+  Error& operator=(const Error& other);
+  Error& operator=(Error&& other) noexcept;
+  ~Error();
+
+  static Error at(SpanId span, std::string message);
+  static Error over(SpanRange range, std::string message);
+  // The same for a message that is a string constant.
+  static Error at(SpanId span, const char* message);
+  static Error over(SpanRange range, const char* message);
 };
 
 // The value of a fallible step, or the one error that ended it. A tagged union written out rather
@@ -24,9 +37,12 @@ struct Error {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  // Implicit by design, like `Ok(..)` and `Err(..)`.
-  Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }           // NOLINT
-  Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
+  // Implicit by design, like `Ok(..)` and `Err(..)`. Taken by reference rather than by value, so
+  // that a returned value or a passed-on error is moved once, not twice.
+  Result(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }           // NOLINT
+  Result(const T& value) : ok_(true) { new (&value_) T(value); }                 // NOLINT
+  Result(Error&& error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
+  Result(const Error& error) : ok_(false) { new (&error_) Error(error); }        // NOLINT
   Result(Result&& other) noexcept : ok_(other.ok_) {
     if (ok_) {
       new (&value_) T(std::move(other.value_));

@@ -55,7 +55,7 @@ Type wrapping_type(Type::Kind kind, size_t begin, const ParseStream& input, Type
   Type type;
   type.kind = kind;
   type.range = range_from(begin, input);
-  type.elems.push_back(std::make_unique<Type>(std::move(elem)));
+  type.elems.push_back(std::move(elem));
   return type;
 }
 
@@ -243,7 +243,7 @@ Result<Type> Parser::paren_type(ParseStream& input, bool allow_plus) {
   bool trailing_comma = false;
   while (!inner.is_empty()) {
     QV_TRY(Type elem, this->type(inner, true));
-    type.elems.push_back(std::make_unique<Type>(std::move(elem)));
+    type.elems.push_back(std::move(elem));
     trailing_comma = inner.next_punct(",").has_value();
     if (!trailing_comma) {
       QV_CHECK(inner.expect_end());
@@ -492,7 +492,7 @@ Result<GenericArgument> Parser::generic_argument(ParseStream& input) {
       arg.kind = GenericArgument::Kind::Constraint;
     } else {
       arg.kind = GenericArgument::Kind::Type;
-      arg.type = std::make_unique<Type>(std::move(type));
+      arg.types.push_back(std::move(type));
     }
   }
   arg.range = range_from(begin, input);
@@ -508,7 +508,7 @@ Status Parser::associated_binding(ParseStream& input, GenericArgument& arg) {
   }
   QV_TRY(Type type, this->type(input, true));
   arg.kind = GenericArgument::Kind::AssocType;
-  arg.type = std::make_unique<Type>(std::move(type));
+  arg.types.push_back(std::move(type));
   return Ok{};
 }
 

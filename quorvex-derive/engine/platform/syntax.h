@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,8 +36,13 @@ struct GenericArgument {
   enum class Kind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
   Kind kind = Kind::Type;
   TokenRange range;
-  // Kind::Type: the argument. AssocType (`Item = T`): the bound type. Otherwise null.
-  std::unique_ptr<Type> type;
+  // Kind::Type: the argument. AssocType (`Item = T`): the bound type. Otherwise empty. A vector
+  // gives the indirection that a type nested in a type needs, since it may name an element type
+  // not yet complete.
+  std::vector<Type> types;  // At most one.
+
+  // The one type, or null.
+  const Type* type() const;
 };
 
 struct PathSegment {
@@ -86,8 +90,12 @@ struct Type {
   // Reference: the index of the `'` of its lifetime, if it names one.
   std::optional<uint32_t> lifetime;
   // Reference, Ptr, Slice, Array, Paren, Group: the inner type. Tuple: the elements.
-  std::vector<std::unique_ptr<Type>> elems;
+  std::vector<Type> elems;
 };
+
+inline const Type* GenericArgument::type() const {
+  return types.empty() ? nullptr : types.data();
+}
 
 struct Attribute {
   enum class Style : uint8_t { Path, List, NameValue };  // `#[a]`, `#[a(..)]`, `#[a = ..]`

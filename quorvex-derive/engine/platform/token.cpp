@@ -1,13 +1,65 @@
 #include "platform/token.h"
 
+#include <forward_list>
+#include <utility>
+
 #include "platform/spelling.h"
 
 namespace quorvex::platform {
 
+struct TokenStream::TextList {
+  size_t holders = 1;
+  std::forward_list<std::string> texts;
+};
+
+TokenStream::TextList* TokenStream::hold(TextList* texts) {
+  if (texts) ++texts->holders;
+  return texts;
+}
+
+void TokenStream::release(TextList* texts) {
+  if (texts && --texts->holders == 0) delete texts;
+}
+
+// Counts are taken only once every allocation has succeeded, so a failed copy holds nothing.
+TokenStream::TokenStream(const TokenStream& other)
+    : tokens_(other.tokens_), kept_texts_(other.kept_texts_) {
+  own_texts_ = hold(other.own_texts_);
+  for (TextList* texts : kept_texts_) hold(texts);
+}
+
+TokenStream::TokenStream(TokenStream&& other) noexcept
+    : tokens_(std::move(other.tokens_)),
+      own_texts_(std::exchange(other.own_texts_, nullptr)),
+      kept_texts_(std::exchange(other.kept_texts_, {})) {}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) {
+  if (this != &other) *this = TokenStream(other);
+  return *this;
+}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+  if (this == &other) return *this;
+  release_texts();
+  tokens_ = std::move(other.tokens_);
+  own_texts_ = std::exchange(other.own_texts_, nullptr);
+  kept_texts_ = std::exchange(other.kept_texts_, {});
+  return *this;
+}
+
+TokenStream::~TokenStream() {
+  release_texts();
+}
+
+void TokenStream::release_texts() {
+  release(own_texts_);
+  for (TextList* texts : kept_texts_) release(texts);
+}
+
 std::string_view TokenStream::own(std::string text) {
-  if (!own_texts_) own_texts_ = std::make_shared<TextList>();
-  own_texts_->push_front(std::move(text));
-  return own_texts_->front();
+  if (!own_texts_) own_texts_ = new TextList;
+  own_texts_->texts.push_front(std::move(text));
+  return own_texts_->texts.front();
 }
 
 void TokenStream::push_ident(std::string_view text, SpanId span, bool raw) {
@@ -80,9 +132,10 @@ void TokenStream::keep_texts_of(const TokenStream& other) {
 }
 
 // Repeated appends from one stream are the common case, so a list just kept is not kept again.
-void TokenStream::keep(const std::shared_ptr<const TextList>& texts) {
+void TokenStream::keep(TextList* texts) {
   if (texts == own_texts_ || (!kept_texts_.empty() && kept_texts_.back() == texts)) return;
   kept_texts_.push_back(texts);
+  hold(texts);
 }
 
 void TokenStream::mark_as_input() {

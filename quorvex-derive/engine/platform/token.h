@@ -8,8 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <forward_list>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +81,11 @@ static_assert(sizeof(Token) <= 40, "token records are kept small: streams hold m
 class TokenStream {
  public:
   TokenStream() = default;
+  TokenStream(const TokenStream& other);
+  TokenStream(TokenStream&& other) noexcept;
+  TokenStream& operator=(const TokenStream& other);
+  TokenStream& operator=(TokenStream&& other) noexcept;
+  ~TokenStream();
 
   size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
@@ -123,20 +126,25 @@ class TokenStream {
   void mark_as_input();
 
  private:
-  // Texts made by `own`. A list never moves the strings it holds, so views of them stay valid
-  // while more are added; streams copied from one another share whole lists, never single texts.
-  using TextList = std::forward_list<std::string>;
+  // Texts made by `own`, in a list that never moves the strings it holds (so views of them stay
+  // valid while more are added) and that counts the streams holding it; it is defined in
+  // token.cpp, which alone knows its layout. Streams copied from one another share whole lists,
+  // never single texts. The count is not atomic: the streams of one expansion stay on its thread.
+  struct TextList;
+  static TextList* hold(TextList* texts);
+  static void release(TextList* texts);
 
   void keep_texts_of(const TokenStream& other);
-  void keep(const std::shared_ptr<const TextList>& texts);
+  void keep(TextList* texts);
+  void release_texts();
 
   std::vector<Token> tokens_;
-  // The list this stream's own texts go to, made on the first `own`.
-  std::shared_ptr<TextList> own_texts_;
-  // The lists of the streams records were copied from. Sharing lists rather than texts keeps an
-  // append from a stream that owns many texts (an input full of doc comments) as cheap as its
-  // records, however often it is repeated.
-  std::vector<std::shared_ptr<const TextList>> kept_texts_;
+  // The list this stream's own texts go to, made on the first `own`; holds one count.
+  TextList* own_texts_ = nullptr;
+  // The lists of the streams records were copied from, each holding one count. Sharing lists
+  // rather than texts keeps an append from a stream that owns many texts (an input full of doc
+  // comments) as cheap as its records, however often it is repeated.
+  std::vector<TextList*> kept_texts_;
 };
 
 }  // namespace quorvex::platform

@@ -26,8 +26,14 @@ struct Modeled : testing::ParsedItem {
     if (!result) return "<no result>";
     return result->ok() ? "<ok>" : describe(result->error(), source);
   }
-  const Struct& as_struct() const { return std::get<Struct>(result->value()); }
-  const Enum& as_enum() const { return std::get<Enum>(result->value()); }
+  const Struct& as_struct() const {
+    EXPECT_FALSE(result->value().is_enum);
+    return result->value().struct_item;
+  }
+  const Enum& as_enum() const {
+    EXPECT_TRUE(result->value().is_enum);
+    return result->value().enum_item;
+  }
 
   // Each member as `name @ span text` or `N @ span text`.
   std::string members(const std::vector<Field>& fields) const {

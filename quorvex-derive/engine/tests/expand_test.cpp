@@ -18,8 +18,8 @@ class Model : public testing::Model {
   explicit Model(std::string text) : testing::Model(std::move(text), Stage::Validated) {}
 
   TokenStream expand() const {
-    if (const Struct* item = std::get_if<Struct>(&input())) return impl_struct(*item);
-    return impl_enum(std::get<Enum>(input()));
+    if (input().is_enum) return impl_enum(input().enum_item);
+    return impl_struct(input().struct_item);
   }
 };
 

@@ -430,7 +430,8 @@ TEST(Pathological, RewritesAMegabyteFormatString) {
     ASSERT_TRUE(item.ok()) << item.error().message;
     auto input = derive::input_from_parsed(item.value());
     ASSERT_TRUE(input.ok()) << input.error().message;
-    const derive::Display& display = *std::get<derive::Struct>(input.value()).attrs.display;
+    ASSERT_FALSE(input.value().is_enum);
+    const derive::Display& display = *input.value().struct_item.attrs.display;
     EXPECT_EQ("\"" + format_string(c.rewritten) + "\"", display.format_literal[0].text);
     EXPECT_EQ(c.arguments, print(display.arguments));
     EXPECT_EQ(c.traits, describe(display.field_traits));

@@ -272,11 +272,11 @@ std::string argument_shape(const TokenStream& tokens, const GenericArgument& arg
     case GenericArgument::Kind::Lifetime:
       return "lifetime " + print_range(tokens, arg.range);
     case GenericArgument::Kind::Type:
-      return shape(tokens, *arg.type);
+      return shape(tokens, *arg.type());
     case GenericArgument::Kind::Const:
       return "const " + print_range(tokens, arg.range);
     case GenericArgument::Kind::AssocType:
-      return "assoc " + shape(tokens, *arg.type);
+      return "assoc " + shape(tokens, *arg.type());
     case GenericArgument::Kind::AssocConst:
       return "assoc const";
     case GenericArgument::Kind::Constraint:
@@ -316,7 +316,7 @@ std::string shape(const TokenStream& tokens, const Type& type) {
   if (type.elems.empty()) return text;
   text += "(";
   for (size_t i = 0; i < type.elems.size(); ++i) {
-    text += (i > 0 ? ", " : "") + shape(tokens, *type.elems[i]);
+    text += (i > 0 ? ", " : "") + shape(tokens, type.elems[i]);
   }
   return text + ")";
 }
