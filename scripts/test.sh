@@ -105,6 +105,7 @@ stage "engine: clang++, warnings as errors, ctest" \
 stage "engine: AddressSanitizer + UndefinedBehaviorSanitizer, ctest" \
   engine_build_and_test sanitize -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_SANITIZE=ON
 stage "engine: clang-format" engine_format_check
+stage "rustfmt" cargo fmt --all --check
 
 # ---------------------------------------------------------------------------------------------
 # Rust workspace

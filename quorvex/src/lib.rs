@@ -1,6 +1,5 @@
 #![doc = include_str!("../docs/crate.md")]
 #![doc = include_str!("../docs/diagnostics.md")]
-
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 
 pub use quorvex_derive::Error;
