@@ -11,14 +11,12 @@ namespace {
 using platform::quote;
 using platform::quote_spanned;
 
-TokenStream comma_separated_bindings(Fields fields) {
-  TokenStream list;
+void append_comma_separated_bindings(TokenStream& out, Fields fields) {
   for (const Field& field : fields) {
     if (&field != &fields.front())
-      list.push_punct(',', platform::Spacing::Alone, platform::kCallSite);
-    list.append(field_binding(field.member));
+      out.push_punct(',', platform::Spacing::Alone, platform::kCallSite);
+    append_field_binding(out, field.member);
   }
-  return list;
 }
 
 TokenStream captured_backtrace(const TokenStream& tokens, const Field& backtrace_field) {
@@ -40,13 +38,24 @@ void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item) {
   bounds.insert(self, Trait::Display);
 }
 
+// Expansions run to three to seven records per record of the item (the enums with most variants
+// at the low end): a stream that grew from nothing by doubling would allocate some twenty times,
+// twice the final size in all, where this allocates once or twice.
+constexpr size_t kExpansionRecordsPerItemRecord = 4;
+
 }  // namespace
 
 TokenStream fields_pat(Fields fields) {
-  if (fields.empty()) return quote("{}");
-  TokenStream bindings = comma_separated_bindings(fields);
-  return fields.front().member.is_named() ? quote("{#bindings}", {bindings})
-                                          : quote("(#bindings)", {bindings});
+  TokenStream pat;
+  append_fields_pat(pat, fields);
+  return pat;
+}
+
+void append_fields_pat(TokenStream& out, Fields fields) {
+  if (fields.empty()) return quote(out, "{}");
+  auto bindings = [&](TokenStream& list) { append_comma_separated_bindings(list, fields); };
+  quote(out, fields.front().member.is_named() ? "{#bindings}" : "(#bindings)",
+        {platform::Fragment::written_by(bindings)});
 }
 
 TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
@@ -87,10 +96,14 @@ TokenStream unoptional_type(const TokenStream& tokens, const Type& type) {
 }
 
 TokenStream field_binding(const Member& member) {
-  if (member.is_named()) return member_tokens(member);
   TokenStream binding;
-  platform::push_owned_ident(binding, "_" + std::to_string(member.index), member_span(member));
+  append_field_binding(binding, member);
   return binding;
+}
+
+void append_field_binding(TokenStream& out, const Member& member) {
+  if (member.is_named()) return member.append_to(out);
+  platform::push_owned_ident(out, "_" + std::to_string(member.index), member_span(member));
 }
 
 TokenStream member_tokens(const Member& member) {
@@ -112,18 +125,18 @@ ImplHeader impl_header(const DeriveInput& item) {
   return header;
 }
 
-TokenStream source_method(const TokenStream& body) {
-  return quote(
-      "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> { "
-      "use quorvex::__private::AsDynError as _; #body }",
-      {body});
+void append_source_method(TokenStream& out, platform::Fragment body) {
+  quote(out,
+        "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> { "
+        "use quorvex::__private::AsDynError as _; #body }",
+        {body});
 }
 
-TokenStream provide_method(const TokenStream& body) {
-  return quote(
-      "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) "
-      "{ #body }",
-      {body});
+void append_provide_method(TokenStream& out, platform::Fragment body) {
+  quote(out,
+        "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) "
+        "{ #body }",
+        {body});
 }
 
 TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& option_place,
@@ -150,19 +163,24 @@ TokenStream provide_backtrace(bool is_option, const TokenStream& place) {
   return quote("request.provide_ref::<std::backtrace::Backtrace>(#place);", {place});
 }
 
-void insert_transparent_bound(InferredBounds& bounds, const TokenStream& tokens,
-                              const Field& only) {
-  if (only.mentions_type_param) {
-    bounds.insert(type_tokens(tokens, *only.field_type), quote("std::error::Error"));
+void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, const Attrs& attrs,
+                         Fields fields) {
+  if (attrs.transparent) {
+    const Field& only = fields.front();
+    if (only.mentions_type_param) {
+      bounds.insert(type_tokens(tokens, *only.field_type), quote("std::error::Error"));
+    }
+    return;
+  }
+  const Field* source = source_field(fields);
+  if (source && source->mentions_type_param) {
+    bounds.insert(unoptional_type(tokens, *source->field_type),
+                  quote("std::error::Error + 'static"));
   }
 }
 
-TokenStream source_as_dyn_error(InferredBounds& bounds, const TokenStream& tokens,
-                                const Field& source, const TokenStream& place) {
-  if (source.mentions_type_param) {
-    bounds.insert(unoptional_type(tokens, *source.field_type),
-                  quote("std::error::Error + 'static"));
-  }
+TokenStream source_as_dyn_error(const TokenStream& tokens, const Field& source,
+                                const TokenStream& place) {
   TokenStream as_ref = type_is_option(tokens, *source.field_type)
                            ? quote_spanned(member_span(source.member), ".as_ref()?")
                            : TokenStream();
@@ -178,34 +196,36 @@ void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fi
   }
 }
 
-TokenStream trait_impl(const ImplHeader& header, const TokenStream& trait,
-                       const TokenStream& where_clause, const TokenStream& body) {
-  return quote(
-      "#[allow(unused_qualifications)] #[automatically_derived] "
-      "impl #impl_generics #trait for #ty #ty_generics #where_clause { #body }",
-      {header.impl_generics, trait, header.ty, header.ty_generics, where_clause, body});
+TokenStream expansion_stream(const DeriveInput& item) {
+  TokenStream out;
+  out.reserve_more(kExpansionRecordsPerItemRecord * item.tokens->size());
+  return out;
 }
 
-TokenStream from_impl(const ImplHeader& header, const TokenStream& tokens,
+void append_trait_impl(TokenStream& out, const ImplHeader& header, const TokenStream& trait,
+                       const TokenStream& where_clause, platform::Fragment body) {
+  quote(out,
+        "#[allow(unused_qualifications)] #[automatically_derived] "
+        "impl #impl_generics #trait for #ty #ty_generics #where_clause { #body }",
+        {header.impl_generics, trait, header.ty, header.ty_generics, where_clause, body});
+}
+
+void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStream& tokens,
                       const TokenStream& constructor, const Field& from_field,
                       const Field* backtrace_field) {
   TokenStream from_type = unoptional_type(tokens, *from_field.field_type);
   TokenStream initializer = from_initializer(tokens, from_field, backtrace_field);
-  return trait_impl(
-      header, quote("::core::convert::From<#from>", {from_type}), header.where_clause,
+  append_trait_impl(
+      out, header, quote("::core::convert::From<#from>", {from_type}), header.where_clause,
       quote("#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer }",
             {from_type, constructor, initializer}));
 }
 
-TokenStream derived_impls(const ImplHeader& header, const DeriveInput& item,
-                          InferredBounds& error_bounds, const DerivedParts& parts) {
+void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,
+                       InferredBounds& error_bounds, platform::Fragment methods) {
   insert_self_bounds(error_bounds, item);
-  TokenStream out =
-      trait_impl(header, quote("std::error::Error"), error_bounds.augment_where_clause(item),
-                 quote("#source #provide", {parts.source_method, parts.provide_method}));
-  out.append(parts.display_impl);
-  out.append(parts.from_impls);
-  return out;
+  append_trait_impl(out, header, quote("std::error::Error"),
+                    error_bounds.augment_where_clause(item), methods);
 }
 
 }  // namespace quorvex::derive

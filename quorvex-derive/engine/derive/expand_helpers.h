@@ -7,6 +7,7 @@
 #include "derive/ast.h"
 #include "derive/generics.h"
 #include "derive/prop.h"
+#include "platform/quote.h"
 #include "platform/syntax.h"
 #include "platform/token.h"
 
@@ -16,6 +17,7 @@ namespace quorvex::derive {
 // bound under its own name), `(_0, _1)` for positional ones (the names `.0` shorthand in display
 // arguments was rewritten to), `{}` for none.
 TokenStream fields_pat(Fields fields);
+void append_fields_pat(TokenStream& out, Fields fields);
 // The braced initializer of a generated `from(source)`: the from field gets `source` (wrapped in
 // `Some` for an `Option` field) and the backtrace field, when given, a freshly captured backtrace.
 TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
@@ -32,6 +34,7 @@ TokenStream unoptional_type(const TokenStream& tokens, const Type& type);
 
 // The variable `fields_pat` binds a field to: its name, or `_N` at the span of position N.
 TokenStream field_binding(const Member& member);
+void append_field_binding(TokenStream& out, const Member& member);
 // How a generated expression names a field (`self.#member`, a pattern's `#member: binding`).
 TokenStream member_tokens(const Member& member);
 TokenStream type_tokens(const TokenStream& tokens, const Type& type);
@@ -47,9 +50,9 @@ struct ImplHeader {
 ImplHeader impl_header(const DeriveInput& item);
 
 // `fn source(&self) -> ...` with the `AsDynError` import ahead of `body`.
-TokenStream source_method(const TokenStream& body);
+void append_source_method(TokenStream& out, platform::Fragment body);
 // `fn provide<'_request>(&'_request self, request: ...) { #body }`.
-TokenStream provide_method(const TokenStream& body);
+void append_provide_method(TokenStream& out, platform::Fragment body);
 // Forwards the request to a source: `#place.quorvex_provide(request);`, or for an `Option`
 // source the same on its content, matched through `option_place`. The template is spanned at
 // `span`; the places are interpolated as given, so a caller whose places belong to the spanned
@@ -59,41 +62,39 @@ TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& 
 // Offers the backtrace that `place` refers to (an `Option` is looked into).
 TokenStream provide_backtrace(bool is_option, const TokenStream& place);
 
-// Bounds a transparent field's type by the error trait when it involves the item's type
-// parameters: the `source()` forwarded to it needs that bound.
-void insert_transparent_bound(InferredBounds& bounds, const TokenStream& tokens, const Field& only);
+// The bound the source method needs for a struct or variant with these attributes and fields, when
+// the field's type involves the item's type parameters: a transparent one's only field is bounded
+// by the error trait (the `source()` forwarded to it needs it), else its source field, if any, by
+// the error trait and `'static` (it is handed out as a `dyn Error`).
+void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, const Attrs& attrs,
+                         Fields fields);
 // What a source method returns `Some` of for the source field bound at `place`:
-// `#place.as_dyn_error()`, through `.as_ref()?` for an `Option` field, spanned at the source. The
-// field's type is bounded by the error trait when it involves the item's type parameters.
-TokenStream source_as_dyn_error(InferredBounds& bounds, const TokenStream& tokens,
-                                const Field& source, const TokenStream& place);
+// `#place.as_dyn_error()`, through `.as_ref()?` for an `Option` field, spanned at the source.
+TokenStream source_as_dyn_error(const TokenStream& tokens, const Field& source,
+                                const TokenStream& place);
 
 // For each (position, trait) a display formats, bounds the field's type by the trait when the type
 // involves the item's type parameters.
 void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fields fields,
                            const FieldTraits& traits);
 
+// The implementations are appended to the one stream that becomes the expansion: each built apart
+// would be copied once more into it. This makes that stream, empty, with room for what an item of
+// that size usually expands to.
+TokenStream expansion_stream(const DeriveInput& item);
+
 // `impl #impl_generics #trait for #ty #ty_generics #where_clause { #body }` under the attributes
 // every generated implementation carries.
-TokenStream trait_impl(const ImplHeader& header, const TokenStream& trait,
-                       const TokenStream& where_clause, const TokenStream& body);
+void append_trait_impl(TokenStream& out, const ImplHeader& header, const TokenStream& trait,
+                       const TokenStream& where_clause, platform::Fragment body);
 // `From` the from field's type (an `Option`'s argument for an `Option` field), building
 // `#constructor` with the `from_initializer` of the two fields.
-TokenStream from_impl(const ImplHeader& header, const TokenStream& tokens,
+void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStream& tokens,
                       const TokenStream& constructor, const Field& from_field,
                       const Field* backtrace_field);
-
-// The pieces a struct or an enum derives, each empty when it has none.
-struct DerivedParts {
-  TokenStream source_method;
-  TokenStream provide_method;
-  TokenStream display_impl;
-  TokenStream from_impls;
-};
-// The whole expansion: the error-trait implementation around its methods, bounded by
-// `error_bounds` (which the methods' construction filled) and the supertraits, then `Display` and
-// `From`.
-TokenStream derived_impls(const ImplHeader& header, const DeriveInput& item,
-                          InferredBounds& error_bounds, const DerivedParts& parts);
+// The error-trait implementation around `methods`, bounded by `error_bounds` (gathered before: the
+// where clause precedes the methods) and the supertraits.
+void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,
+                       InferredBounds& error_bounds, platform::Fragment methods);
 
 }  // namespace quorvex::derive

@@ -16,50 +16,59 @@ class StructExpansion {
   explicit StructExpansion(const Struct& input)
       : input_(input), tokens_(*input.item->tokens), header_(impl_header(*input.item)) {}
 
+  // Every impl is written straight into the one output: built apart, each would be copied into it.
+  // The bounds that the source method needs are gathered first, since the where clause of the
+  // error-trait impl precedes its methods.
   TokenStream expand() {
-    DerivedParts parts{.source_method = source_method_if_any(),
-                       .provide_method = provide_method_if_any(),
-                       .display_impl = display_impl_if_any(),
-                       .from_impls = from_impl_if_any()};
-    return derived_impls(header_, *input_.item, error_bounds_, parts);
+    insert_source_bound(error_bounds_, tokens_, input_.attrs, input_.fields);
+    auto methods = [this](TokenStream& body) {
+      append_source_method_if_any(body);
+      append_provide_method_if_any(body);
+    };
+    TokenStream out = expansion_stream(*input_.item);
+    append_error_impl(out, header_, *input_.item, error_bounds_,
+                      platform::Fragment::written_by(methods));
+    append_display_impl_if_any(out);
+    append_from_impl_if_any(out);
+    return out;
   }
 
  private:
-  TokenStream source_method_if_any() {
-    if (input_.attrs.transparent) return source_method(transparent_source());
-    if (const Field* source = source_field(input_)) return source_method(field_source(*source));
-    return {};
+  void append_source_method_if_any(TokenStream& out) const {
+    if (input_.attrs.transparent) return append_source_method(out, transparent_source());
+    if (const Field* source = source_field(input_)) {
+      append_source_method(out, field_source(*source));
+    }
   }
 
   // Forwards to the only field's own source: a transparent error is its field, seen through.
-  TokenStream transparent_source() {
+  TokenStream transparent_source() const {
     const Field& only = input_.fields.front();
-    insert_transparent_bound(error_bounds_, tokens_, only);
     return quote_spanned(input_.attrs.transparent->keyword_span,
                          "std::error::Error::source(self.#member.as_dyn_error())",
                          {member_tokens(only.member)});
   }
 
-  TokenStream field_source(const Field& source) {
+  TokenStream field_source(const Field& source) const {
     TokenStream place =
         quote_spanned(source_span(tokens_, source), "self.#source", {member_tokens(source.member)});
-    TokenStream dyn_error = source_as_dyn_error(error_bounds_, tokens_, source, place);
+    TokenStream dyn_error = source_as_dyn_error(tokens_, source, place);
     return quote("::core::option::Option::Some(#dyn_error)", {dyn_error});
   }
 
-  TokenStream provide_method_if_any() const {
+  void append_provide_method_if_any(TokenStream& out) const {
     const Field* backtrace = backtrace_field(input_);
-    if (!backtrace) return {};
+    if (!backtrace) return;
     TokenStream offer_backtrace =
         provide_backtrace(type_is_option(tokens_, *backtrace->field_type),
                           quote("&self.#backtrace", {member_tokens(backtrace->member)}));
     const Field* source = source_field(input_);
-    if (!source) return provide_method(offer_backtrace);
+    if (!source) return append_provide_method(out, offer_backtrace);
     if (source->member == backtrace->member) offer_backtrace = TokenStream();
     TokenStream body =
         quote("use quorvex::__private::QuorvexProvide as _; #source_provide #self_provide",
               {forward_to_source(*source), offer_backtrace});
-    return provide_method(body);
+    append_provide_method(out, body);
   }
 
   TokenStream forward_to_source(const Field& source) const {
@@ -70,26 +79,28 @@ class StructExpansion {
                                quote_spanned(span, "self.#source", {member}));
   }
 
-  TokenStream display_impl_if_any() const {
+  void append_display_impl_if_any(TokenStream& out) const {
     if (input_.attrs.transparent) {
-      return display_impl(quote("::core::fmt::Display::fmt(&self.#only_field, __formatter)",
-                                {member_tokens(input_.fields.front().member)}),
-                          FieldTraits{{0, Trait::Display}});
+      return append_display_impl(out,
+                                 quote("::core::fmt::Display::fmt(&self.#only_field, __formatter)",
+                                       {member_tokens(input_.fields.front().member)}),
+                                 FieldTraits{{0, Trait::Display}});
     }
-    if (!input_.attrs.display) return {};
+    if (!input_.attrs.display) return;
     const Display& display = *input_.attrs.display;
     TokenStream rendered;
     display.render(rendered);
     TokenStream body = quote(
         "#use_as_display #[allow(unused_variables, deprecated)] let Self #pat = self; #display",
         {use_as_display(display.uses_as_display), fields_pat(input_.fields), rendered});
-    return display_impl(body, display.field_traits);
+    append_display_impl(out, body, display.field_traits);
   }
 
-  TokenStream display_impl(const TokenStream& body, const FieldTraits& traits) const {
+  void append_display_impl(TokenStream& out, const TokenStream& body,
+                           const FieldTraits& traits) const {
     InferredBounds display_bounds;
     insert_display_bounds(display_bounds, tokens_, input_.fields, traits);
-    return trait_impl(header_, quote("::core::fmt::Display"),
+    append_trait_impl(out, header_, quote("::core::fmt::Display"),
                       display_bounds.augment_where_clause(*input_.item),
                       quote("#[allow(clippy::used_underscore_binding)] "
                             "fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) "
@@ -97,10 +108,10 @@ class StructExpansion {
                             {body}));
   }
 
-  TokenStream from_impl_if_any() const {
+  void append_from_impl_if_any(TokenStream& out) const {
     const Field* from = from_field(input_);
-    if (!from) return {};
-    return from_impl(header_, tokens_, header_.ty, *from, distinct_backtrace_field(input_));
+    if (!from) return;
+    append_from_impl(out, header_, tokens_, header_.ty, *from, distinct_backtrace_field(input_));
   }
 
   const Struct& input_;

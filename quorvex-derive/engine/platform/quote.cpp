@@ -116,7 +116,7 @@ class TemplateWriter {
       template_fault("more placeholders than fragments", tmpl_);
       return;
     }
-    out_.append((next_++)->tokens());
+    (next_++)->append_to(out_);
   }
 
   void write_punct() {
@@ -180,7 +180,7 @@ TokenStream quote_spanned(SpanId span, std::string_view tmpl,
   // Template tokens average over two characters each, so this bound usually holds the whole
   // result: a stream that grew by doubling would allocate several times for one template.
   size_t records = tmpl.size() / 2;
-  for (const Fragment& fragment : fragments) records += fragment.tokens().size();
+  for (const Fragment& fragment : fragments) records += fragment.known_size();
   TokenStream out;
   out.reserve_more(records);
   quote_spanned(out, span, tmpl, fragments);

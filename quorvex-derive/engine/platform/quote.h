@@ -15,14 +15,39 @@
 
 namespace quorvex::platform {
 
-// One interpolated piece of a template: a token stream, kept by reference for the call.
+// One interpolated piece of a template: a token stream, kept by reference for the call, or a
+// writer that puts its tokens straight into the output when the template reaches its placeholder.
+// A writer suits a large piece used once (the arms of a match, the methods of an impl): built as a
+// stream of its own, it would be copied once more into every template around it.
 class Fragment {
  public:
   Fragment(const TokenStream& tokens) : tokens_(&tokens) {}  // NOLINT: implicit by design.
-  const TokenStream& tokens() const { return *tokens_; }
+
+  // `write(out)` must append whole trees only; `write` is kept by reference for the call.
+  template <typename Write>
+  static Fragment written_by(const Write& write) {
+    return Fragment(&write, [](const void* writer, TokenStream& out) {
+      (*static_cast<const Write*>(writer))(out);
+    });
+  }
+
+  void append_to(TokenStream& out) const {
+    if (write_) {
+      write_(writer_, out);
+    } else {
+      out.append(*tokens_);
+    }
+  }
+  // The records the fragment is known to add: a writer's are not known until it has written.
+  size_t known_size() const { return write_ ? 0 : tokens_->size(); }
 
  private:
-  const TokenStream* tokens_;
+  using WriteFunction = void (*)(const void* writer, TokenStream& out);
+  Fragment(const void* writer, WriteFunction write) : writer_(writer), write_(write) {}
+
+  const TokenStream* tokens_ = nullptr;
+  const void* writer_ = nullptr;
+  WriteFunction write_ = nullptr;
 };
 
 // Appends the template to `out`, its own tokens at the call site.

@@ -70,6 +70,23 @@ TEST(Quote, PlaceholdersTakeTheFragmentsInOrder) {
             "f ( Wrapper , [ < T , 'a > ] )");
 }
 
+// A writer runs where its placeholder stands, inside the groups the template has open there, and
+// the groups around it close after what it wrote.
+TEST(Quote, WrittenFragmentsWriteAtTheirPlaceholder) {
+  Source ty("Wrapper");
+  Source a("A");
+  Source b("B");
+  auto arms = [&](TokenStream& out) {
+    for (const Source* name : {&a, &b}) quote(out, "#[cfg(x)] #name => {},", {name->tokens});
+  };
+  TokenStream out =
+      quote("match #ty { #arms } #ty", {ty.tokens, Fragment::written_by(arms), ty.tokens});
+  EXPECT_EQ(print(out),
+            "match Wrapper { # [ cfg ( x ) ] A => { } , # [ cfg ( x ) ] B => { } , } Wrapper");
+  ASSERT_TRUE(out[2].is_group(Delimiter::Brace));
+  EXPECT_EQ(out.tree_end(2), out.size() - 1);
+}
+
 TEST(Quote, TemplateTokensCarryTheGivenSpanAndFragmentsKeepTheirs) {
   Source field("inner");
   const SpanId field_span = field.tokens[0].span;
