@@ -21,6 +21,7 @@
 #include "platform/syntax.h"
 #include "tests/test_support.h"
 #include "tests/token_checker.h"
+#include "tests/wire_input.h"
 
 namespace quorvex {
 namespace {
@@ -285,53 +286,10 @@ TEST(Pathological, RefusesInvisibleGroupsNestedTooDeep) {
 
 // ---- Through the wire ---------------------------------------------------------------------------
 
-// The bridge's side of the wire: the input records of `tokens`.
-std::vector<uint8_t> wire_input(const TokenStream& tokens) {
-  std::vector<uint8_t> bytes = {'Q', 'V', 'X', '1'};
-  auto u32 = [&](uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(value >> shift));
-  };
-  auto text = [&](std::string_view text) {
-    u32(static_cast<uint32_t>(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-  };
-  std::vector<size_t> ends;
-  for (size_t at = 0; at <= tokens.size(); ++at) {
-    for (; !ends.empty() && ends.back() == at; ends.pop_back()) bytes.push_back(5);
-    if (at == tokens.size()) break;
-    const Token& token = tokens[at];
-    bytes.push_back(static_cast<uint8_t>(static_cast<int>(token.kind) + 1));
-    switch (token.kind) {
-      case TokenKind::Ident:
-        u32(token.span);
-        bytes.push_back(token.raw ? 1 : 0);
-        text(token.text);
-        break;
-      case TokenKind::Punct:
-        u32(token.span);
-        bytes.push_back(static_cast<uint8_t>(token.text[0]));
-        bytes.push_back(token.is_joint() ? 1 : 0);
-        break;
-      case TokenKind::Literal:
-        u32(token.span);
-        text(token.text);
-        break;
-      case TokenKind::Group:
-        bytes.push_back(static_cast<uint8_t>(token.delimiter));
-        u32(token.span);
-        u32(token.open);
-        u32(token.close);
-        ends.push_back(tokens.tree_end(at));
-        break;
-    }
-  }
-  return bytes;
-}
-
 // The engine's answer to `input` through its C door: well-formed, and holding `text` (an
 // identifier or literal that the engine writes itself) `times` times.
 void expect_wire_answer(const TokenStream& input, std::string_view text, size_t times) {
-  std::vector<uint8_t> bytes = wire_input(input);
+  std::vector<uint8_t> bytes = testing::encode_input(input);
   QuorvexBuffer answer{nullptr, 0};
   ASSERT_EQ(QUORVEX_OK, quorvex_derive_error(bytes.data(), bytes.size(), &answer));
   EXPECT_EQ(std::nullopt,

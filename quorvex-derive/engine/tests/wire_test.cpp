@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "tests/wire_input.h"
 
 namespace quorvex::platform {
 namespace {
@@ -45,33 +46,6 @@ struct Bytes {
   Bytes& close() { return u8(5); }
 };
 
-// The input encoding of a whole stream, the bridge's side of decode_input.
-std::vector<uint8_t> encode_as_input(const TokenStream& tokens) {
-  Bytes out;
-  std::vector<size_t> ends;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    for (; !ends.empty() && ends.back() == i; ends.pop_back()) out.close();
-    const Token& t = tokens[i];
-    switch (t.kind) {
-      case TokenKind::Ident:
-        out.ident(t.text, t.span, t.raw);
-        break;
-      case TokenKind::Punct:
-        out.punct(t.text[0], t.is_joint(), t.span);
-        break;
-      case TokenKind::Literal:
-        out.literal(t.text, t.span);
-        break;
-      case TokenKind::Group:
-        out.open(t.delimiter, t.span, t.open, t.close);
-        ends.push_back(tokens.tree_end(i));
-        break;
-    }
-  }
-  for (; !ends.empty(); ends.pop_back()) out.close();
-  return out.data;
-}
-
 // Every field that the wire carries, so that a round trip that loses one shows up in a diff.
 std::string describe_records(const TokenStream& tokens) {
   std::string out;
@@ -98,7 +72,7 @@ TEST(WireDecode, RoundTripsWhatTheLexerReads) {
   };
   for (const char* text : kSources) {
     Source source(text);
-    std::vector<uint8_t> bytes = encode_as_input(source.tokens);
+    std::vector<uint8_t> bytes = testing::encode_input(source.tokens);
     auto decoded = decode_input(bytes);
     ASSERT_TRUE(decoded.ok()) << text << ": " << decoded.error().message;
     EXPECT_EQ(print(decoded.value()), print(source.tokens)) << text;
@@ -326,7 +300,7 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
   };
   for (const Case& c : kCases) {
     Source source(c.input);
-    auto decoded = decode_input(encode_as_input(source.tokens));
+    auto decoded = decode_input(testing::encode_input(source.tokens));
     ASSERT_TRUE(decoded.ok()) << c.name;
     EXPECT_EQ(describe_answer(encode_output(c.build(decoded.value()))), c.expected) << c.name;
   }
