@@ -13,7 +13,7 @@ fn main() -> ExitCode {
     let library = engine_build::EngineLibrary {
         library: "quorvex_viewer",
         engine: Path::new("../quorvex-derive/engine"),
-        source_dirs: &["platform", "derive", "capi", "viewer"],
+        source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
     };
     match library.build() {
         Ok(()) => ExitCode::SUCCESS,

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/lexer.h"
+#include "lexer/lexer.h"
 #include "platform/token.h"
 #include "tests/wire_input.h"
 
@@ -169,7 +169,8 @@ std::span<const Growth> growth_cases() {
 std::vector<uint8_t> wire_input(std::string_view source) {
   auto lexed = platform::lex(source);
   if (!lexed.ok()) {
-    std::fprintf(stderr, "benchmark input does not lex: %s\n", lexed.error().message.c_str());
+    std::fprintf(stderr, "benchmark input does not lex: %s\n",
+                 quorvex::testing::str(lexed.error().message).c_str());
     std::abort();
   }
   return testing::encode_input(lexed.value().tokens);

@@ -2,17 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <span>
-#include <vector>
 
 #include "derive/lib.h"
+#include "platform/arena.h"
 #include "platform/wire.h"
 
 namespace {
 
-// Copies the answer into memory that C can free: the vector's own allocator is not part of the
-// ABI.
-int hand_over(const std::vector<uint8_t>& answer, QuorvexBuffer* output) {
+using quorvex::platform::Slice;
+using quorvex::platform::Vec;
+
+// Copies the answer into memory that C can free: the arena's memory ends with the call.
+int hand_over(const Vec<uint8_t>& answer, QuorvexBuffer* output) {
   auto* data = static_cast<uint8_t*>(std::malloc(answer.size()));
   if (data == nullptr) return QUORVEX_INTERNAL_FAULT;
   std::memcpy(data, answer.data(), answer.size());
@@ -20,10 +21,14 @@ int hand_over(const std::vector<uint8_t>& answer, QuorvexBuffer* output) {
   return QUORVEX_OK;
 }
 
-int expand(std::span<const uint8_t> input, QuorvexBuffer* output) {
+// Everything one expansion builds lives in its arena and is released on return.
+int expand(Slice<uint8_t> input, QuorvexBuffer* output) {
+  quorvex::platform::Arena arena;
+  quorvex::platform::ArenaScope scope(arena);
   auto tokens = quorvex::platform::decode_input(input);
   if (!tokens.ok()) return QUORVEX_MALFORMED_INPUT;
-  auto answer = quorvex::platform::encode_output(quorvex::derive::derive_error(tokens.value()));
+  auto answer =
+      quorvex::platform::encode_output(quorvex::derive::derive_error(tokens.value()).tokens);
   return hand_over(answer, output);
 }
 

@@ -2,6 +2,7 @@
 
 #include "derive/fmt.h"
 #include "derive/generics.h"
+#include "platform/move.h"
 #include "platform/quote.h"
 #include "platform/span_range.h"
 
@@ -35,18 +36,17 @@ Result<Field> field_from_parsed(const TokenStream& tokens, uint32_t position,
   member.name_token = field.name;
   member.index = position;
   member.span = span;
-  return Field{&field, std::move(attrs), member, &field.type, scope.intersects(field.type)};
+  return Field{&field, move(attrs), member, &field.type, scope.intersects(field.type)};
 }
 
-Result<std::vector<Field>> fields_from_parsed(const TokenStream& tokens,
-                                              const platform::Fields& declared,
-                                              const ParamsInScope& scope, SpanId span) {
-  std::vector<Field> fields;
+Result<Vec<Field>> fields_from_parsed(const TokenStream& tokens, const platform::Fields& declared,
+                                      const ParamsInScope& scope, SpanId span) {
+  Vec<Field> fields;
   fields.reserve(declared.fields.size());
   for (const platform::Field& field : declared.fields) {
     auto position = static_cast<uint32_t>(fields.size());
     QV_TRY(Field built, field_from_parsed(tokens, position, field, scope, span));
-    fields.push_back(std::move(built));
+    fields.push_back(move(built));
   }
   return fields;
 }
@@ -55,8 +55,8 @@ Result<Variant> variant_from_parsed(const TokenStream& tokens, const platform::V
                                     const ParamsInScope& scope, SpanId enum_span) {
   QV_TRY(Attrs attrs, get(tokens, variant.attrs));
   SpanId span = attrs.span().value_or(enum_span);
-  QV_TRY(std::vector<Field> fields, fields_from_parsed(tokens, variant.fields, scope, span));
-  return Variant{&variant, std::move(attrs), variant.name, std::move(fields)};
+  QV_TRY(Vec<Field> fields, fields_from_parsed(tokens, variant.fields, scope, span));
+  return Variant{&variant, move(attrs), variant.name, move(fields)};
 }
 
 // A variant without a display of its own gets a fresh copy of the enum's, rewritten against its
@@ -75,9 +75,9 @@ Result<Struct> struct_from_parsed(const DeriveInput& item) {
   QV_TRY(Attrs attrs, get(tokens, item.attrs));
   ParamsInScope scope(item);
   SpanId span = attrs.span().value_or(platform::kCallSite);
-  QV_TRY(std::vector<Field> fields, fields_from_parsed(tokens, item.fields, scope, span));
+  QV_TRY(Vec<Field> fields, fields_from_parsed(tokens, item.fields, scope, span));
   if (attrs.display) expand_shorthand(*attrs.display, fields);
-  return Struct{std::move(attrs), item.name, &item, std::move(fields)};
+  return Struct{move(attrs), item.name, &item, move(fields)};
 }
 
 Result<Enum> enum_from_parsed(const DeriveInput& item) {
@@ -85,27 +85,34 @@ Result<Enum> enum_from_parsed(const DeriveInput& item) {
   QV_TRY(Attrs attrs, get(tokens, item.attrs));
   ParamsInScope scope(item);
   SpanId span = attrs.span().value_or(platform::kCallSite);
-  std::vector<Variant> variants;
+  Vec<Variant> variants;
   variants.reserve(item.variants.size());
   for (const platform::Variant& declared : item.variants) {
     QV_TRY(Variant variant, variant_from_parsed(tokens, declared, scope, span));
     inherit(variant, attrs);
-    variants.push_back(std::move(variant));
+    variants.push_back(move(variant));
   }
-  return Enum{std::move(attrs), item.name, &item, std::move(variants)};
+  return Enum{move(attrs), item.name, &item, move(variants)};
 }
 
 }  // namespace
+
+Str positional_binding(uint32_t index) {
+  platform::TextBuffer name;
+  name += '_';
+  name.append_decimal(index);
+  return name.text();
+}
 
 Result<Input> input_from_parsed(const DeriveInput& item) {
   switch (item.body) {
     case DeriveInput::Body::Struct: {
       QV_TRY(Struct built, struct_from_parsed(item));
-      return Input{.is_enum = false, .struct_item = std::move(built), .enum_item = {}};
+      return Input{.is_enum = false, .struct_item = move(built), .enum_item = {}};
     }
     case DeriveInput::Body::Enum: {
       QV_TRY(Enum built, enum_from_parsed(item));
-      return Input{.is_enum = true, .struct_item = {}, .enum_item = std::move(built)};
+      return Input{.is_enum = true, .struct_item = {}, .enum_item = move(built)};
     }
     case DeriveInput::Body::Union:
       break;

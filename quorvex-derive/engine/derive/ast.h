@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "derive/attr.h"
 #include "platform/result.h"
@@ -17,7 +16,7 @@ using platform::Type;
 // How generated code names a field: by name (an identifier token of the item) or by position.
 struct Member {
   // Named: the index of the name's identifier token in the item's stream.
-  std::optional<uint32_t> name_token;
+  platform::Opt<uint32_t> name_token;
   uint32_t index = 0;  // Positional: the position.
   // Positional: one span shared by the whole list, so that every `self.N` points where the user
   // wrote the message: the node's display literal, else its `transparent` keyword, else (for a
@@ -27,7 +26,7 @@ struct Member {
 
   bool is_named() const { return name_token.has_value(); }
   // Named only: the identifier's text (without `r#`) and whether it is raw.
-  std::string_view name() const { return (*tokens)[*name_token].text; }
+  Str name() const { return (*tokens)[*name_token].text; }
   bool raw() const { return (*tokens)[*name_token].raw; }
   // Names with the same text (raw-ness included), or positions with the same number.
   friend bool operator==(const Member& a, const Member& b);
@@ -47,21 +46,21 @@ struct Variant {
   const platform::Variant* declaration = nullptr;
   Attrs attrs;
   uint32_t name = 0;  // Identifier token of the variant's name.
-  std::vector<Field> fields;
+  Vec<Field> fields;
 };
 
 struct Struct {
   Attrs attrs;
   uint32_t name = 0;                  // Identifier token of the item's name.
   const DeriveInput* item = nullptr;  // Its generics and tokens.
-  std::vector<Field> fields;
+  Vec<Field> fields;
 };
 
 struct Enum {
   Attrs attrs;
   uint32_t name = 0;
   const DeriveInput* item = nullptr;
-  std::vector<Variant> variants;
+  Vec<Variant> variants;
 };
 
 // The modelled item: a struct or an enum, as `is_enum` says; the other member stays empty. Plain
@@ -74,5 +73,8 @@ struct Input {
 };
 
 Result<Input> input_from_parsed(const DeriveInput& item);
+
+// `_N`, the variable that generated code binds positional field N to.
+Str positional_binding(uint32_t index);
 
 }  // namespace quorvex::derive

@@ -1,14 +1,12 @@
 #include "derive/attr.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <string>
-#include <string_view>
-
+#include "derive/ast.h"
+#include "platform/keywords.h"
+#include "platform/literal.h"
+#include "platform/move.h"
 #include "platform/quote.h"
+#include "platform/sort.h"
 #include "platform/span_range.h"
-#include "platform/spelling.h"
 
 namespace quorvex::derive {
 
@@ -23,40 +21,27 @@ using platform::Token;
 namespace {
 
 // Indexed by Trait: the enumeration's order is the table's order.
-constexpr std::array<std::string_view, 9> kTraitNames = {
+constexpr Str kTraitNames[] = {
     "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
     "Pointer", "Binary",  "LowerExp", "UpperExp",
 };
-static_assert(kTraitNames.size() == static_cast<size_t>(Trait::UpperExp) + 1);
+static_assert(sizeof(kTraitNames) / sizeof(kTraitNames[0]) ==
+              static_cast<size_t>(Trait::UpperExp) + 1);
 
-// After these keywords, and after punctuation starting with one of these characters, the next
-// token begins an expression, so a leading dot there is member shorthand.
-constexpr std::string_view kExprStartKeywords[] = {
-    "break", "continue", "if", "in", "match", "mut", "return", "while",
-};
-constexpr std::string_view kExprStartPunct = "+&!^,/=><|%;*-";
-
-bool is_reserved(std::string_view word) {
-  for (std::string_view reserved : platform::kNotFieldNames) {
-    if (reserved == word) return true;
-  }
-  return false;
-}
+// After punctuation starting with one of these characters (and after the keywords flagged so), the
+// next token begins an expression, so a leading dot there is member shorthand.
+constexpr Str kExprStartPunct = "+&!^,/=><|%;*-";
 
 // An identifier that can name a field: raw identifiers always can.
 bool is_field_name(const Token& token) {
-  return token.is_ident() && (token.raw || !is_reserved(token.text));
+  return token.is_ident() && (token.raw || !platform::is_keyword(token.text));
 }
 
 bool begins_expr_after(const Token& token) {
   if (token.is_ident()) {
-    if (token.raw) return false;
-    for (std::string_view keyword : kExprStartKeywords) {
-      if (token.text == keyword) return true;
-    }
-    return false;
+    return !token.raw && (platform::keyword_flags(token.text) & platform::kBeginsExpression) != 0;
   }
-  return token.is_punct() && kExprStartPunct.find(token.text[0]) != std::string_view::npos;
+  return token.is_punct() && kExprStartPunct.find(token.text[0]) != Str::npos;
 }
 
 // Rust's numeric literal spellings, as far as member shorthand needs them.
@@ -65,7 +50,7 @@ struct NumberLiteral {
   bool has_digits = false;
   bool fits_u32 = true;
   uint32_t value = 0;  // Integers only, when it fits.
-  std::string_view suffix;
+  Str suffix;
 };
 
 int digit_value(char c) {
@@ -77,8 +62,8 @@ int digit_value(char c) {
 
 // Reads `spelling` as an integer (with its base prefix, underscores and suffix) or recognizes it
 // as a float; nothing when it is no number at all.
-std::optional<NumberLiteral> read_number(std::string_view spelling) {
-  if (spelling.empty() || spelling[0] < '0' || spelling[0] > '9') return std::nullopt;
+Opt<NumberLiteral> read_number(Str spelling) {
+  if (spelling.empty() || spelling[0] < '0' || spelling[0] > '9') return platform::nothing;
   uint32_t base = 10;
   size_t at = 0;
   if (spelling.size() > 1 && spelling[0] == '0') {
@@ -109,11 +94,11 @@ std::optional<NumberLiteral> read_number(std::string_view spelling) {
 }
 
 // An unsuffixed integer that fits in 32 bits.
-std::optional<uint32_t> plain_index(std::string_view text) {
-  auto number = read_number(text);
+Opt<uint32_t> plain_index(Str text) {
+  Opt<NumberLiteral> number = read_number(text);
   if (!number || number->is_float || !number->has_digits || !number->suffix.empty() ||
       !number->fits_u32) {
-    return std::nullopt;
+    return platform::nothing;
   }
   return number->value;
 }
@@ -131,7 +116,7 @@ bool is_float_literal(const Token* token) {
 }
 
 void push_binding(TokenStream& out, uint32_t index, SpanId span) {
-  platform::push_owned_ident(out, "_" + std::to_string(index), span);
+  out.push_ident(positional_binding(index), span);
 }
 
 // `.N` after the dot was consumed: the binding `_N`.
@@ -151,9 +136,9 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
   ParseStream trial = input.fork();
   trial.next_punct(".");
   const Token& literal = trial.tokens()[*trial.next_literal()];
-  std::string_view text = literal.text;
+  Str text = literal.text;
   size_t dot = text.find('.');
-  if (dot == std::string_view::npos) return false;
+  if (dot == Str::npos) return false;
   auto first = plain_index(text.substr(0, dot));
   auto second = plain_index(text.substr(dot + 1));
   if (!first || !second) return false;
@@ -169,7 +154,7 @@ Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, Token
 Status copy_group(ParseStream& input, size_t depth, TokenStream& out) {
   size_t at = *input.next_tree();
   const Token& group = input.tokens()[at];
-  if (depth >= platform::kMaxNesting) return Error::at(group.open, "nesting too deep");
+  if (depth >= platform::kMaxNesting) return platform::nesting_too_deep(group.open);
   size_t opened = out.open_group(group.delimiter, group.span, group.open, group.close);
   ParseStream contents = ParseStream::inside(input.tokens(), at);
   QV_CHECK(copy_expr_tokens(contents, true, depth + 1, out));
@@ -219,7 +204,7 @@ Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, Token
 }
 
 // A path names a helper attribute only when it is exactly that one plain identifier.
-bool path_is(const TokenStream& tokens, const platform::Path& path, std::string_view name) {
+bool path_is(const TokenStream& tokens, const platform::Path& path, Str name) {
   return !path.leading_colon && path.segments.size() == 1 &&
          path.segments[0].arguments == platform::PathSegment::Arguments::None &&
          tokens[path.segments[0].ident].is_ident(name);
@@ -227,17 +212,17 @@ bool path_is(const TokenStream& tokens, const platform::Path& path, std::string_
 
 // The helper attributes that are written bare: `#[source]`, `#[backtrace]`, `#[from]`.
 struct BareHelper {
-  std::string_view name;
+  Str name;
   const Attribute* Attrs::*slot;
-  std::string_view duplicate;
+  Str duplicate;
   // `#[from(...)]` and `#[from = ...]` belong to other derives and are left alone.
   bool skip_when_not_bare;
 };
-constexpr std::array<BareHelper, 3> kBareHelpers = {{
+constexpr BareHelper kBareHelpers[] = {
     {"source", &Attrs::source, "duplicate #[source] attribute", false},
     {"backtrace", &Attrs::backtrace, "duplicate #[backtrace] attribute", false},
     {"from", &Attrs::from, "duplicate #[from] attribute", true},
-}};
+};
 
 Status parse_bare_helper(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute,
                          const BareHelper& helper) {
@@ -247,7 +232,7 @@ Status parse_bare_helper(Attrs& attrs, const TokenStream& tokens, const Attribut
     return Error::at(args.is_group() ? args.open : args.span, "unexpected token in attribute");
   }
   if (attrs.*helper.slot) {
-    return Error::over(whole_attribute(tokens, attribute), std::string(helper.duplicate));
+    return Error::over(whole_attribute(tokens, attribute), helper.duplicate);
   }
   attrs.*helper.slot = &attribute;
   return Ok{};
@@ -286,25 +271,11 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
     return Error::over(whole_attribute(tokens, attribute),
                        "only one #[error(...)] attribute is allowed");
   }
-  attrs.display = std::move(display);
+  attrs.display = move(display);
   return Ok{};
 }
 
 }  // namespace
-
-Display::Display() = default;
-Display::Display(const Display& other) = default;
-Display::Display(Display&& other) noexcept = default;
-Display& Display::operator=(const Display& other) = default;
-Display& Display::operator=(Display&& other) noexcept = default;
-Display::~Display() = default;
-
-Attrs::Attrs() = default;
-Attrs::Attrs(const Attrs& other) = default;
-Attrs::Attrs(Attrs&& other) noexcept = default;
-Attrs& Attrs::operator=(const Attrs& other) = default;
-Attrs& Attrs::operator=(Attrs&& other) noexcept = default;
-Attrs::~Attrs() = default;
 
 FieldTraits::FieldTraits(std::initializer_list<value_type> entries) {
   for (const value_type& entry : entries) insert(entry);
@@ -316,9 +287,18 @@ bool FieldTraits::insert(value_type entry) {
     entries_.push_back(entry);
     return true;
   }
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), entry);
+  auto less = [](const value_type& a, const value_type& b) { return a < b; };
+  value_type* at = platform::lower_bound(entries_.begin(), entries_.end(), entry, less);
   if (*at == entry) return false;
   entries_.insert(at, entry);
+  return true;
+}
+
+bool operator==(const FieldTraits& a, const FieldTraits& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!(a.entries_[i] == b.entries_[i])) return false;
+  }
   return true;
 }
 
@@ -341,17 +321,17 @@ void Display::render(TokenStream& out) const {
   }
 }
 
-std::optional<SpanId> Attrs::span() const {
+Opt<SpanId> Attrs::span() const {
   if (display) return display->literal_span();
   if (transparent) return transparent->keyword_span;
-  return std::nullopt;
+  return platform::nothing;
 }
 
 SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute) {
   return platform::span_range(tokens, attribute.range);
 }
 
-Result<Attrs> get(const TokenStream& tokens, std::span<const Attribute> attributes) {
+Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes) {
   Attrs attrs;
   for (const Attribute& attribute : attributes) {
     if (path_is(tokens, attribute.path, "error")) {

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
-#include <span>
-#include <utility>
-#include <vector>
 
+#include "platform/move.h"
+#include "platform/opt.h"
 #include "platform/parse_stream.h"
 #include "platform/result.h"
 #include "platform/syntax.h"
@@ -17,10 +15,15 @@
 namespace quorvex::derive {
 
 using platform::Attribute;
+using platform::move;
+using platform::Opt;
 using platform::Result;
+using platform::Slice;
 using platform::SpanId;
 using platform::Status;
+using platform::Str;
 using platform::TokenStream;
+using platform::Vec;
 
 // The nine formatting traits, in their comparison order.
 enum class Trait : uint8_t {
@@ -42,9 +45,19 @@ TokenStream trait_tokens(Trait trait);
 // A set of (field position, trait), ordered by position and then by trait. A sorted vector rather
 // than a std::set: a display holds a handful of entries, found mostly in order, and displays are
 // copied and moved through every step of the model, where a tree's code weighs on each.
+struct FieldTrait {
+  uint32_t position;
+  Trait trait;
+
+  friend bool operator==(const FieldTrait& a, const FieldTrait& b) = default;
+  friend bool operator<(const FieldTrait& a, const FieldTrait& b) {
+    return a.position != b.position ? a.position < b.position : a.trait < b.trait;
+  }
+};
+
 class FieldTraits {
  public:
-  using value_type = std::pair<uint32_t, Trait>;
+  using value_type = FieldTrait;
 
   FieldTraits() = default;
   FieldTraits(std::initializer_list<value_type> entries);
@@ -53,25 +66,16 @@ class FieldTraits {
   bool insert(value_type entry);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
-  std::vector<value_type>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<value_type>::const_iterator end() const { return entries_.end(); }
-  friend bool operator==(const FieldTraits& a, const FieldTraits& b) = default;
+  const value_type* begin() const { return entries_.begin(); }
+  const value_type* end() const { return entries_.end(); }
+  friend bool operator==(const FieldTraits& a, const FieldTraits& b);
 
  private:
-  std::vector<value_type> entries_;  // Sorted, without repeats.
+  Vec<value_type> entries_;  // Sorted, without repeats.
 };
 
 // One parsed `#[error("...")]`.
 struct Display {
-  // Defined out of line: a display travels by value through every step of the model, and its
-  // members' moves and destructors written out at each step added to the code of every one.
-  Display();
-  Display(const Display& other);
-  Display(Display&& other) noexcept;
-  Display& operator=(const Display& other);
-  Display& operator=(Display&& other) noexcept;
-  ~Display();
-
   const Attribute* attribute = nullptr;
   // The format string: a stream holding exactly one string-literal token (its spelling and span).
   TokenStream format_literal;
@@ -94,29 +98,21 @@ struct Transparent {
 };
 
 struct Attrs {
-  // Out of line, as for Display.
-  Attrs();
-  Attrs(const Attrs& other);
-  Attrs(Attrs&& other) noexcept;
-  Attrs& operator=(const Attrs& other);
-  Attrs& operator=(Attrs&& other) noexcept;
-  ~Attrs();
-
-  std::optional<Display> display;
+  Opt<Display> display;
   const Attribute* source = nullptr;
   const Attribute* backtrace = nullptr;
   const Attribute* from = nullptr;
-  std::optional<Transparent> transparent;
+  Opt<Transparent> transparent;
 
   // The display literal's span, else the transparent keyword's span, else nothing.
-  std::optional<SpanId> span() const;
+  Opt<SpanId> span() const;
 };
 
 // The whole attribute, from its `#` to its closing `]`.
 platform::SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute);
 
 // Collects the helper attributes of one node, in source order, from the item's token stream.
-Result<Attrs> get(const TokenStream& tokens, std::span<const Attribute> attributes);
+Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes);
 Status parse_error_attribute(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute);
 // Copies the rest of `input` with `.name`, `.0` and `.0.1` member shorthand rewritten.
 Result<TokenStream> parse_token_expr(platform::ParseStream& input, bool begin_expr);

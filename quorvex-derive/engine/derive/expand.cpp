@@ -6,23 +6,23 @@
 
 namespace quorvex::derive {
 
-TokenStream derive(const DeriveInput& item) {
+Expansion derive(const DeriveInput& item) {
   Result<TokenStream> expanded = try_expand(item);
-  if (expanded.ok()) return std::move(expanded).value();
-  return fallback(item, std::move(expanded).error());
+  if (expanded.ok()) return {expanded.take(), platform::nothing};
+  return {fallback(item, expanded.error()), expanded.error()};
 }
 
 Result<TokenStream> try_expand(const DeriveInput& item) {
   QV_TRY(Input input, input_from_parsed(item));
   QV_CHECK(validate(input));
-  if (input.is_enum) return impl_enum(std::move(input.enum_item));
-  return impl_struct(std::move(input.struct_item));
+  if (input.is_enum) return impl_enum(move(input.enum_item));
+  return impl_struct(move(input.struct_item));
 }
 
 // Stand-by implementations keep the type usable as an error while the user fixes the diagnostic,
 // so that it is the only error the compiler reports. The `'workaround` predicate makes the
 // error-trait impl's `Debug` requirement a bound rather than an immediate error.
-TokenStream fallback(const DeriveInput& item, Error error) {
+TokenStream fallback(const DeriveInput& item, const Error& error) {
   TokenStream out;
   append_compile_error(out, error);
   TokenStream ty, impl_generics, ty_generics, item_predicates, where_clause;

@@ -1,7 +1,5 @@
 // The implementations derived for an enum: the error trait whose methods match over the variants,
 // `Display` when the enum has a display (Enum::has_display), and `From` per `#[from]` variant.
-#include <algorithm>
-
 #include "derive/expand.h"
 #include "derive/expand_helpers.h"
 #include "derive/span.h"
@@ -147,10 +145,11 @@ class EnumExpansion {
     for (const Variant& variant : input_.variants) {
       insert_display_bounds(display_bounds, tokens_, variant.fields, display_traits(variant));
     }
-    bool any_as_display =
-        std::any_of(input_.variants.begin(), input_.variants.end(), [](const Variant& variant) {
-          return variant.attrs.display && variant.attrs.display->uses_as_display;
-        });
+    bool any_as_display = false;
+    for (const Variant& variant : input_.variants) {
+      any_as_display =
+          any_as_display || (variant.attrs.display && variant.attrs.display->uses_as_display);
+    }
     // Matching on `*self` makes the match over no variants exhaustive for an uninhabited type.
     TokenStream void_deref = input_.variants.empty() ? quote("*") : TokenStream();
     auto arms = each_arm(&EnumExpansion::append_display_arm);
@@ -167,10 +166,11 @@ class EnumExpansion {
                       Fragment::written_by(method));
   }
 
-  // A variant without a display attribute is transparent: it displays its only field.
-  static const FieldTraits& display_traits(const Variant& variant) {
-    static const FieldTraits kOnlyFieldDisplayed = {{0, Trait::Display}};
-    return variant.attrs.display ? variant.attrs.display->field_traits : kOnlyFieldDisplayed;
+  // A variant without a display attribute is transparent: it displays its only field. Built for
+  // each call, as everything in an expansion's arena is: a static would outlive its arena.
+  static FieldTraits display_traits(const Variant& variant) {
+    if (variant.attrs.display) return variant.attrs.display->field_traits;
+    return FieldTraits{{0, Trait::Display}};
   }
 
   void append_display_arm(TokenStream& out, const Variant& variant) const {

@@ -1,7 +1,5 @@
 #include "derive/expand_helpers.h"
 
-#include <string>
-
 #include "derive/span.h"
 #include "platform/quote.h"
 
@@ -103,7 +101,7 @@ TokenStream field_binding(const Member& member) {
 
 void append_field_binding(TokenStream& out, const Member& member) {
   if (member.is_named()) return member.append_to(out);
-  platform::push_owned_ident(out, "_" + std::to_string(member.index), member_span(member));
+  out.push_ident(positional_binding(member.index), member_span(member));
 }
 
 TokenStream member_tokens(const Member& member) {

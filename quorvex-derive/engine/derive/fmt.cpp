@@ -1,14 +1,12 @@
 #include "derive/fmt.h"
 
-#include <algorithm>
-#include <compare>
-#include <cstdint>
-#include <map>
-#include <set>
-#include <utility>
-
 #include "derive/scan_expr.h"
+#include "platform/chars.h"
+#include "platform/keywords.h"
+#include "platform/literal.h"
 #include "platform/quote.h"
+#include "platform/sort.h"
+#include "platform/text_index.h"
 
 namespace quorvex::derive {
 namespace {
@@ -16,178 +14,24 @@ namespace {
 using platform::Delimiter;
 using platform::ParseStream;
 using platform::Spacing;
+using platform::TextBuffer;
+using platform::TextIndex;
 using platform::Token;
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_ascii_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ident_start(char c) {
-  return is_ascii_letter(c) || c == '_';
-}
-bool is_ident_continue(char c) {
-  return is_ident_start(c) || is_digit(c);
-}
-
-// ---- String literal values ------------------------------------------------------------------
-
-// Escapes that stand for one fixed character.
-struct SimpleEscape {
-  char written;
-  char value;
-};
-constexpr SimpleEscape kSimpleEscapes[] = {
-    {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'\\', '\\'}, {'0', '\0'}, {'\'', '\''}, {'"', '"'},
-};
-
-std::optional<uint32_t> hex_digit(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
-void append_utf8(std::string& out, uint32_t scalar) {
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | (scalar >> 6));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | (scalar >> 12));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (scalar >> 18));
-    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  }
-}
-
-// `\x` is followed by exactly two hex digits and names an ASCII character.
-bool unescape_byte(std::string_view& rest, std::string& out) {
-  if (rest.size() < 2) return false;
-  auto high = hex_digit(rest[0]);
-  auto low = hex_digit(rest[1]);
-  if (!high || !low || *high > 7) return false;
-  out += static_cast<char>(*high * 16 + *low);
-  rest.remove_prefix(2);
-  return true;
-}
-
-// `\u{...}`: one to six hex digits, `_` allowed after the first, naming a Unicode scalar value.
-bool unescape_unicode(std::string_view& rest, std::string& out) {
-  if (rest.empty() || rest[0] != '{') return false;
-  size_t close = rest.find('}');
-  if (close == std::string_view::npos || close == 1 || rest[1] == '_') return false;
-  uint32_t scalar = 0;
-  size_t digits = 0;
-  for (char c : rest.substr(1, close - 1)) {
-    if (c == '_') continue;
-    auto digit = hex_digit(c);
-    if (!digit || ++digits > 6) return false;
-    scalar = scalar * 16 + *digit;
-  }
-  if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return false;
-  append_utf8(out, scalar);
-  rest.remove_prefix(close + 1);
-  return true;
-}
-
-// A backslash at the end of a line continues the string after the next line's indentation.
-void skip_continuation(std::string_view& rest) {
-  size_t kept = rest.find_first_not_of(" \t\n\r");
-  rest.remove_prefix(kept == std::string_view::npos ? rest.size() : kept);
-}
-
-// Resolves the escape after a backslash, which `rest` no longer holds.
-bool unescape(std::string_view& rest, std::string& out) {
-  if (rest.empty()) return false;
-  char kind = rest[0];
-  rest.remove_prefix(1);
-  if (kind == 'x') return unescape_byte(rest, out);
-  if (kind == 'u') return unescape_unicode(rest, out);
-  if (kind == '\n') {
-    skip_continuation(rest);
-    return true;
-  }
-  auto simple = std::find_if(std::begin(kSimpleEscapes), std::end(kSimpleEscapes),
-                             [&](const SimpleEscape& e) { return e.written == kind; });
-  if (simple == std::end(kSimpleEscapes)) return false;
-  out += simple->value;
-  return true;
-}
-
-std::optional<std::string> plain_string_value(std::string_view spelling) {
-  std::string_view rest = spelling.substr(1);
-  std::string value;
-  while (!rest.empty()) {
-    char c = rest[0];
-    rest.remove_prefix(1);
-    // The closing quote must end the spelling: a suffixed string is no format string.
-    if (c == '"') return rest.empty() ? std::optional(std::move(value)) : std::nullopt;
-    if (c != '\\') {
-      value += c;
-    } else if (!unescape(rest, value)) {
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> raw_string_value(std::string_view spelling) {
-  size_t quote = spelling.find_first_not_of('#', 1);
-  if (quote == std::string_view::npos || spelling[quote] != '"') return std::nullopt;
-  size_t hashes = quote - 1;
-  size_t closing = spelling.size() - hashes - 1;
-  if (closing <= quote || spelling[closing] != '"' ||
-      spelling.find_first_not_of('#', closing + 1) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return std::string(spelling.substr(quote + 1, closing - quote - 1));
-}
 
 // ---- Shorthand ------------------------------------------------------------------------------
 
-// A member as the position map compares it: names by text and raw-ness, positions by number.
-struct MemberKey {
-  bool named = false;
-  bool raw = false;
-  std::string_view name;
-  uint32_t index = 0;
-
-  auto operator<=>(const MemberKey&) const = default;
-};
-
-MemberKey positional_key(uint32_t index) {
-  return {false, false, {}, index};
+// A named member as references name it: `r#` in front of a raw one.
+Str key_of(const Member& member) {
+  return member.raw() ? platform::concat("r#", member.name()) : member.name();
 }
-
-MemberKey key_of(const Member& member) {
-  if (!member.is_named()) return positional_key(member.index);
-  return {true, member.raw(), member.name(), 0};
-}
-
-// The key of a name from take_ident, `r#` marking a raw one.
-MemberKey key_of_name(std::string_view text) {
-  bool raw = text.starts_with("r#");
-  return {true, raw, raw ? text.substr(2) : text, 0};
-}
-
-// Words that exist only in plain form: `r#self` and the like are no identifiers.
-constexpr std::string_view kWordsWithoutRawForm[] = {"_", "crate", "self", "Self", "super"};
 
 // Whether `text` from take_ident can be emitted as an identifier naming an argument. Only the raw
 // form can fail: `_` and every keyword are identifiers as plain words.
-bool is_usable_name(std::string_view text) {
+bool is_usable_name(Str text) {
   if (!text.starts_with("r#")) return true;
-  std::string_view body = text.substr(2);
-  return !body.empty() && !is_digit(body[0]) &&
-         std::find(std::begin(kWordsWithoutRawForm), std::end(kWordsWithoutRawForm), body) ==
-             std::end(kWordsWithoutRawForm);
+  Str body = text.substr(2);
+  return !body.empty() && !platform::is_ascii_digit(body[0]) &&
+         (platform::keyword_flags(body) & platform::kNeverRaw) == 0;
 }
 
 struct SpecifierTrait {
@@ -200,18 +44,19 @@ constexpr SpecifierTrait kSpecifierTraits[] = {
 };
 
 // The trait a format specifier (`:?`, `:08x`, empty) asks of its argument.
-Trait trait_of_specifier(std::string_view specifier) {
+Trait trait_of_specifier(Str specifier) {
   if (specifier.empty()) return Trait::Display;
-  auto found = std::find_if(std::begin(kSpecifierTraits), std::end(kSpecifierTraits),
-                            [&](const SpecifierTrait& s) { return s.last == specifier.back(); });
-  return found == std::end(kSpecifierTraits) ? Trait::Display : found->trait;
+  for (const SpecifierTrait& known : kSpecifierTraits) {
+    if (known.last == specifier.back()) return known.trait;
+  }
+  return Trait::Display;
 }
 
-std::optional<uint32_t> parse_u32(std::string_view digits) {
+Opt<uint32_t> parse_u32(Str digits) {
   uint64_t value = 0;
   for (char c : digits) {
     value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
+    if (value > UINT32_MAX) return platform::nothing;
   }
   return static_cast<uint32_t>(value);
 }
@@ -223,21 +68,25 @@ bool ends_with_comma(const TokenStream& tokens) {
 }
 
 // `r#name` becomes a raw identifier, anything else a plain one.
-void push_identifier(TokenStream& out, std::string_view text, SpanId span) {
-  if (text.starts_with("r#")) {
-    out.push_ident(out.own(std::string(text.substr(2))), span, /*raw=*/true);
-  } else {
-    platform::push_owned_ident(out, std::string(text), span);
-  }
+void push_identifier(TokenStream& out, Str text, SpanId span) {
+  bool raw = text.starts_with("r#");
+  out.push_ident(raw ? text.substr(2) : text, span, raw);
 }
+
+// The position of each named field, looked up by its key.
+struct NamedPositions {
+  TextIndex keys;
+  Vec<uint32_t> positions;  // By key number.
+};
 
 // The working state of one expansion.
 struct Rewrite {
-  std::map<MemberKey, uint32_t> positions;
-  std::set<std::string> names;  // Explicit names, then every argument name added.
+  Slice<Field> fields;
+  NamedPositions named;
+  TextIndex names;  // Explicit names, then every argument name added.
   SpanId span;
-  std::string_view rest;
-  std::string text;
+  Str rest;
+  TextBuffer text;
   TokenStream arguments;
   bool trailing_comma;
   bool as_display = false;
@@ -247,18 +96,25 @@ struct Rewrite {
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
   const char* next_close = nullptr;
 
-  std::optional<uint32_t> position_of(const MemberKey& key) const {
-    auto found = positions.find(key);
-    if (found == positions.end()) return std::nullopt;
-    return found->second;
+  // The field that a reference `{N}` names.
+  Opt<uint32_t> position_of(uint32_t index) const {
+    if (index >= fields.size() || fields[index].member.is_named()) return platform::nothing;
+    return index;
+  }
+  // The field that a reference `{name}` names (`r#` in front of a raw name).
+  Opt<uint32_t> position_of(Str name) const {
+    uint32_t number = named.keys.find(name);
+    if (number == TextIndex::kAbsent) return platform::nothing;
+    return named.positions[number];
   }
 
   // Where the first `}` of `rest` stands, if it has one.
-  std::optional<size_t> close_in_rest() {
+  Opt<size_t> close_in_rest() {
     if (next_close == nullptr || next_close < rest.data()) {
-      next_close = rest.data() + std::min(rest.find('}'), rest.size());
+      size_t close = rest.find('}');
+      next_close = rest.data() + (close == Str::npos ? rest.size() : close);
     }
-    if (next_close == rest.data() + rest.size()) return std::nullopt;
+    if (next_close == rest.data() + rest.size()) return platform::nothing;
     return static_cast<size_t>(next_close - rest.data());
   }
 };
@@ -267,7 +123,7 @@ enum class Step : uint8_t { Continue, Stop };
 
 // Appends `, name = binding` (comma unless one ends the list), with `.as_display()` for a plain
 // `{field}`.
-void add_argument(Rewrite& w, std::string_view name, std::string_view binding, bool as_display) {
+void add_argument(Rewrite& w, Str name, Str binding, bool as_display) {
   if (!w.trailing_comma) w.arguments.push_punct(',', Spacing::Alone, w.span);
   push_identifier(w.arguments, name, w.span);
   w.arguments.push_punct('=', Spacing::Alone, w.span);
@@ -282,51 +138,53 @@ void add_argument(Rewrite& w, std::string_view name, std::string_view binding, b
 }
 
 // A reference whose binding name is known; `position` is the field it names, if any.
-Step add_reference(Rewrite& w, const std::string& binding, std::optional<uint32_t> position) {
+Step add_reference(Rewrite& w, Str binding, Opt<uint32_t> position) {
   if (position) {
-    std::optional<size_t> close = w.close_in_rest();
+    Opt<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
     w.traits.insert({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
-  std::string name = binding.starts_with("r#") ? "r_" + binding.substr(2) : binding;
+  Str name = binding.starts_with("r#") ? platform::concat("r_", binding.substr(2)) : binding;
   w.text += name;
-  if (!w.names.insert(name).second) return Step::Continue;
+  bool added = false;
+  w.names.insert(name, added);
+  if (!added) return Step::Continue;
   add_argument(w, name, binding, position && w.rest.starts_with('}'));
   return Step::Continue;
 }
 
 Step rewrite_positional(Rewrite& w) {
-  std::string number = take_int(w.rest);
-  std::optional<uint32_t> index = parse_u32(number);
+  Str number = take_int(w.rest);
+  Opt<uint32_t> index = parse_u32(number);
   if (!index) return Step::Stop;
-  std::optional<uint32_t> position = w.position_of(positional_key(*index));
+  Opt<uint32_t> position = w.position_of(*index);
   if (!position) {
     w.text += number;
     return Step::Continue;
   }
-  return add_reference(w, "_" + std::to_string(*index), position);
+  return add_reference(w, positional_binding(*index), position);
 }
 
 Step rewrite_named(Rewrite& w) {
-  std::string name = take_ident(w.rest);
+  Str name = take_ident(w.rest);
   if (!is_usable_name(name)) return Step::Stop;
-  return add_reference(w, name, w.position_of(key_of_name(name)));
+  return add_reference(w, name, w.position_of(name));
 }
 
 // Reads what follows a `{` that opens a placeholder.
 Step rewrite_placeholder(Rewrite& w) {
   if (w.rest.empty()) return Step::Stop;
-  if (is_digit(w.rest[0])) return rewrite_positional(w);
-  if (is_ident_start(w.rest[0])) return rewrite_named(w);
+  if (platform::is_ascii_digit(w.rest[0])) return rewrite_positional(w);
+  if (platform::is_ident_start(w.rest[0])) return rewrite_named(w);
   return Step::Continue;
 }
 
 // Copies the text up to the next `{` into the rewritten text and handles what follows it; nothing
 // when no `{` is left.
-std::optional<Step> rewrite_next(Rewrite& w) {
+Opt<Step> rewrite_next(Rewrite& w) {
   size_t brace = w.rest.find('{');
-  if (brace == std::string_view::npos) return std::nullopt;
+  if (brace == Str::npos) return platform::nothing;
   w.text += w.rest.substr(0, brace + 1);
   w.rest.remove_prefix(brace + 1);
   if (w.rest.starts_with('{')) {
@@ -337,21 +195,33 @@ std::optional<Step> rewrite_next(Rewrite& w) {
   return rewrite_placeholder(w);
 }
 
-std::map<MemberKey, uint32_t> position_map(std::span<const Field> fields) {
-  std::map<MemberKey, uint32_t> positions;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    positions.insert_or_assign(key_of(fields[i].member), static_cast<uint32_t>(i));
+NamedPositions position_map(Slice<Field> fields) {
+  NamedPositions named;
+  for (uint32_t position = 0; position < fields.size(); ++position) {
+    const Member& member = fields[position].member;
+    if (!member.is_named()) continue;
+    bool added = false;
+    uint32_t number = named.keys.insert(key_of(member), added);
+    if (added) {
+      named.positions.push_back(position);
+    } else {
+      named.positions[number] = position;  // A repeated name means its last field.
+    }
   }
-  return positions;
+  return named;
 }
 
 // ---- Named arguments ------------------------------------------------------------------------
 
 // Names are collected in source order, repeats included, and put in order once at the end.
 void sort_names(FmtArguments& found) {
-  std::vector<std::string>& names = found.explicit_names;
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  Vec<Str>& names = found.explicit_names;
+  platform::sort(names.begin(), names.end(), [](Str a, Str b) { return a < b; });
+  size_t kept = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (kept == 0 || !(names[kept - 1] == names[i])) names[kept++] = names[i];
+  }
+  names.truncate(kept);
 }
 
 // `name =` at `offset` trees ahead, where `=` is not the start of `==`.
@@ -363,13 +233,13 @@ bool named_argument_at(const ParseStream& input, size_t offset) {
   return !(equals->is_joint() && after && after->is_punct('='));
 }
 
-std::string text_as_written(const Token& ident) {
-  return ident.raw ? "r#" + std::string(ident.text) : std::string(ident.text);
+Str text_as_written(const Token& ident) {
+  return ident.raw ? platform::concat("r#", ident.text) : ident.text;
 }
 
 // Reads `name =`, which named_argument_at found, and returns the name as written.
-std::string take_argument_name(ParseStream& input) {
-  std::string name = text_as_written(*input.peek());
+Str take_argument_name(ParseStream& input) {
+  Str name = text_as_written(*input.peek());
   input.next_ident();
   input.next_punct("=");
   return name;
@@ -386,52 +256,45 @@ platform::Result<Reading> read_expression(ParseStream& input) {
 
 }  // namespace
 
-std::string take_int(std::string_view& rest) {
-  size_t end = std::find_if_not(rest.begin(), rest.end(), is_digit) - rest.begin();
-  std::string digits(rest.substr(0, end));
+Str take_int(Str& rest) {
+  size_t end = 0;
+  while (end < rest.size() && platform::is_ascii_digit(rest[end])) ++end;
+  Str digits = rest.substr(0, end);
   rest.remove_prefix(end);
   return digits;
 }
 
-std::string take_ident(std::string_view& rest) {
-  std::string text;
-  if (rest.starts_with("r#")) {
-    text = "r#";
-    rest.remove_prefix(2);
-  }
-  size_t end = std::find_if_not(rest.begin(), rest.end(), is_ident_continue) - rest.begin();
-  text += rest.substr(0, end);
+Str take_ident(Str& rest) {
+  size_t end = rest.starts_with("r#") ? 2 : 0;
+  while (end < rest.size() && platform::is_ident_continue(rest[end])) ++end;
+  Str text = rest.substr(0, end);
   rest.remove_prefix(end);
   return text;
 }
 
-std::optional<std::string> string_literal_value(std::string_view spelling) {
-  if (spelling.starts_with('"')) return plain_string_value(spelling);
-  if (spelling.starts_with('r')) return raw_string_value(spelling);
-  return std::nullopt;
-}
-
-void expand_shorthand(Display& display, std::span<const Field> fields) {
+void expand_shorthand(Display& display, Slice<Field> fields) {
   ParseStream arguments = ParseStream::over(display.arguments);
   FmtArguments explicit_args = explicit_named_args(arguments);
   const Token& literal = display.format_literal[0];
-  std::optional<std::string> value = string_literal_value(literal.text);
+  Opt<Str> value = platform::string_literal_value(literal.text);
   if (!value) return;
-  if (value->find('}') != std::string::npos) display.needs_formatting = true;
+  if (value->find('}') != Str::npos) display.needs_formatting = true;
 
   Rewrite w{
-      .positions = position_map(fields),
-      .names = {explicit_args.explicit_names.begin(), explicit_args.explicit_names.end()},
+      .fields = fields,
+      .named = position_map(fields),
+      .names = {},
       .span = literal.span,
       .rest = *value,
-      .text = {},
+      .text = TextBuffer(value->size()),
       .arguments = display.arguments,
       .trailing_comma = ends_with_comma(display.arguments),
       .as_display = false,
       .traits = {},
       .next_close = nullptr,
   };
-  while (std::optional<Step> step = rewrite_next(w)) {
+  for (Str name : explicit_args.explicit_names) w.names.insert(name);
+  while (Opt<Step> step = rewrite_next(w)) {
     display.needs_formatting = true;
     // The record keeps its original form and the formatting macro reports the string.
     if (*step == Step::Stop) return;
@@ -439,22 +302,22 @@ void expand_shorthand(Display& display, std::span<const Field> fields) {
   w.text += w.rest;
 
   display.format_literal = TokenStream();
-  platform::push_string(display.format_literal, w.text, w.span);
-  display.arguments = std::move(w.arguments);
+  platform::push_string(display.format_literal, w.text.text(), w.span);
+  display.arguments = move(w.arguments);
   display.uses_as_display = w.as_display;
-  display.field_traits = std::move(w.traits);
+  display.field_traits = move(w.traits);
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {
   ParseStream walk = input.fork();
   if (auto found = try_explicit_named_args(walk); found.ok()) {
     input.commit(walk);
-    return std::move(found).value();
+    return found.take();
   }
   ParseStream fallback = input.fork();
   if (auto found = fallback_explicit_named_args(fallback); found.ok()) {
     input.commit(fallback);
-    return std::move(found).value();
+    return found.take();
   }
   input.skip_to_end();
   return {};
@@ -462,7 +325,7 @@ FmtArguments explicit_named_args(ParseStream& input) {
 
 platform::Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   FmtArguments found;
-  std::optional<bool> full_parser;
+  Opt<bool> full_parser;
   while (!input.is_empty()) {
     QV_CHECK(input.expect_punct(","));
     if (input.is_empty()) break;

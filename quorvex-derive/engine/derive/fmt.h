@@ -2,12 +2,6 @@
 // that a display attribute passes as its own `name = value` arguments.
 #pragma once
 
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "derive/ast.h"
 #include "platform/parse_stream.h"
 
@@ -15,21 +9,17 @@ namespace quorvex::derive {
 
 // Rewrites `display` in place against the fields of its struct or variant; cannot fail. A string
 // it cannot make sense of is left as written, for the formatting macro to report.
-void expand_shorthand(Display& display, std::span<const Field> fields);
+void expand_shorthand(Display& display, Slice<Field> fields);
 
 // Removes the ASCII digits at the front of `rest` and returns them.
-std::string take_int(std::string_view& rest);
+Str take_int(Str& rest);
 // Removes an optional `r#` and the ASCII letters, digits and `_` after it from the front of
 // `rest`, and returns that text (`r#` kept). The text need not be a valid identifier.
-std::string take_ident(std::string_view& rest);
-
-// The value of a plain or raw string literal, escapes resolved; nothing for a spelling that is
-// not one (a suffix, a malformed escape, another kind of literal).
-std::optional<std::string> string_literal_value(std::string_view spelling);
+Str take_ident(Str& rest);
 
 struct FmtArguments {
   // Identifiers as written (a raw identifier keeps its `r#`), sorted, each once.
-  std::vector<std::string> explicit_names;
+  Vec<Str> explicit_names;
 };
 
 // Consumes the whole stream and always succeeds.

@@ -1,7 +1,5 @@
 #include "derive/generics.h"
 
-#include <algorithm>
-
 #include "platform/printer.h"
 #include "platform/quote.h"
 
@@ -14,13 +12,9 @@ using platform::Spacing;
 
 ParamsInScope::ParamsInScope(const platform::DeriveInput& item) : tokens_(item.tokens) {
   for (const GenericParam& param : item.generics.params) {
-    if (param.kind == GenericParam::Kind::Type) {
-      type_param_names_.push_back((*tokens_)[param.name].text);
-    }
+    if (param.kind == GenericParam::Kind::Type)
+      type_param_names_.insert((*tokens_)[param.name].text);
   }
-  std::sort(type_param_names_.begin(), type_param_names_.end());
-  type_param_names_.erase(std::unique(type_param_names_.begin(), type_param_names_.end()),
-                          type_param_names_.end());
 }
 
 bool ParamsInScope::intersects(const platform::Type& ty) const {
@@ -35,8 +29,8 @@ void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found) {
   const platform::Path& path = ty.path;
   if (!ty.has_qself && !path.leading_colon && path.segments.size() == 1 &&
       path.segments[0].arguments == PathSegment::Arguments::None &&
-      std::binary_search(scope.type_param_names_.begin(), scope.type_param_names_.end(),
-                         (*scope.tokens_)[path.segments[0].ident].text)) {
+      scope.type_param_names_.find((*scope.tokens_)[path.segments[0].ident].text) !=
+          platform::TextIndex::kAbsent) {
     found = true;
   }
   for (const PathSegment& segment : path.segments) {
@@ -48,22 +42,15 @@ void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found) {
 }
 
 void InferredBounds::insert(const TokenStream& type, const TokenStream& bound) {
-  std::string type_text = platform::to_string(type);
-  auto at = std::lower_bound(by_type_.begin(), by_type_.end(), type_text,
-                             [&](uint32_t index, const std::string& text) {
-                               return types_in_order_[index].type_text < text;
-                             });
-  if (at == by_type_.end() || types_in_order_[*at].type_text != type_text) {
-    at = by_type_.insert(at, static_cast<uint32_t>(types_in_order_.size()));
-    types_in_order_.push_back({std::move(type_text), type, {}, {}});
+  bool added = false;
+  uint32_t number = type_texts_.insert(platform::to_string(type), added);
+  if (added) types_in_order_.push_back({type, {}, {}});
+  BoundedType& bounded = types_in_order_[number];
+  Str bound_text = platform::to_string(bound);
+  for (Str known : bounded.bound_texts) {
+    if (known == bound_text) return;
   }
-  BoundedType& bounded = types_in_order_[*at];
-  std::string bound_text = platform::to_string(bound);
-  if (std::find(bounded.bound_texts.begin(), bounded.bound_texts.end(), bound_text) !=
-      bounded.bound_texts.end()) {
-    return;
-  }
-  bounded.bound_texts.push_back(std::move(bound_text));
+  bounded.bound_texts.push_back(bound_text);
   if (!bounded.bounds.empty()) bounded.bounds.push_punct('+', Spacing::Alone, platform::kCallSite);
   bounded.bounds.append(bound);
 }

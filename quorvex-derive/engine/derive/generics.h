@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "derive/attr.h"
 #include "platform/syntax.h"
+#include "platform/text_index.h"
 #include "platform/token.h"
 
 namespace quorvex::derive {
@@ -22,7 +20,7 @@ class ParamsInScope {
  private:
   friend void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found);
   const TokenStream* tokens_;
-  std::vector<std::string_view> type_param_names_;  // Sorted, each once.
+  platform::TextIndex type_param_names_;
 };
 
 void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found);
@@ -37,16 +35,15 @@ class InferredBounds {
 
  private:
   struct BoundedType {
-    std::string type_text;
     TokenStream type;
     // A type takes a few bounds at most, so they are looked up one by one.
-    std::vector<std::string> bound_texts;
+    Vec<Str> bound_texts;
     TokenStream bounds;  // In first-insertion order, joined by `+`.
   };
-  // Types and bounds are told apart by their printed text only.
-  std::vector<BoundedType> types_in_order_;
-  // Indices into types_in_order_, sorted by type text: an item can bound thousands of types.
-  std::vector<uint32_t> by_type_;
+  // Types and bounds are told apart by their printed text only. An item can bound thousands of
+  // types, so they are found by hashing their text; its number is the type's place in order.
+  platform::TextIndex type_texts_;
+  Vec<BoundedType> types_in_order_;
 };
 
 // The predicates of the item's where clause as written, each followed by a comma; nothing when

@@ -5,19 +5,25 @@
 
 namespace quorvex::derive {
 
-platform::TokenStream derive_error(const platform::TokenStream& input) {
+namespace {
+
+// Only the error's rendering: no implementation is written for a stream that is no item.
+Expansion compile_error_only(const Error& error) {
+  Expansion expansion{{}, error};
+  append_compile_error(expansion.tokens, error);
+  return expansion;
+}
+
+}  // namespace
+
+Expansion derive_error(const platform::TokenStream& input) {
   Result<DeriveInput> parsed = platform::parse_derive_input(input);
-  TokenStream out;
-  if (!parsed.ok()) {
-    append_compile_error(out, parsed.error());
-    return out;
-  }
+  if (!parsed.ok()) return compile_error_only(parsed.error());
   // Every index in the model points into the stream the item records; a parser that recorded
   // another one would make the whole expansion read the wrong tokens.
   if (parsed.value().tokens != &input) {
-    append_compile_error(
-        out, Error::at(platform::kCallSite, "internal error: the parsed item lost its tokens"));
-    return out;
+    return compile_error_only(
+        Error::at(platform::kCallSite, "internal error: the parsed item lost its tokens"));
   }
   return derive(parsed.value());
 }

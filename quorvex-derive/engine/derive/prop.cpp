@@ -1,7 +1,5 @@
 #include "derive/prop.h"
 
-#include <algorithm>
-
 #include "derive/span.h"
 
 namespace quorvex::derive {
@@ -9,8 +7,10 @@ namespace {
 
 template <class Predicate>
 const Field* first_field(Fields fields, Predicate predicate) {
-  auto found = std::find_if(fields.begin(), fields.end(), predicate);
-  return found == fields.end() ? nullptr : &*found;
+  for (const Field& field : fields) {
+    if (predicate(field)) return &field;
+  }
+  return nullptr;
 }
 
 // The span of the single identifier that names a helper attribute.
@@ -96,26 +96,27 @@ const Field* distinct_backtrace_field(const TokenStream& tokens, const Variant& 
 }
 
 bool has_source(const Enum& input) {
-  return std::any_of(input.variants.begin(), input.variants.end(), [](const Variant& variant) {
-    return variant.attrs.transparent || source_field(variant);
-  });
+  for (const Variant& variant : input.variants) {
+    if (variant.attrs.transparent || source_field(variant)) return true;
+  }
+  return false;
 }
 
 bool has_display(const Enum& input) {
   if (input.attrs.display || input.attrs.transparent) return true;
-  const auto& variants = input.variants;
-  if (std::any_of(variants.begin(), variants.end(),
-                  [](const Variant& variant) { return variant.attrs.display.has_value(); })) {
-    return true;
+  bool all_transparent = true;
+  for (const Variant& variant : input.variants) {
+    if (variant.attrs.display) return true;
+    all_transparent = all_transparent && variant.attrs.transparent;
   }
-  return std::all_of(variants.begin(), variants.end(),
-                     [](const Variant& variant) { return variant.attrs.transparent.has_value(); });
+  return all_transparent;
 }
 
 bool has_backtrace(const Enum& input) {
-  return std::any_of(input.variants.begin(), input.variants.end(), [&](const Variant& variant) {
-    return backtrace_field(*input.item->tokens, variant) != nullptr;
-  });
+  for (const Variant& variant : input.variants) {
+    if (backtrace_field(*input.item->tokens, variant) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace quorvex::derive

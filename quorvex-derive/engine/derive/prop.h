@@ -6,13 +6,11 @@
 // model indexes into.
 #pragma once
 
-#include <span>
-
 #include "derive/ast.h"
 
 namespace quorvex::derive {
 
-using Fields = std::span<const Field>;
+using Fields = Slice<Field>;
 
 // The first field marked `#[from]`.
 const Field* from_field(Fields fields);

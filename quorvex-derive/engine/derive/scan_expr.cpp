@@ -1,13 +1,9 @@
 #include "derive/scan_expr.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
-#include "platform/spelling.h"
+#include "platform/keywords.h"
 #include "platform/syntax.h"
 
 namespace quorvex::derive {
@@ -17,7 +13,9 @@ using platform::Delimiter;
 using platform::Error;
 using platform::ParseStream;
 using platform::Result;
+using platform::Slice;
 using platform::Status;
+using platform::Str;
 using platform::Token;
 
 // Every state table, as a handle: rows name the state they lead to by value, so the tables can
@@ -74,7 +72,7 @@ struct Condition {
     ArgumentEnd,
   };
   Kind kind;
-  std::string_view text = {};
+  Str text = {};
 };
 
 struct Action {
@@ -277,7 +275,7 @@ constexpr Row kClosureReturnTypeRows[] = {{{RequiredType}, {Goto, Block}}};
 
 struct Table {
   State state;
-  std::span<const Row> rows;
+  Slice<Row> rows;
 };
 
 constexpr Table kTables[] = {
@@ -310,7 +308,7 @@ constexpr Table kTables[] = {
 };
 
 constexpr bool tables_indexed_by_state() {
-  if (std::size(kTables) != kStateCount) return false;
+  if (sizeof(kTables) / sizeof(kTables[0]) != kStateCount) return false;
   for (size_t i = 0; i < kStateCount; ++i) {
     if (static_cast<size_t>(kTables[i].state) != i) return false;
   }
@@ -318,12 +316,12 @@ constexpr bool tables_indexed_by_state() {
 }
 static_assert(tables_indexed_by_state(), "kTables lists every state once, in State's order");
 
-std::span<const Row> rows_of(State state) {
+Slice<Row> rows_of(State state) {
   return kTables[static_cast<size_t>(state)].rows;
 }
 
 // Longest first, so that `<<=` is not read as `<` followed by more.
-constexpr std::string_view kBinaryOperators[] = {
+constexpr Str kBinaryOperators[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
@@ -331,8 +329,8 @@ constexpr std::string_view kBinaryOperators[] = {
 // A prefix operator that can begin an expression, unless it is the start of one of the
 // compound operators beside it.
 struct OperatorStart {
-  std::string_view symbol;
-  std::array<std::string_view, 2> unless;
+  Str symbol;
+  Str unless[2];
 };
 constexpr OperatorStart kOperatorStarts[] = {
     {"!", {"!="}}, {"-", {"-=", "->"}}, {"*", {"*="}},        {"|", {"|="}},
@@ -353,8 +351,10 @@ bool take_literal(ParseStream& input) {
 }
 
 bool take_binary_operator(ParseStream& input) {
-  return std::any_of(std::begin(kBinaryOperators), std::end(kBinaryOperators),
-                     [&](std::string_view op) { return input.next_punct(op).has_value(); });
+  for (Str op : kBinaryOperators) {
+    if (input.next_punct(op)) return true;
+  }
+  return false;
 }
 
 // An invisible group is taken whole here, unlike everywhere else in the scanner.
@@ -366,20 +366,19 @@ bool take_any_group(ParseStream& input) {
 bool take_plain_name(ParseStream& input) {
   const Token* next = input.peek();
   if (!next || !next->is_ident()) return false;
-  bool reserved = !next->raw && std::find(std::begin(platform::kNotFieldNames),
-                                          std::end(platform::kNotFieldNames),
-                                          next->text) != std::end(platform::kNotFieldNames);
+  bool reserved = !next->raw && platform::is_keyword(next->text);
   return !reserved && input.next_ident().has_value();
 }
 
 bool starts_with_operator(const ParseStream& input) {
-  return std::any_of(
-      std::begin(kOperatorStarts), std::end(kOperatorStarts), [&](const OperatorStart& start) {
-        return input.peek_punct(start.symbol) &&
-               std::none_of(start.unless.begin(), start.unless.end(), [&](std::string_view longer) {
-                 return !longer.empty() && input.peek_punct(longer);
-               });
-      });
+  for (const OperatorStart& start : kOperatorStarts) {
+    if (!input.peek_punct(start.symbol)) continue;
+    bool longer = false;
+    for (Str unless : start.unless)
+      longer = longer || (!unless.empty() && input.peek_punct(unless));
+    if (!longer) return true;
+  }
+  return false;
 }
 
 bool starts_expression(const ParseStream& input) {
@@ -451,7 +450,7 @@ Result<bool> matches(const Condition& input, ParseStream& stream, size_t depth) 
 }
 
 // The first row of `rows` that matches, having consumed its tokens; null when none does.
-Result<const Row*> first_match(std::span<const Row> rows, ParseStream& input, size_t depth) {
+Result<const Row*> first_match(Slice<Row> rows, ParseStream& input, size_t depth) {
   for (const Row& row : rows) {
     QV_TRY(bool matched, matches(row.input, input, depth));
     if (matched) return &row;

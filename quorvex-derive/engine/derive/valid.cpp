@@ -1,11 +1,9 @@
 #include "derive/valid.h"
 
-#include <set>
-#include <string>
-
 #include "derive/prop.h"
 #include "platform/printer.h"
 #include "platform/span_range.h"
+#include "platform/text_index.h"
 
 namespace quorvex::derive {
 namespace {
@@ -19,22 +17,22 @@ class Spans {
   explicit Spans(const TokenStream& tokens) : tokens_(tokens) {}
 
   const TokenStream& tokens() const { return tokens_; }
-  Error at_attribute(const Attribute& attribute, std::string message) const {
-    return over(attribute.range, std::move(message));
+  Error at_attribute(const Attribute& attribute, Str message) const {
+    return over(attribute.range, message);
   }
-  Error at_variant(const Variant& variant, std::string message) const {
-    return over(variant.declaration->range, std::move(message));
+  Error at_variant(const Variant& variant, Str message) const {
+    return over(variant.declaration->range, message);
   }
-  Error at_field(const Field& field, std::string message) const {
-    return over(field.declaration->range, std::move(message));
+  Error at_field(const Field& field, Str message) const {
+    return over(field.declaration->range, message);
   }
-  Error at_type(const Field& field, std::string message) const {
-    return over(field.field_type->range, std::move(message));
+  Error at_type(const Field& field, Str message) const {
+    return over(field.field_type->range, message);
   }
 
  private:
-  Error over(platform::TokenRange range, std::string message) const {
-    return Error::over(platform::span_range(tokens_, range), std::move(message));
+  Error over(platform::TokenRange range, Str message) const {
+    return Error::over(platform::span_range(tokens_, range), message);
   }
 
   const TokenStream& tokens_;
@@ -200,12 +198,14 @@ Status validate_variant(const Spans& spans, const Variant& variant) {
 
 // Two `From` implementations for one type would conflict; types are compared as written.
 Status check_distinct_from_types(const Spans& spans, const Enum& input) {
-  std::set<std::string> seen;
+  platform::TextIndex seen;
   for (const Variant& variant : input.variants) {
     const Field* from = from_field(variant);
     if (!from) continue;
     platform::TokenRange range = from->field_type->range;
-    if (!seen.insert(platform::to_string(spans.tokens(), range.begin, range.end)).second) {
+    bool added = false;
+    seen.insert(platform::to_string(spans.tokens(), range.begin, range.end), added);
+    if (!added) {
       return spans.at_field(*from,
                             "cannot derive From because another variant has the same source type");
     }

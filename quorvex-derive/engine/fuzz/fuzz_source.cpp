@@ -5,9 +5,13 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/arena.h"
 #include "viewer/viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each run's values go with its arena, as an expansion's do.
+  quorvex::platform::Arena arena;
+  quorvex::platform::ArenaScope scope(arena);
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto lexed = quorvex::platform::lex(text);
   if (lexed.ok()) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/arena.h"
 
 namespace {
 
@@ -265,12 +266,16 @@ class ItemWriter {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each run's values go with its arena, as an expansion's do.
+  quorvex::platform::Arena arena;
+  quorvex::platform::ArenaScope scope(arena);
   Choices choices(data, size);
   std::string text = ItemWriter(choices).item();
   auto lexed = quorvex::platform::lex(text);
   // Every table row is valid Rust tokens; text that does not lex is a fault of this generator.
   if (!lexed.ok())
-    quorvex::fuzz::fail("generated input does not lex: " + lexed.error().message, text);
+    quorvex::fuzz::fail(
+        "generated input does not lex: " + quorvex::testing::str(lexed.error().message), text);
   quorvex::platform::TokenStream output = quorvex::fuzz::expand_and_check(lexed.value().tokens);
   quorvex::fuzz::require_text_round_trip(output);
   return 0;

@@ -1,5 +1,7 @@
 #include "platform/parse_stream.h"
 
+#include "platform/literal.h"
+
 namespace quorvex::platform {
 
 ParseStream ParseStream::inside(const TokenStream& tokens, size_t group_index) {
@@ -31,88 +33,88 @@ bool ParseStream::peek_lifetime() const {
   return name && name->is_ident();
 }
 
-std::optional<size_t> ParseStream::punct_end(std::string_view punct) const {
+Opt<size_t> ParseStream::punct_end(Str punct) const {
   size_t at = visible();
   for (size_t i = 0; i < punct.size(); ++i) {
     const Token* token = token_at(at + i);
-    if (!token || !token->is_punct(punct[i]) || punct[i] == '\'') return std::nullopt;
-    if (i + 1 < punct.size() && !token->is_joint()) return std::nullopt;
+    if (!token || !token->is_punct(punct[i]) || punct[i] == '\'') return nothing;
+    if (i + 1 < punct.size() && !token->is_joint()) return nothing;
   }
   return at + punct.size();
 }
 
-std::optional<size_t> ParseStream::next_tree() {
-  if (pos_ >= end_) return std::nullopt;
+Opt<size_t> ParseStream::next_tree() {
+  if (pos_ >= end_) return nothing;
   size_t at = pos_;
   pos_ = tokens_->tree_end(at);
   return at;
 }
 
-std::optional<size_t> ParseStream::next_ident() {
-  if (!peek_ident()) return std::nullopt;
+Opt<size_t> ParseStream::next_ident() {
+  if (!peek_ident()) return nothing;
   size_t at = visible();
   pos_ = at + 1;
   return at;
 }
 
-std::optional<size_t> ParseStream::next_ident(std::string_view word) {
-  if (!peek_ident(word)) return std::nullopt;
+Opt<size_t> ParseStream::next_ident(Str word) {
+  if (!peek_ident(word)) return nothing;
   return next_ident();
 }
 
-std::optional<size_t> ParseStream::next_punct(std::string_view punct) {
+Opt<size_t> ParseStream::next_punct(Str punct) {
   auto after = punct_end(punct);
-  if (!after) return std::nullopt;
+  if (!after) return nothing;
   size_t at = visible();
   pos_ = *after;
   return at;
 }
 
-std::optional<size_t> ParseStream::next_literal() {
-  if (!peek_literal()) return std::nullopt;
+Opt<size_t> ParseStream::next_literal() {
+  if (!peek_literal()) return nothing;
   size_t at = visible();
   pos_ = at + 1;
   return at;
 }
 
-std::optional<size_t> ParseStream::next_group(Delimiter delimiter) {
+Opt<size_t> ParseStream::next_group(Delimiter delimiter) {
   // An invisible group is matched as itself, not looked through.
   if (delimiter == Delimiter::None) {
     const Token* raw = peek_raw();
-    if (!raw || !raw->is_group(Delimiter::None)) return std::nullopt;
+    if (!raw || !raw->is_group(Delimiter::None)) return nothing;
     return next_tree();
   }
-  if (!peek_group(delimiter)) return std::nullopt;
+  if (!peek_group(delimiter)) return nothing;
   size_t at = visible();
   pos_ = tokens_->tree_end(at);
   return at;
 }
 
-std::optional<size_t> ParseStream::next_lifetime() {
-  if (!peek_lifetime()) return std::nullopt;
+Opt<size_t> ParseStream::next_lifetime() {
+  if (!peek_lifetime()) return nothing;
   size_t at = visible();
   pos_ = at + 2;
   return at;
 }
 
-Result<size_t> ParseStream::expect_ident(std::string_view what) {
+Result<size_t> ParseStream::expect_ident(Str what) {
   if (auto at = next_ident()) return *at;
-  return error("expected " + std::string(what));
+  return error(concat("expected ", what));
 }
 
-Result<size_t> ParseStream::expect_ident_word(std::string_view word) {
+Result<size_t> ParseStream::expect_ident_word(Str word) {
   if (auto at = next_ident(word)) return *at;
-  return error("expected `" + std::string(word) + "`");
+  return error(concat("expected `", word, "`"));
 }
 
-Result<size_t> ParseStream::expect_punct(std::string_view punct) {
+Result<size_t> ParseStream::expect_punct(Str punct) {
   if (auto at = next_punct(punct)) return *at;
-  return error("expected `" + std::string(punct) + "`");
+  return error(concat("expected `", punct, "`"));
 }
 
-Result<size_t> ParseStream::expect_group(Delimiter delimiter, std::string_view what) {
+Result<size_t> ParseStream::expect_group(Delimiter delimiter, Str what) {
   if (auto at = next_group(delimiter)) return *at;
-  return error("expected " + std::string(what));
+  return error(concat("expected ", what));
 }
 
 SpanId ParseStream::span() const {
@@ -121,9 +123,9 @@ SpanId ParseStream::span() const {
   return token->is_group() ? token->open : token->span;
 }
 
-Error ParseStream::error(std::string_view message) const {
-  if (is_empty()) return Error::at(scope_, "unexpected end of input, " + std::string(message));
-  return Error::at(span(), std::string(message));
+Error ParseStream::error(Str message) const {
+  if (is_empty()) return Error::at(scope_, concat("unexpected end of input, ", message));
+  return Error::at(span(), message);
 }
 
 Status ParseStream::expect_end() const {
@@ -131,65 +133,51 @@ Status ParseStream::expect_end() const {
   return Error::at(span(), "unexpected token");
 }
 
-bool Lookahead::test(bool matches, std::string_view display) {
+bool Lookahead::test(bool matches, Str display) {
   if (!matches) tried_.push_back(display);
   return matches;
 }
 
-bool Lookahead::peek_ident(std::string_view word, std::string_view display) {
+bool Lookahead::peek_ident(Str word, Str display) {
   return test(stream_.peek_ident(word), display);
 }
 
-bool Lookahead::peek_any_ident(std::string_view display) {
+bool Lookahead::peek_any_ident(Str display) {
   return test(stream_.peek_ident(), display);
 }
 
-bool Lookahead::peek_punct(std::string_view punct, std::string_view display) {
+bool Lookahead::peek_punct(Str punct, Str display) {
   return test(stream_.peek_punct(punct), display);
 }
 
-bool Lookahead::peek_string_literal(std::string_view display) {
+bool Lookahead::peek_string_literal(Str display) {
   const Token* token = stream_.peek();
   return test(token && token->is_literal() && is_string_literal(token->text), display);
 }
 
-bool Lookahead::peek_literal(std::string_view display) {
+bool Lookahead::peek_literal(Str display) {
   return test(stream_.peek_literal(), display);
 }
 
-bool Lookahead::peek_group(Delimiter delimiter, std::string_view display) {
+bool Lookahead::peek_group(Delimiter delimiter, Str display) {
   return test(stream_.peek_group(delimiter), display);
 }
 
-bool Lookahead::peek_lifetime(std::string_view display) {
+bool Lookahead::peek_lifetime(Str display) {
   return test(stream_.peek_lifetime(), display);
 }
 
 Error Lookahead::error() const {
-  std::string message;
-  if (tried_.empty()) {
-    message = "unexpected token";
-  } else if (tried_.size() == 1) {
-    message = "expected " + std::string(tried_[0]);
-  } else if (tried_.size() == 2) {
-    message = "expected " + std::string(tried_[0]) + " or " + std::string(tried_[1]);
-  } else {
-    message = "expected one of: ";
-    for (size_t i = 0; i < tried_.size(); ++i) {
-      if (i > 0) message += ", ";
-      message += tried_[i];
-    }
+  if (tried_.empty()) return stream_.error("unexpected token");
+  if (tried_.size() == 1) return stream_.error(concat("expected ", tried_[0]));
+  if (tried_.size() == 2) return stream_.error(concat("expected ", tried_[0], " or ", tried_[1]));
+  TextBuffer message;
+  message += "expected one of: ";
+  for (size_t i = 0; i < tried_.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += tried_[i];
   }
-  return stream_.error(message);
-}
-
-bool is_string_literal(std::string_view spelling) {
-  if (spelling.empty()) return false;
-  if (spelling[0] == '"') return true;
-  if (spelling[0] != 'r' || spelling.size() < 2) return false;
-  size_t at = 1;
-  while (at < spelling.size() && spelling[at] == '#') ++at;
-  return at < spelling.size() && spelling[at] == '"';
+  return stream_.error(message.text());
 }
 
 }  // namespace quorvex::platform

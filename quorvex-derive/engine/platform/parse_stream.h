@@ -6,11 +6,7 @@
 // macro_rules wraps around `$t:ty` and similar fragments); `peek_raw` and `next_tree` do not.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
+#include "platform/opt.h"
 #include "platform/result.h"
 #include "platform/token.h"
 
@@ -45,30 +41,30 @@ class ParseStream {
 
   bool peek_ident() const { return peek() && peek()->is_ident(); }
   // An identifier with exactly this text, not raw.
-  bool peek_ident(std::string_view word) const { return peek() && peek()->is_ident(word); }
+  bool peek_ident(Str word) const { return peek() && peek()->is_ident(word); }
   // Punctuation spelling `punct` ("::", "->", "..="): every character but the last joined.
-  bool peek_punct(std::string_view punct) const { return punct_end(punct).has_value(); }
+  bool peek_punct(Str punct) const { return punct_end(punct).has_value(); }
   bool peek_literal() const { return peek() && peek()->is_literal(); }
   bool peek_group(Delimiter delimiter) const { return peek() && peek()->is_group(delimiter); }
   // A lifetime or label: `'` joined to an identifier.
   bool peek_lifetime() const;
 
   // Consumes the next tree as it stands and returns its index; nothing at the end.
-  std::optional<size_t> next_tree();
+  Opt<size_t> next_tree();
   // Consume what the matching peek_* saw; each returns the index of the (first) token consumed.
-  std::optional<size_t> next_ident();
-  std::optional<size_t> next_ident(std::string_view word);
-  std::optional<size_t> next_punct(std::string_view punct);
-  std::optional<size_t> next_literal();
-  std::optional<size_t> next_group(Delimiter delimiter);
+  Opt<size_t> next_ident();
+  Opt<size_t> next_ident(Str word);
+  Opt<size_t> next_punct(Str punct);
+  Opt<size_t> next_literal();
+  Opt<size_t> next_group(Delimiter delimiter);
   // Index of the `'` of a lifetime; the identifier follows it.
-  std::optional<size_t> next_lifetime();
+  Opt<size_t> next_lifetime();
 
   // Same, or an error "expected `word`" / "expected `punct`" / "expected WHAT" at the next token.
-  Result<size_t> expect_ident(std::string_view what = "identifier");
-  Result<size_t> expect_ident_word(std::string_view word);
-  Result<size_t> expect_punct(std::string_view punct);
-  Result<size_t> expect_group(Delimiter delimiter, std::string_view what);
+  Result<size_t> expect_ident(Str what = "identifier");
+  Result<size_t> expect_ident_word(Str word);
+  Result<size_t> expect_punct(Str punct);
+  Result<size_t> expect_group(Delimiter delimiter, Str what);
 
   // A trial copy; `commit` moves this stream to where the copy stands.
   ParseStream fork() const { return *this; }
@@ -79,7 +75,7 @@ class ParseStream {
   SpanId span() const;
   // An error at the next token; at the end it reads "unexpected end of input, MESSAGE" at the
   // scope span.
-  Error error(std::string_view message) const;
+  Error error(Str message) const;
   // Fails with "unexpected token" at the first token left, when any is left.
   Status expect_end() const;
 
@@ -88,7 +84,7 @@ class ParseStream {
   size_t visible() const;
   const Token* token_at(size_t index) const { return index < end_ ? &(*tokens_)[index] : nullptr; }
   // One past the punctuation spelling `punct` at the next token, if it is there.
-  std::optional<size_t> punct_end(std::string_view punct) const;
+  Opt<size_t> punct_end(Str punct) const;
 
   const TokenStream* tokens_;
   size_t pos_;
@@ -104,23 +100,20 @@ class Lookahead {
   explicit Lookahead(const ParseStream& stream) : stream_(stream) {}
 
   // Each test records `display` (for example "string literal" or "`transparent`") when it fails.
-  bool peek_ident(std::string_view word, std::string_view display);
-  bool peek_any_ident(std::string_view display);
-  bool peek_punct(std::string_view punct, std::string_view display);
-  bool peek_string_literal(std::string_view display);
-  bool peek_literal(std::string_view display);
-  bool peek_group(Delimiter delimiter, std::string_view display);
-  bool peek_lifetime(std::string_view display);
-  bool test(bool matches, std::string_view display);
+  bool peek_ident(Str word, Str display);
+  bool peek_any_ident(Str display);
+  bool peek_punct(Str punct, Str display);
+  bool peek_string_literal(Str display);
+  bool peek_literal(Str display);
+  bool peek_group(Delimiter delimiter, Str display);
+  bool peek_lifetime(Str display);
+  bool test(bool matches, Str display);
 
   Error error() const;
 
  private:
   const ParseStream& stream_;
-  std::vector<std::string_view> tried_;
+  Vec<Str> tried_;
 };
-
-// Whether a literal spelling is a string literal (plain or raw, not byte or C).
-bool is_string_literal(std::string_view spelling);
 
 }  // namespace quorvex::platform

@@ -1,8 +1,6 @@
 #include "platform/printer.h"
 
-#include <vector>
-
-#include "platform/spelling.h"
+#include "platform/chars.h"
 
 namespace quorvex::platform {
 namespace {
@@ -13,13 +11,13 @@ class Printer {
  public:
   explicit Printer(const TokenStream& tokens) : tokens_(tokens) {}
 
-  std::string print(size_t begin, size_t end) {
+  Str print(size_t begin, size_t end) {
     for (size_t index = begin; index < end; ++index) {
       close_groups_ending_at(index);
       print_token(tokens_[index], index);
     }
     close_groups_ending_at(SIZE_MAX);
-    return std::move(out_);
+    return out_.text();
   }
 
  private:
@@ -47,8 +45,8 @@ class Printer {
   }
 
   void open_group(const Token& token, size_t index) {
-    auto spelling = spelling_of(token.delimiter);
-    if (spelling) write("", std::string_view(&spelling->open, 1));
+    const DelimiterSpelling* spelling = spelling_of(token.delimiter);
+    if (spelling) write("", Str(&spelling->open, 1));
     open_.push_back({tokens_.tree_end(index), spelling ? spelling->close : '\0'});
   }
 
@@ -57,12 +55,12 @@ class Printer {
   void close_groups_ending_at(size_t index) {
     while (!open_.empty() && open_.back().end <= index) {
       char close = open_.back().close;
-      if (close != '\0') write("", std::string_view(&close, 1));
+      if (close != '\0') write("", Str(&close, 1));
       open_.pop_back();
     }
   }
 
-  void write(std::string_view prefix, std::string_view text) {
+  void write(Str prefix, Str text) {
     if (separate_) out_ += ' ';
     out_ += prefix;
     out_ += text;
@@ -70,18 +68,18 @@ class Printer {
   }
 
   const TokenStream& tokens_;
-  std::string out_;
-  std::vector<OpenGroup> open_;
+  TextBuffer out_;
+  Vec<OpenGroup> open_;
   bool separate_ = false;
 };
 
 }  // namespace
 
-std::string to_string(const TokenStream& tokens) {
+Str to_string(const TokenStream& tokens) {
   return to_string(tokens, 0, tokens.size());
 }
 
-std::string to_string(const TokenStream& tokens, size_t begin, size_t end) {
+Str to_string(const TokenStream& tokens, size_t begin, size_t end) {
   return Printer(tokens).print(begin, end);
 }
 

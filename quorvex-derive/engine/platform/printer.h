@@ -7,13 +7,13 @@
 // literals as spelled.
 #pragma once
 
-#include <string>
-
+#include "platform/str.h"
 #include "platform/token.h"
 
 namespace quorvex::platform {
 
-std::string to_string(const TokenStream& tokens);
-std::string to_string(const TokenStream& tokens, size_t begin, size_t end);
+// The text is in the arena.
+Str to_string(const TokenStream& tokens);
+Str to_string(const TokenStream& tokens, size_t begin, size_t end);
 
 }  // namespace quorvex::platform

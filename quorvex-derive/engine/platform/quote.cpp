@@ -1,34 +1,25 @@
 #include "platform/quote.h"
 
-#include <array>
+#ifndef NDEBUG
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#endif
 
-#include "platform/spelling.h"
+#include "platform/chars.h"
+#include "platform/literal.h"
 
 namespace quorvex::platform {
 namespace {
 
 // Punctuation pairs that a template writes joined; every other punctuation character stands alone.
-constexpr std::string_view kJoinedPairs[] = {"::", "->", "=>", ".."};
+constexpr Str kJoinedPairs[] = {"::", "->", "=>", ".."};
 
 // Templates nest a few groups deep; a fixed stack keeps template reading free of allocation.
 constexpr size_t kMaxTemplateDepth = 32;
 
-bool is_word_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_word_continue(char c) {
-  return is_word_start(c) || is_digit(c);
-}
-
 // A malformed template is a fault of the engine, never of its input: stop at once while the engine
 // is built with assertions, and write what can be written otherwise.
-void template_fault(const char* what, std::string_view tmpl) {
+void template_fault(const char* what, Str tmpl) {
 #ifndef NDEBUG
   std::fprintf(stderr, "quorvex: malformed token template (%s): %.*s\n", what,
                static_cast<int>(tmpl.size()), tmpl.data());
@@ -43,8 +34,7 @@ void template_fault(const char* what, std::string_view tmpl) {
 // constant.
 class TemplateWriter {
  public:
-  TemplateWriter(TokenStream& out, SpanId span, std::string_view tmpl,
-                 std::initializer_list<Fragment> fragments)
+  TemplateWriter(TokenStream& out, SpanId span, Str tmpl, std::initializer_list<Fragment> fragments)
       : out_(out), span_(span), tmpl_(tmpl), next_(fragments.begin()), last_(fragments.end()) {}
 
   void write() {
@@ -59,17 +49,17 @@ class TemplateWriter {
     char c = tmpl_[pos_];
     if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
       ++pos_;
-    } else if (is_word_start(c)) {
+    } else if (is_ident_start(c)) {
       write_word();
-    } else if (is_digit(c)) {
+    } else if (is_ascii_digit(c)) {
       out_.push_literal(take_word(), span_);
     } else if (c == '\'') {
       write_lifetime();
     } else if (c == '#') {
       write_hash();
-    } else if (auto opened = delimiter_opened_by(c)) {
+    } else if (const DelimiterSpelling* opened = delimiter_opened_by(c)) {
       open_group(opened->delimiter);
-    } else if (auto closed = delimiter_closed_by(c)) {
+    } else if (const DelimiterSpelling* closed = delimiter_closed_by(c)) {
       close_group(closed->delimiter);
     } else if (is_punctuation(c)) {
       write_punct();
@@ -84,19 +74,19 @@ class TemplateWriter {
   // another hygiene context: `self` keeps the location but resolves at the call site. Other
   // tokens keep the plain span, so that diagnostics pointing at them read as the user's code.
   void write_word() {
-    std::string_view word = take_word();
+    Str word = take_word();
     out_.push_ident(word, word == "self" ? located_at(span_) : span_);
   }
 
-  std::string_view take_word() {
+  Str take_word() {
     size_t begin = pos_;
-    while (pos_ < tmpl_.size() && is_word_continue(tmpl_[pos_])) ++pos_;
+    while (pos_ < tmpl_.size() && is_ident_continue(tmpl_[pos_])) ++pos_;
     return tmpl_.substr(begin, pos_ - begin);
   }
 
   void write_lifetime() {
     ++pos_;
-    if (pos_ >= tmpl_.size() || !is_word_start(tmpl_[pos_])) {
+    if (pos_ >= tmpl_.size() || !is_ident_start(tmpl_[pos_])) {
       template_fault("apostrophe without a lifetime name", tmpl_);
       return;
     }
@@ -120,8 +110,8 @@ class TemplateWriter {
   }
 
   void write_punct() {
-    std::string_view pair = tmpl_.substr(pos_, 2);
-    for (std::string_view joined : kJoinedPairs) {
+    Str pair = tmpl_.substr(pos_, 2);
+    for (Str joined : kJoinedPairs) {
       if (pair == joined) {
         out_.push_punct(pair[0], Spacing::Joint, span_);
         out_.push_punct(pair[1], Spacing::Alone, span_);
@@ -152,31 +142,30 @@ class TemplateWriter {
 
   TokenStream& out_;
   SpanId span_;
-  std::string_view tmpl_;
+  Str tmpl_;
   size_t pos_ = 0;
   const Fragment* next_;
   const Fragment* last_;
-  std::array<size_t, kMaxTemplateDepth> groups_{};
+  size_t groups_[kMaxTemplateDepth] = {};
   size_t depth_ = 0;
 };
 
 }  // namespace
 
-void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Fragment> fragments) {
+void quote(TokenStream& out, Str tmpl, std::initializer_list<Fragment> fragments) {
   quote_spanned(out, kCallSite, tmpl, fragments);
 }
 
-void quote_spanned(TokenStream& out, SpanId span, std::string_view tmpl,
+void quote_spanned(TokenStream& out, SpanId span, Str tmpl,
                    std::initializer_list<Fragment> fragments) {
   TemplateWriter(out, span, tmpl, fragments).write();
 }
 
-TokenStream quote(std::string_view tmpl, std::initializer_list<Fragment> fragments) {
+TokenStream quote(Str tmpl, std::initializer_list<Fragment> fragments) {
   return quote_spanned(kCallSite, tmpl, fragments);
 }
 
-TokenStream quote_spanned(SpanId span, std::string_view tmpl,
-                          std::initializer_list<Fragment> fragments) {
+TokenStream quote_spanned(SpanId span, Str tmpl, std::initializer_list<Fragment> fragments) {
   // Template tokens average over two characters each, so this bound usually holds the whole
   // result: a stream that grew by doubling would allocate several times for one template.
   size_t records = tmpl.size() / 2;
@@ -187,16 +176,14 @@ TokenStream quote_spanned(SpanId span, std::string_view tmpl,
   return out;
 }
 
-void push_owned_ident(TokenStream& out, std::string text, SpanId span) {
-  out.push_ident(out.own(std::move(text)), span);
-}
-
 void push_integer(TokenStream& out, uint64_t value, SpanId span) {
-  out.push_literal(out.own(std::to_string(value)), span);
+  TextBuffer digits;
+  digits.append_decimal(value);
+  out.push_literal(digits.text(), span);
 }
 
-void push_string(TokenStream& out, std::string_view value, SpanId span) {
-  out.push_literal(out.own(string_literal(value)), span);
+void push_string(TokenStream& out, Str value, SpanId span) {
+  out.push_literal(string_literal(value), span);
 }
 
 }  // namespace quorvex::platform

@@ -9,8 +9,8 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
 
+#include "platform/str.h"
 #include "platform/token.h"
 
 namespace quorvex::platform {
@@ -51,21 +51,18 @@ class Fragment {
 };
 
 // Appends the template to `out`, its own tokens at the call site.
-void quote(TokenStream& out, std::string_view tmpl, std::initializer_list<Fragment> fragments = {});
+void quote(TokenStream& out, Str tmpl, std::initializer_list<Fragment> fragments = {});
 // The same with every template token carrying `span` ("spanned at"); a `self` keeps that location
 // but resolves at the call site (see `located_at`).
-void quote_spanned(TokenStream& out, SpanId span, std::string_view tmpl,
+void quote_spanned(TokenStream& out, SpanId span, Str tmpl,
                    std::initializer_list<Fragment> fragments = {});
 
-TokenStream quote(std::string_view tmpl, std::initializer_list<Fragment> fragments = {});
-TokenStream quote_spanned(SpanId span, std::string_view tmpl,
-                          std::initializer_list<Fragment> fragments = {});
+TokenStream quote(Str tmpl, std::initializer_list<Fragment> fragments = {});
+TokenStream quote_spanned(SpanId span, Str tmpl, std::initializer_list<Fragment> fragments = {});
 
-// A new identifier token whose text the stream keeps (for generated names such as `_0`).
-void push_owned_ident(TokenStream& out, std::string text, SpanId span);
 // A new unsuffixed integer literal.
 void push_integer(TokenStream& out, uint64_t value, SpanId span);
 // A new plain string literal holding `value`, escaped as the compiler's own string literals are.
-void push_string(TokenStream& out, std::string_view value, SpanId span);
+void push_string(TokenStream& out, Str value, SpanId span);
 
 }  // namespace quorvex::platform

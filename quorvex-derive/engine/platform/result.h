@@ -1,80 +1,53 @@
 // Errors as values: every fallible step returns its value or exactly one diagnostic.
 #pragma once
 
-#include <new>
-#include <string>
-#include <utility>
-
+#include "platform/str.h"
 #include "platform/token.h"
 
 namespace quorvex::platform {
 
-// One diagnostic: a sentence and the span range it is reported over.
+// One diagnostic: a sentence and the span range it is reported over. The message is a string
+// constant or a text in the arena.
 struct Error {
-  std::string message;
+  Str message;
   SpanRange range;
 
-  // Defined out of line (result.cpp): every fallible step passes errors on, and a message's
-  // construction, moves and destruction written out at each of them were a notable share of the
-  // engine's code. Errors are the rare path, so the calls cost nothing that matters.
-  Error(std::string message, SpanRange range);
-  Error(const Error& other);
-  Error(Error&& other) noexcept;
-  Error& operator=(const Error& other);
-  Error& operator=(Error&& other) noexcept;
-  ~Error();
-
-  static Error at(SpanId span, std::string message);
-  static Error over(SpanRange range, std::string message);
-  // The same for a message that is a string constant.
-  static Error at(SpanId span, const char* message);
-  static Error over(SpanRange range, const char* message);
+  static Error at(SpanId span, Str message) { return {message, {span, span}}; }
+  static Error over(SpanRange range, Str message) { return {message, range}; }
 };
 
-// The value of a fallible step, or the one error that ended it. A tagged union written out rather
-// than a std::variant: every Result<T> is instantiated in many functions, and the variant's
-// generic visitation made up much of the engine's object code and of its compile time.
+// The error that ended a step, as it is passed on from one Result to the next: one pointer, so
+// that passing an error on costs no more than passing a value.
+struct Failure {
+  const Error* error;
+};
+
+// Keeps `error` in the arena for the Results that pass it on.
+Failure fail(const Error& error);
+
+// The value of a fallible step, or the one error that ended it. A plain pair rather than a
+// union: the value is default-constructed when there is an error, which every engine value
+// allows, and nothing needs a destructor.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  // Implicit by design, like `Ok(..)` and `Err(..)`. Taken by reference rather than by value, so
-  // that a returned value or a passed-on error is moved once, not twice.
-  Result(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }           // NOLINT
-  Result(const T& value) : ok_(true) { new (&value_) T(value); }                 // NOLINT
-  Result(Error&& error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
-  Result(const Error& error) : ok_(false) { new (&error_) Error(error); }        // NOLINT
-  Result(Result&& other) noexcept : ok_(other.ok_) {
-    if (ok_) {
-      new (&value_) T(std::move(other.value_));
-    } else {
-      new (&error_) Error(std::move(other.error_));
-    }
-  }
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
-  Result& operator=(Result&&) = delete;
-  ~Result() {
-    if (ok_) {
-      value_.~T();
-    } else {
-      error_.~Error();
-    }
-  }
+  // Implicit by design, like `Ok(..)` and `Err(..)`.
+  Result(T&& value) : value_(static_cast<T&&>(value)) {}     // NOLINT
+  Result(const T& value) : value_(value) {}                  // NOLINT
+  Result(const Error& error) : error_(fail(error).error) {}  // NOLINT
+  Result(Failure failure) : error_(failure.error) {}         // NOLINT
 
-  bool ok() const { return ok_; }
-  T& value() & { return value_; }
-  T&& value() && { return std::move(value_); }
-  const T& value() const& { return value_; }
-  Error& error() & { return error_; }
-  Error&& error() && { return std::move(error_); }
-  const Error& error() const& { return error_; }
+  bool ok() const { return error_ == nullptr; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  // The value, to be moved out.
+  T&& take() { return static_cast<T&&>(value_); }
+  const Error& error() const { return *error_; }
+  Failure failure() const { return {error_}; }
 
  private:
-  union {
-    T value_;
-    Error error_;
-  };
-  bool ok_;
+  T value_{};
+  const Error* error_ = nullptr;
 };
 
 // Success without a value.
@@ -87,13 +60,13 @@ using Status = Result<Ok>;
 // value into the new variable `var`.
 #define QV_CONCAT_INNER(a, b) a##b
 #define QV_CONCAT(a, b) QV_CONCAT_INNER(a, b)
-#define QV_TRY_IMPL(tmp, var, expr)             \
-  auto tmp = (expr);                            \
-  if (!tmp.ok()) return std::move(tmp).error(); \
-  var = std::move(tmp).value()
+#define QV_TRY_IMPL(tmp, var, expr)    \
+  auto tmp = (expr);                   \
+  if (!tmp.ok()) return tmp.failure(); \
+  var = tmp.take()
 #define QV_TRY(var, expr) QV_TRY_IMPL(QV_CONCAT(qv_try_, __LINE__), var, expr)
 
 // Evaluates a Status expression and returns its error from the enclosing function.
 #define QV_CHECK_IMPL(tmp, expr) \
-  if (auto tmp = (expr); !tmp.ok()) return std::move(tmp).error()
+  if (auto tmp = (expr); !tmp.ok()) return tmp.failure()
 #define QV_CHECK(expr) QV_CHECK_IMPL(QV_CONCAT(qv_check_, __LINE__), expr)

@@ -1,27 +1,17 @@
 #include "platform/syntax.h"
 
-#include <algorithm>
-#include <string_view>
-#include <utility>
+#include "platform/keywords.h"
+#include "platform/move.h"
 
 namespace quorvex::platform {
 namespace {
 
 // Keywords that cannot name a path segment. `self`, `Self`, `super`, `crate` and `$crate` can,
 // and so can contextual words such as `union` or `auto`.
-constexpr std::string_view kReservedWords[] = {
-    "_",      "abstract", "as",      "async",  "await",   "become",   "box",    "break",
-    "const",  "continue", "do",      "dyn",    "else",    "enum",     "extern", "false",
-    "final",  "fn",       "for",     "if",     "impl",    "in",       "let",    "loop",
-    "macro",  "match",    "mod",     "move",   "mut",     "override", "priv",   "pub",
-    "ref",    "return",   "static",  "struct", "trait",   "true",     "try",    "type",
-    "typeof", "unsafe",   "unsized", "use",    "virtual", "where",    "while",  "yield",
-};
-
 bool is_reserved(const Token& token) {
   if (!token.is_ident() || token.raw) return false;
-  return std::find(std::begin(kReservedWords), std::end(kReservedWords), token.text) !=
-         std::end(kReservedWords);
+  uint8_t flags = keyword_flags(token.text);
+  return flags != 0 && (flags & kPathKeyword) == 0;
 }
 
 bool is_path_ident(const Token* token) {
@@ -40,8 +30,8 @@ Result<uint32_t> name(ParseStream& input) {
 
 // Keeps only whether a step failed, for constructs that are checked and stepped over.
 template <class T>
-Status discard(Result<T> result) {
-  if (!result.ok()) return std::move(result).error();
+Status discard(const Result<T>& result) {
+  if (!result.ok()) return result.failure();
   return Ok{};
 }
 
@@ -55,7 +45,7 @@ Type wrapping_type(Type::Kind kind, size_t begin, const ParseStream& input, Type
   Type type;
   type.kind = kind;
   type.range = range_from(begin, input);
-  type.elems.push_back(std::move(elem));
+  type.elems.push_back(move(elem));
   return type;
 }
 
@@ -107,21 +97,25 @@ bool peek_path_separator(const ParseStream& input) {
 // expression position only `::<..>`; attribute paths take none but allow any word.
 enum class PathStyle : uint8_t { Type, Expr, Mod };
 
-// Keeps the parser's recursion depth for the lifetime of one nested construct.
+// Counts one level of the parser's recursion for the lifetime of one nested construct.
 class DepthGuard {
  public:
-  explicit DepthGuard(size_t& depth) : depth_(&depth) { ++*depth_; }
-  DepthGuard(DepthGuard&& other) noexcept : depth_(std::exchange(other.depth_, nullptr)) {}
+  explicit DepthGuard(size_t& depth) : depth_(depth) { ++depth_; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
-  DepthGuard& operator=(DepthGuard&&) = delete;
-  ~DepthGuard() {
-    if (depth_) --*depth_;
-  }
+  ~DepthGuard() { --depth_; }
 
  private:
-  size_t* depth_;
+  size_t& depth_;
 };
+
+// For the parsers that one recursive descent passes through, but not all at once: inlined into
+// their caller, each would add its locals to a frame that every level of nesting pays for.
+#if defined(_MSC_VER)
+#define QV_NOINLINE __declspec(noinline)
+#else
+#define QV_NOINLINE __attribute__((noinline))
+#endif
 
 class Parser {
  public:
@@ -129,31 +123,33 @@ class Parser {
   Result<Path> path(ParseStream& input, PathStyle style);
   // A path that may start with a qualified self `<T as Trait>::`; sets `has_qself`.
   Result<Path> maybe_qualified_path(ParseStream& input, PathStyle style, bool& has_qself);
-  Result<std::vector<GenericArgument>> turbofish(ParseStream& input);
-  Result<std::vector<Attribute>> outer_attributes(ParseStream& input);
+  Result<Vec<GenericArgument>> turbofish(ParseStream& input);
+  Result<Vec<Attribute>> outer_attributes(ParseStream& input);
   Result<DeriveInput> derive_input(const TokenStream& tokens);
   Result<TokenRange> where_predicate(ParseStream& input);
 
  private:
-  Result<DepthGuard> enter(const ParseStream& input);
+  // Fails when one more level would nest too deep; a DepthGuard then counts the level.
+  Status check_depth(const ParseStream& input) const;
 
-  Result<Type> group_type(ParseStream& input);
-  Result<Type> paren_type(ParseStream& input, bool allow_plus);
-  Result<Type> bracket_type(ParseStream& input);
-  Result<Type> reference_type(ParseStream& input);
-  Result<Type> pointer_type(ParseStream& input);
-  Result<Type> bare_fn_type(ParseStream& input, size_t begin);
-  Result<Type> for_type(ParseStream& input, bool allow_plus);
+  QV_NOINLINE Result<Type> group_type(ParseStream& input);
+  QV_NOINLINE Result<Type> paren_type(ParseStream& input, bool allow_plus);
+  QV_NOINLINE Result<Type> bracket_type(ParseStream& input);
+  QV_NOINLINE Result<Type> reference_type(ParseStream& input);
+  QV_NOINLINE Result<Type> pointer_type(ParseStream& input);
+  QV_NOINLINE Result<Type> bare_fn_type(ParseStream& input, size_t begin);
+  QV_NOINLINE Result<Type> for_type(ParseStream& input, bool allow_plus);
   // The bounds of `dyn` / `impl` or of a bare trait object; the type starts at `begin`.
-  Result<Type> bounded_type(ParseStream& input, size_t begin, Type::Kind kind, bool allow_plus);
-  Result<Type> path_type(ParseStream& input, bool allow_plus);
+  QV_NOINLINE Result<Type> bounded_type(ParseStream& input, size_t begin, Type::Kind kind,
+                                        bool allow_plus);
+  QV_NOINLINE Result<Type> path_type(ParseStream& input, bool allow_plus);
   Status bare_fn_params(ParseStream& input);
   Status return_type(ParseStream& input);
   // Continues a bare trait object after its first bound, when a `+` follows.
   Status more_bounds(ParseStream& input, Type& type, bool allow_plus);
 
   Result<PathSegment> segment(ParseStream& input, PathStyle style);
-  Result<std::vector<GenericArgument>> angle_arguments(ParseStream& input);
+  Result<Vec<GenericArgument>> angle_arguments(ParseStream& input);
   Result<GenericArgument> generic_argument(ParseStream& input);
   Status associated_binding(ParseStream& input, GenericArgument& arg);
   Status parenthesized_arguments(ParseStream& input);
@@ -169,7 +165,7 @@ class Parser {
   Result<Generics> generic_params(ParseStream& input);
   Result<GenericParam> generic_param(ParseStream& input);
   Status type_or_const_param(ParseStream& input, GenericParam& param);
-  Result<std::optional<WhereClause>> where_clause(ParseStream& input);
+  Result<Opt<WhereClause>> where_clause(ParseStream& input);
 
   Status struct_body(ParseStream& input, DeriveInput& item);
   Status enum_body(ParseStream& input, DeriveInput& item);
@@ -181,9 +177,9 @@ class Parser {
   size_t depth_ = 0;
 };
 
-Result<DepthGuard> Parser::enter(const ParseStream& input) {
-  if (depth_ >= kMaxNesting) return Error::at(input.span(), "nesting too deep");
-  return DepthGuard(depth_);
+Status Parser::check_depth(const ParseStream& input) const {
+  if (depth_ >= kMaxNesting) return nesting_too_deep(input.span());
+  return Ok{};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,7 +188,8 @@ Result<DepthGuard> Parser::enter(const ParseStream& input) {
 // Type = Group | Paren | Tuple | Slice | Array | Never | Infer | Reference | Ptr | BareFn
 //      | TraitObject | ImplTrait | Path | Macro.
 Result<Type> Parser::type(ParseStream& input, bool allow_plus) {
-  QV_TRY(DepthGuard guard, enter(input));
+  QV_CHECK(check_depth(input));
+  DepthGuard guard(depth_);
   const Token* raw = input.peek_raw();
   if (raw && raw->is_group(Delimiter::None)) return group_type(input);
   if (input.peek_group(Delimiter::Parenthesis)) return paren_type(input, allow_plus);
@@ -230,7 +227,7 @@ Result<Type> Parser::group_type(ParseStream& input) {
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_TRY(Type elem, type(inner, true));
   QV_CHECK(inner.expect_end());
-  return wrapping_type(Type::Kind::Group, begin, input, std::move(elem));
+  return wrapping_type(Type::Kind::Group, begin, input, move(elem));
 }
 
 // `()` | `(T)` | `(T,)` | `(A, B, ..)`; `(Trait) + Send` is a trait object.
@@ -243,7 +240,7 @@ Result<Type> Parser::paren_type(ParseStream& input, bool allow_plus) {
   bool trailing_comma = false;
   while (!inner.is_empty()) {
     QV_TRY(Type elem, this->type(inner, true));
-    type.elems.push_back(std::move(elem));
+    type.elems.push_back(move(elem));
     trailing_comma = inner.next_punct(",").has_value();
     if (!trailing_comma) {
       QV_CHECK(inner.expect_end());
@@ -269,7 +266,7 @@ Result<Type> Parser::bracket_type(ParseStream& input) {
     inner.skip_to_end();
   }
   QV_CHECK(inner.expect_end());
-  return wrapping_type(kind, begin, input, std::move(elem));
+  return wrapping_type(kind, begin, input, move(elem));
 }
 
 // `&` [lifetime] [`mut`] TypeWithoutPlus; `&&T` is a reference to a reference.
@@ -279,7 +276,7 @@ Result<Type> Parser::reference_type(ParseStream& input) {
   auto lifetime = input.next_lifetime();
   input.next_ident("mut");
   QV_TRY(Type elem, type(input, false));
-  Type type = wrapping_type(Type::Kind::Reference, begin, input, std::move(elem));
+  Type type = wrapping_type(Type::Kind::Reference, begin, input, move(elem));
   if (lifetime) type.lifetime = index32(*lifetime);
   return type;
 }
@@ -292,7 +289,7 @@ Result<Type> Parser::pointer_type(ParseStream& input) {
     return input.error("expected `const` or `mut`");
   }
   QV_TRY(Type elem, type(input, false));
-  return wrapping_type(Type::Kind::Ptr, begin, input, std::move(elem));
+  return wrapping_type(Type::Kind::Ptr, begin, input, move(elem));
 }
 
 // [`unsafe`] [`extern` [abi]] `fn` `(` params `)` [`->` TypeWithoutPlus]; any `for<..>` is
@@ -398,7 +395,7 @@ Result<Path> Parser::path(ParseStream& input, PathStyle style) {
   path.leading_colon = input.next_punct("::").has_value();
   do {
     QV_TRY(PathSegment segment, this->segment(input, style));
-    path.segments.push_back(std::move(segment));
+    path.segments.push_back(move(segment));
   } while (style == PathStyle::Mod ? input.peek_punct("::") && input.next_punct("::")
                                    : peek_path_separator(input) && input.next_punct("::"));
   path.range = range_from(begin, input);
@@ -420,7 +417,7 @@ Result<Path> Parser::maybe_qualified_path(ParseStream& input, PathStyle style, b
   QV_CHECK(discard(input.expect_punct(">")));
   QV_CHECK(discard(input.expect_punct("::")));
   QV_TRY(Path rest, this->path(input, style));
-  for (PathSegment& segment : rest.segments) path.segments.push_back(std::move(segment));
+  for (PathSegment& segment : rest.segments) path.segments.push_back(move(segment));
   path.leading_colon = false;
   path.range = range_from(begin, input);
   has_qself = true;
@@ -452,12 +449,12 @@ Result<PathSegment> Parser::segment(ParseStream& input, PathStyle style) {
 }
 
 // `<` (GenericArgument `,`)* [GenericArgument] `>`.
-Result<std::vector<GenericArgument>> Parser::angle_arguments(ParseStream& input) {
+Result<Vec<GenericArgument>> Parser::angle_arguments(ParseStream& input) {
   input.next_punct("<");
-  std::vector<GenericArgument> args;
+  Vec<GenericArgument> args;
   while (!input.next_punct(">")) {
     QV_TRY(GenericArgument arg, generic_argument(input));
-    args.push_back(std::move(arg));
+    args.push_back(move(arg));
     if (input.next_punct(",")) continue;
     QV_CHECK(discard(input.expect_punct(">")));
     break;
@@ -465,7 +462,7 @@ Result<std::vector<GenericArgument>> Parser::angle_arguments(ParseStream& input)
   return args;
 }
 
-Result<std::vector<GenericArgument>> Parser::turbofish(ParseStream& input) {
+Result<Vec<GenericArgument>> Parser::turbofish(ParseStream& input) {
   if (!peek_turbofish(input)) return input.error("expected `::<`");
   input.next_punct("::");
   return angle_arguments(input);
@@ -492,7 +489,7 @@ Result<GenericArgument> Parser::generic_argument(ParseStream& input) {
       arg.kind = GenericArgument::Kind::Constraint;
     } else {
       arg.kind = GenericArgument::Kind::Type;
-      arg.types.push_back(std::move(type));
+      arg.types.push_back(move(type));
     }
   }
   arg.range = range_from(begin, input);
@@ -508,7 +505,7 @@ Status Parser::associated_binding(ParseStream& input, GenericArgument& arg) {
   }
   QV_TRY(Type type, this->type(input, true));
   arg.kind = GenericArgument::Kind::AssocType;
-  arg.types.push_back(std::move(type));
+  arg.types.push_back(move(type));
   return Ok{};
 }
 
@@ -563,7 +560,8 @@ Status Parser::bounds(ParseStream& input, bool allow_plus) {
 
 // Bound = lifetime | `(` Bound `)` | `use<..>` | [`?`] [`for<..>`] TypePath.
 Status Parser::bound(ParseStream& input) {
-  QV_TRY(DepthGuard guard, enter(input));
+  QV_CHECK(check_depth(input));
+  DepthGuard guard(depth_);
   if (input.next_lifetime()) return Ok{};
   if (auto group = input.next_group(Delimiter::Parenthesis)) {
     ParseStream inner = ParseStream::inside(input.tokens(), *group);
@@ -594,11 +592,11 @@ Status Parser::lifetime_bounds(ParseStream& input) {
 // ---------------------------------------------------------------------------------------------
 // Attributes and visibility
 
-Result<std::vector<Attribute>> Parser::outer_attributes(ParseStream& input) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> Parser::outer_attributes(ParseStream& input) {
+  Vec<Attribute> attrs;
   while (input.peek_punct("#")) {
     QV_TRY(Attribute attr, attribute(input));
-    attrs.push_back(std::move(attr));
+    attrs.push_back(move(attr));
   }
   return attrs;
 }
@@ -675,7 +673,7 @@ Result<Generics> Parser::generic_params(ParseStream& input) {
   generics.has_brackets = true;
   while (!input.next_punct(">")) {
     QV_TRY(GenericParam param, generic_param(input));
-    generics.params.push_back(std::move(param));
+    generics.params.push_back(move(param));
     if (input.next_punct(",")) continue;
     QV_CHECK(discard(input.expect_punct(">")));
     break;
@@ -735,8 +733,8 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
 }
 
 // WhereClause = `where` (Predicate `,`)* [Predicate], ending before a body or `;`.
-Result<std::optional<WhereClause>> Parser::where_clause(ParseStream& input) {
-  if (!input.peek_ident("where")) return std::optional<WhereClause>();
+Result<Opt<WhereClause>> Parser::where_clause(ParseStream& input) {
+  if (!input.peek_ident("where")) return Opt<WhereClause>();
   WhereClause clause;
   clause.where_token = index32(*input.next_ident());
   while (!input.is_empty() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(";")) {
@@ -745,7 +743,7 @@ Result<std::optional<WhereClause>> Parser::where_clause(ParseStream& input) {
     clause.trailing_comma = input.next_punct(",").has_value();
     if (!clause.trailing_comma) break;
   }
-  return std::optional<WhereClause>(std::move(clause));
+  return Opt<WhereClause>(move(clause));
 }
 
 // Predicate = [`for<..>`] (lifetime `:` LifetimeBounds | Type `:` [Bounds]).
@@ -819,7 +817,7 @@ Status Parser::enum_body(ParseStream& input, DeriveInput& item) {
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
     QV_TRY(Variant variant, this->variant(inner));
-    item.variants.push_back(std::move(variant));
+    item.variants.push_back(move(variant));
     if (!inner.next_punct(",")) break;
   }
   return inner.expect_end();
@@ -833,7 +831,7 @@ Result<Fields> Parser::fields(const TokenStream& tokens, size_t group) {
   fields.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
   while (!inner.is_empty()) {
     QV_TRY(Field field, this->field(inner, named));
-    fields.fields.push_back(std::move(field));
+    fields.fields.push_back(move(field));
     if (!inner.next_punct(",")) break;
   }
   QV_CHECK(inner.expect_end());
@@ -863,7 +861,7 @@ Result<Variant> Parser::variant(ParseStream& input) {
   QV_TRY(variant.attrs, outer_attributes(input));
   QV_CHECK(discard(visibility(input)));
   QV_TRY(variant.name, name(input));
-  std::optional<size_t> group = input.next_group(Delimiter::Brace);
+  Opt<size_t> group = input.next_group(Delimiter::Brace);
   if (!group) group = input.next_group(Delimiter::Parenthesis);
   if (group) {
     QV_TRY(variant.fields, fields(input.tokens(), *group));
@@ -901,9 +899,18 @@ Result<TokenRange> Parser::discriminant(ParseStream& input) {
 }  // namespace
 
 bool Generics::has_type_params() const {
-  return std::any_of(params.begin(), params.end(), [](const GenericParam& param) {
-    return param.kind == GenericParam::Kind::Type;
-  });
+  for (const GenericParam& param : params) {
+    if (param.kind == GenericParam::Kind::Type) return true;
+  }
+  return false;
+}
+
+Error nesting_too_deep(SpanId span) {
+  TextBuffer message;
+  message += "nesting too deep: quorvex's derive reads at most ";
+  message.append_decimal(kMaxNesting);
+  message += " nested levels";
+  return Error::at(span, message.text());
 }
 
 Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
@@ -928,11 +935,11 @@ Result<Path> parse_type_path(ParseStream& input) {
   return Parser().maybe_qualified_path(input, PathStyle::Type, has_qself);
 }
 
-Result<std::vector<GenericArgument>> parse_turbofish(ParseStream& input) {
+Result<Vec<GenericArgument>> parse_turbofish(ParseStream& input) {
   return Parser().turbofish(input);
 }
 
-Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& input) {
+Result<Vec<Attribute>> parse_outer_attributes(ParseStream& input) {
   return Parser().outer_attributes(input);
 }
 
@@ -966,7 +973,7 @@ TokenRange name_of(const GenericParam& param) {
 
 template <class Select>
 void append_param_list(TokenStream& out, const DeriveInput& item, Select select) {
-  const std::vector<GenericParam>& params = item.generics.params;
+  const Vec<GenericParam>& params = item.generics.params;
   if (params.empty()) return;
   out.push_punct('<', Spacing::Alone, kCallSite);
   for (size_t i = 0; i < params.size(); ++i) {
@@ -987,7 +994,7 @@ void append_type_generics(TokenStream& out, const DeriveInput& item) {
 }
 
 void append_where_clause(TokenStream& out, const DeriveInput& item) {
-  const std::optional<WhereClause>& clause = item.generics.where_clause;
+  const Opt<WhereClause>& clause = item.generics.where_clause;
   if (!clause || clause->predicates.empty()) return;
   uint32_t end = clause->predicates.back().end + (clause->trailing_comma ? 1 : 0);
   append_tokens(out, *item.tokens, {clause->where_token, end});

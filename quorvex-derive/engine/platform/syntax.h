@@ -6,9 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
+#include "platform/opt.h"
 #include "platform/parse_stream.h"
 #include "platform/result.h"
 #include "platform/token.h"
@@ -22,13 +21,14 @@ struct TokenRange {
   bool empty() const { return begin >= end; }
 };
 
-// Deeper nesting than this (of types, or of groups the parser enters) is refused with
-// "nesting too deep" rather than risking the compiler's stack, which for a macro may be far
-// smaller than a main thread's. The deepest path costs a few kilobytes of stack per level in an
-// optimised build (several times that under AddressSanitizer), so this keeps the whole descent
-// to about half a megabyte. The compiler's own default recursion limit is the same 128: it could
-// not check the traits of a type nested deeper anyway.
-inline constexpr size_t kMaxNesting = 128;
+// Deeper nesting than this (of types, or of groups the parser enters) is refused rather than
+// risking the compiler's stack, which for a macro may be far smaller than a main thread's. The
+// compiler itself accepts far deeper items; the parser's frames are kept small enough that the
+// deepest accepted descent stays within a megabyte of stack.
+inline constexpr size_t kMaxNesting = 512;
+
+// The error for nesting past kMaxNesting, at the first token past the limit.
+Error nesting_too_deep(SpanId span);
 
 struct Type;
 
@@ -36,10 +36,10 @@ struct GenericArgument {
   enum class Kind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
   Kind kind = Kind::Type;
   TokenRange range;
-  // Kind::Type: the argument. AssocType (`Item = T`): the bound type. Otherwise empty. A vector
+  // Kind::Type: the argument. AssocType (`Item = T`): the bound type. Otherwise empty. An array
   // gives the indirection that a type nested in a type needs, since it may name an element type
   // not yet complete.
-  std::vector<Type> types;  // At most one.
+  Vec<Type> types;  // At most one.
 
   // The one type, or null.
   const Type* type() const;
@@ -50,7 +50,7 @@ struct PathSegment {
   uint32_t ident = 0;  // Index of the identifier token (`$crate` included).
   Arguments arguments = Arguments::None;
   // Angle-bracketed only; an empty `<>` has none.
-  std::vector<GenericArgument> args;
+  Vec<GenericArgument> args;
   TokenRange range;
 };
 
@@ -58,7 +58,7 @@ struct PathSegment {
 // the range are as for a type.
 struct Path {
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  Vec<PathSegment> segments;
   TokenRange range;
 };
 
@@ -88,9 +88,9 @@ struct Type {
   bool has_qself = false;
   Path path;
   // Reference: the index of the `'` of its lifetime, if it names one.
-  std::optional<uint32_t> lifetime;
+  Opt<uint32_t> lifetime;
   // Reference, Ptr, Slice, Array, Paren, Group: the inner type. Tuple: the elements.
-  std::vector<Type> elems;
+  Vec<Type> elems;
 };
 
 inline const Type* GenericArgument::type() const {
@@ -109,7 +109,7 @@ struct Attribute {
 struct GenericParam {
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   // Lifetime: the `'` token (the identifier follows). Type and Const: the identifier.
   uint32_t name = 0;
   // After `:` (bounds of a lifetime or type parameter), empty when there are none.
@@ -123,22 +123,22 @@ struct GenericParam {
 
 struct WhereClause {
   uint32_t where_token = 0;
-  std::vector<TokenRange> predicates;
+  Vec<TokenRange> predicates;
   bool trailing_comma = false;
 };
 
 struct Generics {
   bool has_brackets = false;  // `<...>` was written, possibly empty.
-  std::vector<GenericParam> params;
-  std::optional<WhereClause> where_clause;
+  Vec<GenericParam> params;
+  Opt<WhereClause> where_clause;
 
   bool has_type_params() const;
 };
 
 struct Field {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
-  std::optional<uint32_t> name;  // Named fields: the identifier.
+  Opt<uint32_t> name;  // Named fields: the identifier.
   Type type;
   TokenRange range;  // Attributes, visibility, name and type.
 };
@@ -146,11 +146,11 @@ struct Field {
 struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 };
 
 struct Variant {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   uint32_t name = 0;
   Fields fields;
   TokenRange discriminant;  // After `=`, empty without one.
@@ -160,14 +160,14 @@ struct Variant {
 struct DeriveInput {
   enum class Body : uint8_t { Struct, Enum, Union };
   const TokenStream* tokens = nullptr;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenRange vis;
   Body body = Body::Struct;
   uint32_t name = 0;
   Generics generics;
-  Fields fields;                  // Struct and union.
-  std::vector<Variant> variants;  // Enum.
-  TokenRange range;               // The whole item.
+  Fields fields;          // Struct and union.
+  Vec<Variant> variants;  // Enum.
+  TokenRange range;       // The whole item.
 };
 
 // The item a derive is applied to: outer attributes, visibility, `struct`, `enum` or `union`, a
@@ -183,9 +183,9 @@ Result<Path> parse_expr_path(ParseStream& input);
 // A path in type position (generic arguments `<...>` without `::`).
 Result<Path> parse_type_path(ParseStream& input);
 // `::<...>` generic arguments (the `::` included), as in `x.method::<u8>()`.
-Result<std::vector<GenericArgument>> parse_turbofish(ParseStream& input);
+Result<Vec<GenericArgument>> parse_turbofish(ParseStream& input);
 // Outer attributes `#[...]`, as many as follow.
-Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& input);
+Result<Vec<Attribute>> parse_outer_attributes(ParseStream& input);
 // One where-clause predicate (`T: A + B`, `'a: 'b`, `for<'x> F: Fn(&'x u8)`), without the comma
 // after it: the range it covers.
 Result<TokenRange> parse_where_predicate(ParseStream& input);

@@ -1,17 +1,17 @@
 // Tokens and token streams: the engine's stand-in for the compiler's token abstraction.
 //
-// A token stream is one flat vector of token records in pre-order. A group record is followed
+// A token stream is one flat array of token records in pre-order. A group record is followed
 // directly by the records of its contents and stores the size of its whole tree, so a position in
 // a stream is an index, skipping a tree is one addition, and an invisible group can be looked
 // through by stepping over its header. Streams never point into each other: appending copies
-// records, and the texts that a stream generated itself are kept alive by the stream.
+// records. Token texts view string constants, the input's bytes or the arena, all of which last
+// as long as the expansion.
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#include "platform/str.h"
+#include "platform/vec.h"
 
 namespace quorvex::platform {
 
@@ -51,7 +51,7 @@ inline constexpr uint32_t kNotFromInput = UINT32_MAX;
 struct Token {
   // Identifier: its text without `r#`. Punctuation: its one character. Literal: its spelling as in
   // source (`"a\n"`, `r#"x"#`, `1u8`, `'c'`). Group: empty.
-  std::string_view text;
+  Str text;
   // Records in this tree, itself included: 1 for a leaf, 1 + contents for a group.
   uint32_t size = 1;
   // Index of the input token this record is an unchanged copy of, so that the bridge can hand the
@@ -68,7 +68,7 @@ struct Token {
   bool raw = false;                       // Ident only: written `r#text`.
 
   bool is_ident() const { return kind == TokenKind::Ident; }
-  bool is_ident(std::string_view word) const { return is_ident() && !raw && text == word; }
+  bool is_ident(Str word) const { return is_ident() && !raw && text == word; }
   bool is_punct() const { return kind == TokenKind::Punct; }
   bool is_punct(char c) const { return is_punct() && text.size() == 1 && text[0] == c; }
   bool is_literal() const { return kind == TokenKind::Literal; }
@@ -80,30 +80,20 @@ static_assert(sizeof(Token) <= 40, "token records are kept small: streams hold m
 
 class TokenStream {
  public:
-  TokenStream() = default;
-  TokenStream(const TokenStream& other);
-  TokenStream(TokenStream&& other) noexcept;
-  TokenStream& operator=(const TokenStream& other);
-  TokenStream& operator=(TokenStream&& other) noexcept;
-  ~TokenStream();
-
   size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
   const Token& operator[](size_t index) const { return tokens_[index]; }
-  std::span<const Token> tokens() const { return tokens_; }
+  Slice<Token> tokens() const { return tokens_; }
   // Makes room for `records` more records, so that a stream built in one go allocates once.
   void reserve_more(size_t records) { tokens_.reserve(tokens_.size() + records); }
   // Index one past the tree that starts at `index`.
   size_t tree_end(size_t index) const { return index + tokens_[index].size; }
 
-  // Keeps `text` alive as long as this stream (and every stream that appends from it) and returns
-  // a view of it, for texts that no input or string constant holds.
-  std::string_view own(std::string text);
-
-  // `text` must outlive the stream: a string constant, input text, or a view from `own`.
-  void push_ident(std::string_view text, SpanId span, bool raw = false);
+  // `text` must last as long as the expansion: a string constant, input text, or a text in the
+  // arena.
+  void push_ident(Str text, SpanId span, bool raw = false);
   void push_punct(char c, Spacing spacing, SpanId span);
-  void push_literal(std::string_view spelling, SpanId span);
+  void push_literal(Str spelling, SpanId span);
   // Pushes any prepared record as a leaf (its size is forced to 1).
   void push_leaf(Token token);
 
@@ -126,25 +116,7 @@ class TokenStream {
   void mark_as_input();
 
  private:
-  // Texts made by `own`, in a list that never moves the strings it holds (so views of them stay
-  // valid while more are added) and that counts the streams holding it; it is defined in
-  // token.cpp, which alone knows its layout. Streams copied from one another share whole lists,
-  // never single texts. The count is not atomic: the streams of one expansion stay on its thread.
-  struct TextList;
-  static TextList* hold(TextList* texts);
-  static void release(TextList* texts);
-
-  void keep_texts_of(const TokenStream& other);
-  void keep(TextList* texts);
-  void release_texts();
-
-  std::vector<Token> tokens_;
-  // The list this stream's own texts go to, made on the first `own`; holds one count.
-  TextList* own_texts_ = nullptr;
-  // The lists of the streams records were copied from, each holding one count. Sharing lists
-  // rather than texts keeps an append from a stream that owns many texts (an input full of doc
-  // comments) as cheap as its records, however often it is repeated.
-  std::vector<TextList*> kept_texts_;
+  Vec<Token> tokens_;
 };
 
 }  // namespace quorvex::platform

@@ -1,16 +1,12 @@
 #include "platform/wire.h"
 
-#include <algorithm>
-#include <array>
-#include <string>
-#include <string_view>
-
-#include "platform/spelling.h"
+#include "platform/chars.h"
+#include "platform/move.h"
 
 namespace quorvex::platform {
 namespace {
 
-constexpr std::array<uint8_t, 4> kHeader = {'Q', 'V', 'X', '1'};
+constexpr uint8_t kHeader[4] = {'Q', 'V', 'X', '1'};
 
 enum class Tag : uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, Copy = 6 };
 
@@ -18,7 +14,7 @@ enum class Tag : uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 
 // record is read whole and checked once instead of after every field.
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  explicit Reader(Slice<uint8_t> bytes) : bytes_(bytes) {}
 
   bool at_end() const { return pos_ >= bytes_.size(); }
   bool truncated() const { return truncated_; }
@@ -33,7 +29,7 @@ class Reader {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
   }
   // A u32 length and that many bytes.
-  std::string_view text() {
+  Str text() {
     uint32_t length = u32();
     if (!take(length)) return {};
     return {reinterpret_cast<const char*>(bytes_.data() + pos_ - length), length};
@@ -49,51 +45,20 @@ class Reader {
     return true;
   }
 
-  std::span<const uint8_t> bytes_;
+  Slice<uint8_t> bytes_;
   size_t pos_ = 0;
   bool truncated_ = false;
 };
 
-// Length of the UTF-8 sequence that `lead` begins, or 0 when no sequence begins with it.
-size_t utf8_length(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<uint8_t>(text[i]);
-    size_t length = utf8_length(lead);
-    if (length == 0 || text.size() - i < length) return false;
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    static constexpr std::array<uint32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-Error malformed(std::string_view what) {
-  return Error::at(kCallSite, "malformed token input: " + std::string(what));
+Error malformed(Str what) {
+  return Error::at(kCallSite, concat("malformed token input: ", what));
 }
 
 bool is_flag(uint8_t value) {
   return value <= 1;
 }
 
-Result<std::string_view> checked_text(std::string_view text) {
+Result<Str> checked_text(Str text) {
   if (text.empty()) return malformed("empty text");
   if (!is_utf8(text)) return malformed("invalid UTF-8 in a text");
   return text;
@@ -102,7 +67,7 @@ Result<std::string_view> checked_text(std::string_view text) {
 Status read_ident(Reader& in, TokenStream& out) {
   SpanId span = in.u32();
   uint8_t raw = in.u8();
-  std::string_view text = in.text();
+  Str text = in.text();
   if (in.truncated()) return malformed("truncated record");
   if (!is_flag(raw)) return malformed("bad raw flag");
   QV_TRY(text, checked_text(text));
@@ -125,14 +90,14 @@ Status read_punct(Reader& in, TokenStream& out) {
 
 Status read_literal(Reader& in, TokenStream& out) {
   SpanId span = in.u32();
-  std::string_view spelling = in.text();
+  Str spelling = in.text();
   if (in.truncated()) return malformed("truncated record");
   QV_TRY(spelling, checked_text(spelling));
   out.push_literal(spelling, span);
   return Ok{};
 }
 
-Status read_open(Reader& in, TokenStream& out, std::vector<size_t>& open_groups) {
+Status read_open(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
   uint8_t delimiter = in.u8();
   SpanId whole = in.u32();
   SpanId open = in.u32();
@@ -143,14 +108,14 @@ Status read_open(Reader& in, TokenStream& out, std::vector<size_t>& open_groups)
   return Ok{};
 }
 
-Status read_close(TokenStream& out, std::vector<size_t>& open_groups) {
+Status read_close(TokenStream& out, Vec<size_t>& open_groups) {
   if (open_groups.empty()) return malformed("group closed but never opened");
   out.close_group(open_groups.back());
   open_groups.pop_back();
   return Ok{};
 }
 
-Status read_record(Reader& in, TokenStream& out, std::vector<size_t>& open_groups) {
+Status read_record(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
   switch (static_cast<Tag>(in.u8())) {
     case Tag::Ident:
       return read_ident(in, out);
@@ -168,29 +133,30 @@ Status read_record(Reader& in, TokenStream& out, std::vector<size_t>& open_group
   return malformed("bad record tag");
 }
 
-bool has_header(std::span<const uint8_t> bytes) {
-  return bytes.size() >= kHeader.size() &&
-         std::equal(kHeader.begin(), kHeader.end(), bytes.begin());
+bool has_header(Slice<uint8_t> bytes) {
+  return bytes.size() >= sizeof(kHeader) &&
+         std::memcmp(bytes.data(), kHeader, sizeof(kHeader)) == 0;
 }
 
 class Writer {
  public:
-  explicit Writer(size_t records) { bytes_.reserve(kHeader.size() + records * 10); }
+  explicit Writer(size_t records) { bytes_.reserve(sizeof(kHeader) + records * 10); }
 
   void u8(uint8_t value) { bytes_.push_back(value); }
   void u32(uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(uint8_t(value >> shift));
   }
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
-  void text(std::string_view text) {
+  void text(Str text) {
     u32(static_cast<uint32_t>(text.size()));
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    auto* first = reinterpret_cast<const uint8_t*>(text.data());
+    bytes_.append(first, first + text.size());
   }
-  void header() { bytes_.insert(bytes_.end(), kHeader.begin(), kHeader.end()); }
-  std::vector<uint8_t> take() && { return std::move(bytes_); }
+  void header() { bytes_.append(kHeader, kHeader + sizeof(kHeader)); }
+  Vec<uint8_t>& bytes() { return bytes_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  Vec<uint8_t> bytes_;
 };
 
 // Writes one record for a token the engine made; a group's contents follow as records of their
@@ -226,24 +192,24 @@ void write_new(Writer& out, const Token& token) {
 
 }  // namespace
 
-Result<TokenStream> decode_input(std::span<const uint8_t> bytes) {
+Result<TokenStream> decode_input(Slice<uint8_t> bytes) {
   if (!has_header(bytes)) return malformed("bad header");
-  Reader in(bytes.subspan(kHeader.size()));
+  Reader in(Slice<uint8_t>(bytes.data() + sizeof(kHeader), bytes.size() - sizeof(kHeader)));
   TokenStream out;
   // Indices of the groups opened and not yet closed, innermost last: an explicit stack, since
   // the input may nest far deeper than the call stack could.
-  std::vector<size_t> open_groups;
+  Vec<size_t> open_groups;
   while (!in.at_end()) QV_CHECK(read_record(in, out, open_groups));
   if (!open_groups.empty()) return malformed("group opened but never closed");
   out.mark_as_input();
   return out;
 }
 
-std::vector<uint8_t> encode_output(const TokenStream& tokens) {
+Vec<uint8_t> encode_output(const TokenStream& tokens) {
   Writer out(tokens.size());
   out.header();
   // Ends of the groups written and not yet closed, innermost last.
-  std::vector<size_t> group_ends;
+  Vec<size_t> group_ends;
   size_t i = 0;
   while (i < tokens.size()) {
     for (; !group_ends.empty() && group_ends.back() == i; group_ends.pop_back()) {
@@ -261,7 +227,7 @@ std::vector<uint8_t> encode_output(const TokenStream& tokens) {
     ++i;
   }
   for (; !group_ends.empty(); group_ends.pop_back()) out.tag(Tag::Close);
-  return std::move(out).take();
+  return move(out.bytes());
 }
 
 }  // namespace quorvex::platform

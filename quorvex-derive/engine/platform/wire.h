@@ -19,18 +19,17 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "platform/result.h"
 #include "platform/token.h"
+#include "platform/vec.h"
 
 namespace quorvex::platform {
 
 // Rejects malformed input (bad header or tag, truncated record, unbalanced groups, invalid UTF-8
 // in a text) with an error at the call site. The returned stream is marked as input; its texts
 // point into `bytes`, which must outlive it.
-Result<TokenStream> decode_input(std::span<const uint8_t> bytes);
-std::vector<uint8_t> encode_output(const TokenStream& tokens);
+Result<TokenStream> decode_input(Slice<uint8_t> bytes);
+Vec<uint8_t> encode_output(const TokenStream& tokens);
 
 }  // namespace quorvex::platform

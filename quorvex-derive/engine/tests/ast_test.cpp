@@ -36,7 +36,7 @@ struct Modeled : testing::ParsedItem {
   }
 
   // Each member as `name @ span text` or `N @ span text`.
-  std::string members(const std::vector<Field>& fields) const {
+  std::string members(platform::Slice<Field> fields) const {
     std::string out;
     for (const Field& field : fields) {
       const Member& member = field.member;
@@ -89,7 +89,7 @@ TEST(Crawl, FindsTypeParametersOnlyWhereTheyCanBeBounded) {
 TEST(Crawl, ScopeHoldsTypeParametersOnly) {
   Modeled model("struct S<'a, T: 'a, U = u8, const N: usize> { a: T, b: U, c: N, d: a }");
   ASSERT_TRUE(model.ok()) << model.error();
-  const std::vector<Field>& fields = model.as_struct().fields;
+  platform::Slice<Field> fields = model.as_struct().fields;
   EXPECT_TRUE(fields[0].mentions_type_param);
   EXPECT_TRUE(fields[1].mentions_type_param);
   EXPECT_FALSE(fields[2].mentions_type_param);
@@ -125,7 +125,7 @@ TEST(Members, VariantsFallBackToTheEnumsSpan) {
       "  F,"
       "}");
   ASSERT_TRUE(model.ok()) << model.error();
-  const std::vector<Variant>& variants = model.as_enum().variants;
+  platform::Slice<Variant> variants = model.as_enum().variants;
   ASSERT_EQ(5u, variants.size());
   EXPECT_EQ("0 @ \"outer\"", model.members(variants[0].fields));
   EXPECT_EQ("0 @ \"own\", 1 @ \"own\"", model.members(variants[1].fields));
@@ -224,7 +224,7 @@ TEST(Inheritance, VariantsWithoutDisplayInheritTransparent) {
   ASSERT_TRUE(model.ok()) << model.error();
   const Enum& input = model.as_enum();
   const Attribute* outer = input.attrs.transparent->attribute;
-  const std::vector<Variant>& variants = input.variants;
+  platform::Slice<Variant> variants = input.variants;
   ASSERT_TRUE(variants[0].attrs.transparent);
   EXPECT_EQ(outer, variants[0].attrs.transparent->attribute);
   EXPECT_FALSE(variants[0].attrs.display);

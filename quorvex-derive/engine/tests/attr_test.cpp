@@ -181,9 +181,10 @@ TEST(AttrGet, RewrittenMembersKeepTheirSpans) {
 }
 
 TEST(AttrGet, RefusesNestingTooDeep) {
-  std::string deep = std::string(300, '(') + ".0" + std::string(300, ')');
+  size_t depth = platform::kMaxNesting + 1;
+  std::string deep = std::string(depth, '(') + ".0" + std::string(depth, ')');
   Collected collected("#[error(\"{}\", " + deep + ")]");
-  EXPECT_EQ("nesting too deep @ (", collected.summary());
+  EXPECT_EQ(testing::nesting_too_deep() + " @ (", collected.summary());
 }
 
 // The display attribute rendered with its flag as given.
@@ -243,7 +244,7 @@ TEST(TraitRender, FieldTraitsOrderByPositionThenTrait) {
   set.insert({2, Trait::Display});
   set.insert({2, Trait::Display});
   set.insert({0, Trait::Debug});
-  const std::pair<uint32_t, Trait> expected[] = {
+  const FieldTrait expected[] = {
       {0, Trait::Debug}, {0, Trait::UpperExp}, {1, Trait::Debug}, {2, Trait::Display}};
   EXPECT_TRUE(std::equal(set.begin(), set.end(), std::begin(expected), std::end(expected)));
 }

@@ -71,7 +71,7 @@ TEST(CompileError, SpansThePathAtTheStartAndTheMessageAtTheEnd) {
 
 TEST(DeriveError, ReportsAUnionThenTheStandByImplementations) {
   Source source("union U<T: Copy> { a: T }");
-  TokenStream out = derive_error(source.tokens);
+  TokenStream out = derive_error(source.tokens).tokens;
   EXPECT_EQ(
       expected_fallback("union as errors are not supported", "< T : Copy > ", "U < T >", "", ""),
       print(out));
@@ -85,12 +85,12 @@ TEST(DeriveError, ReportsAnInvalidModelThenTheStandByImplementations) {
   EXPECT_EQ(
       expected_fallback("not expected here; the #[source] attribute belongs on a specific field",
                         "", "Oops", "", ""),
-      print(derive_error(source.tokens)));
+      print(derive_error(source.tokens).tokens));
 }
 
 TEST(DeriveError, AValidItemYieldsItsImplementationsOnly) {
   Source source("#[error(\"x\")] struct Oops;");
-  std::string out = print(derive_error(source.tokens));
+  std::string out = print(derive_error(source.tokens).tokens);
   EXPECT_EQ(std::string::npos, out.find("compile_error")) << out;
   EXPECT_EQ(std::string::npos, out.find("unreachable")) << out;
   EXPECT_NE(std::string::npos, out.find("std :: error :: Error for Oops")) << out;
@@ -98,7 +98,7 @@ TEST(DeriveError, AValidItemYieldsItsImplementationsOnly) {
 
 TEST(DeriveError, InputThatIsNoItemYieldsOnlyTheParsersError) {
   Source source("fn main() {}");
-  std::string out = print(derive_error(source.tokens));
+  std::string out = print(derive_error(source.tokens).tokens);
   EXPECT_EQ(0u, out.find(":: core :: compile_error ! {")) << out;
   EXPECT_EQ(std::string::npos, out.find("impl")) << out;
 }

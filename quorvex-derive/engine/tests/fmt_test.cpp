@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/literal.h"
 #include "platform/parse_stream.h"
 #include "tests/test_support.h"
 
@@ -265,10 +266,10 @@ TEST(TakeTextTest, TakeIntAndTakeIdentLeaveTheRest) {
       {"ré}", true, "r", "é}"},         {"_", true, "_", ""},
   };
   for (const TakeCase& c : cases) {
-    std::string_view rest = c.text;
-    std::string taken = c.ident ? take_ident(rest) : take_int(rest);
-    EXPECT_EQ(taken, c.taken) << c.text;
-    EXPECT_EQ(rest, c.rest) << c.text;
+    platform::Str rest = c.text;
+    platform::Str taken = c.ident ? take_ident(rest) : take_int(rest);
+    EXPECT_EQ(testing::str(taken), c.taken) << c.text;
+    EXPECT_EQ(testing::str(rest), c.rest) << c.text;
   }
 }
 
@@ -297,7 +298,10 @@ TEST(StringLiteralValueTest, ResolvesEveryEscapeAndRefusesWhatIsNoString) {
       {"'x'", std::nullopt},
   };
   for (const auto& [spelling, value] : cases) {
-    EXPECT_EQ(string_literal_value(spelling), value) << spelling;
+    platform::Opt<platform::Str> read = platform::string_literal_value(spelling);
+    std::optional<std::string> got;
+    if (read) got = testing::str(*read);
+    EXPECT_EQ(got, value) << spelling;
   }
 }
 
@@ -305,8 +309,8 @@ TEST(StringLiteralValueTest, ResolvesEveryEscapeAndRefusesWhatIsNoString) {
 
 std::string describe_names(const FmtArguments& arguments) {
   std::string out = "{";
-  for (const std::string& name : arguments.explicit_names) {
-    out += (out.size() > 1 ? ", " : "") + name;
+  for (platform::Str name : arguments.explicit_names) {
+    out += (out.size() > 1 ? ", " : "") + testing::str(name);
   }
   return out + "}";
 }

@@ -1,4 +1,4 @@
-#include "platform/lexer.h"
+#include "lexer/lexer.h"
 
 #include <gtest/gtest.h>
 
@@ -248,16 +248,16 @@ struct ErrorCase {
 };
 
 std::string lex_error(const std::string& text) {
-  std::vector<ByteRange> spans;
+  Vec<ByteRange> spans;
   auto lexed = lex(text, &spans);
   if (lexed.ok()) return "no error";
   const Error& error = lexed.error();
   if (error.range.first >= spans.size() || error.range.last >= spans.size()) {
-    return error.message + " @ <span out of range>";
+    return testing::str(error.message) + " @ <span out of range>";
   }
   uint32_t begin = spans[error.range.first].begin;
   uint32_t end = spans[error.range.last].end;
-  return error.message + " @ " + text.substr(begin, end - begin);
+  return testing::str(error.message) + " @ " + text.substr(begin, end - begin);
 }
 
 TEST(Lexer, RejectsWhatTheCompilerWouldNotTokenize) {
@@ -326,7 +326,7 @@ TEST(Lexer, RejectsWhatTheCompilerWouldNotTokenize) {
 }
 
 TEST(Lexer, ReturnsTheSpanTableWithTheTokens) {
-  std::vector<ByteRange> spans;
+  Vec<ByteRange> spans;
   auto lexed = lex("a (b)", &spans);
   ASSERT_TRUE(lexed.ok());
   ASSERT_EQ(spans.size(), lexed.value().spans.size());

@@ -3,7 +3,9 @@
 // expansion; none may exhaust the stack, which inside the compiler may be far smaller than a test
 // binary's main thread has.
 #include <gtest/gtest.h>
+
 #include <pthread.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "derive/ast.h"
 #include "derive/fmt.h"
 #include "derive/lib.h"
+#include "platform/literal.h"
 #include "platform/syntax.h"
 #include "tests/test_support.h"
 #include "tests/token_checker.h"
@@ -64,8 +67,9 @@ std::string outcome(const TokenStream& out, const Source& source) {
   constexpr size_t kMessage = 8;
   if (out.size() <= kMessage || !out[5].is_ident("compile_error")) return "expanded";
   platform::SpanRange range{out[0].span, out[kMessage].span};
-  std::string message = derive::string_literal_value(out[kMessage].text).value_or("?");
-  uint32_t offset = source.lexed.spans.at(platform::location_of(range.first)).begin;
+  std::string message =
+      testing::str(platform::string_literal_value(out[kMessage].text).value_or("?"));
+  uint32_t offset = source.lexed.spans[platform::location_of(range.first)].begin;
   return message + " @ " + n(offset) + ": " + source.text_of(range);
 }
 
@@ -112,20 +116,28 @@ size_t max_depth(const TokenStream& out) {
   return deepest;
 }
 
-// Runs `work` on a thread whose whole stack is `bytes`, as the compiler may run a macro.
-void run_on_stack_of(size_t bytes, const std::function<void()>& work) {
+// Runs `work` on a thread whose whole stack is `bytes`, as the compiler may run a macro, and
+// returns how much of that stack it used: the stack is filled with a pattern first, and the deepest
+// byte that no longer holds it marks how far the work reached.
+size_t run_on_stack_of(size_t bytes, const std::function<void()>& work) {
+  constexpr unsigned char kUnused = 0xA5;
+  std::vector<unsigned char> stack(bytes, kUnused);
   pthread_attr_t attributes;
-  ASSERT_EQ(0, pthread_attr_init(&attributes));
-  ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, bytes));
+  EXPECT_EQ(0, pthread_attr_init(&attributes));
+  EXPECT_EQ(0, pthread_attr_setstack(&attributes, stack.data(), bytes));
   pthread_t thread;
   auto run = [](void* job) -> void* {
     (*static_cast<const std::function<void()>*>(job))();
     return nullptr;
   };
-  ASSERT_EQ(0,
+  EXPECT_EQ(0,
             pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)));
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
+  // Stacks grow down: the lowest byte changed is the deepest reached.
+  size_t untouched = 0;
+  while (untouched < bytes && stack[untouched] == kUnused) ++untouched;
+  return bytes - untouched;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -136,9 +148,18 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 constexpr bool kSanitized = false;
 #endif
 
-// A stack that the deepest accepted nesting must fit in with room to spare. AddressSanitizer puts
-// red zones around every local, which makes each frame several times larger.
-constexpr size_t kSmallStack = (kSanitized ? 6 : 1) << 20;
+#if defined(__OPTIMIZE__)
+constexpr bool kOptimized = true;
+#else
+constexpr bool kOptimized = false;
+#endif
+
+// The stack that the deepest accepted nesting must fit in. Optimised, as users get the engine, it
+// is the megabyte the engine promises; an unoptimised build keeps every temporary in a frame of its
+// own, and AddressSanitizer puts red zones around every local, so those get more. The thread the
+// work runs on has room beyond it, so that a regression fails the check instead of crashing.
+constexpr size_t kStackBudget = (kSanitized ? 12 : kOptimized ? 1 : 4) << 20;
+constexpr size_t kTestStack = 2 * kStackBudget;
 
 // ---- Nesting ------------------------------------------------------------------------------------
 
@@ -198,8 +219,8 @@ TEST(Pathological, RefusesNestingTooDeepAtTheFirstGroupBeyondTheLimit) {
   for (const RefusedCase& c : kRefusedNesting) {
     SCOPED_TRACE(c.name);
     Source source(c.input.text());
-    TokenStream out = derive::derive_error(source.tokens);
-    EXPECT_EQ(diagnostic("nesting too deep", c.offset_of_refusal(), c.covered),
+    TokenStream out = derive::derive_error(source.tokens).tokens;
+    EXPECT_EQ(diagnostic(testing::nesting_too_deep(), c.offset_of_refusal(), c.covered),
               outcome(out, source));
     EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
   }
@@ -213,14 +234,18 @@ TEST(Pathological, NestingAtTheLimitFitsASmallStack) {
     Source at_limit(c.input.text(c.deepest_accepted()));
     Source beyond(c.input.text(c.deepest_accepted() + 1));
     std::string at_limit_outcome, beyond_outcome;
-    run_on_stack_of(kSmallStack, [&] {
-      at_limit_outcome = outcome(derive::derive_error(at_limit.tokens), at_limit);
-      beyond_outcome = outcome(derive::derive_error(beyond.tokens), beyond);
+    size_t used = run_on_stack_of(kTestStack, [&] {
+      at_limit_outcome = outcome(derive::derive_error(at_limit.tokens).tokens, at_limit);
+      beyond_outcome = outcome(derive::derive_error(beyond.tokens).tokens, beyond);
     });
+    std::printf("%-32s %4zu levels: %7zu bytes of stack\n", std::string(c.name).c_str(),
+                platform::kMaxNesting, used);
+    EXPECT_LE(used, kStackBudget);
     EXPECT_EQ("expanded", at_limit_outcome);
     // One level too many: the innermost construct, when it takes a level, is the one refused.
     std::string_view refused = c.levels_in_inner > 0 ? c.input.inner : c.covered;
-    EXPECT_EQ(diagnostic("nesting too deep", c.offset_of_refusal(), refused), beyond_outcome);
+    EXPECT_EQ(diagnostic(testing::nesting_too_deep(), c.offset_of_refusal(), refused),
+              beyond_outcome);
   }
 }
 
@@ -246,7 +271,7 @@ TEST(Pathological, AcceptsAnyDepthWhereGroupsAreTakenWhole) {
   for (const TakenWhole& c : kTakenWhole) {
     SCOPED_TRACE(c.name);
     Source source(c.input.text());
-    TokenStream out = derive::derive_error(source.tokens);
+    TokenStream out = derive::derive_error(source.tokens).tokens;
     EXPECT_EQ("expanded", outcome(out, source));
     EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
     if (c.copied_to_output) {
@@ -279,8 +304,8 @@ TokenStream with_field_type_in_invisible_groups(const Source& source, size_t dep
 TEST(Pathological, RefusesInvisibleGroupsNestedTooDeep) {
   Source source{std::string(kInvisiblyNested)};
   TokenStream wrapped = with_field_type_in_invisible_groups(source, kDeep);
-  TokenStream out = derive::derive_error(wrapped);
-  EXPECT_EQ(diagnostic("nesting too deep", 9, "u8"), outcome(out, source));
+  TokenStream out = derive::derive_error(wrapped).tokens;
+  EXPECT_EQ(diagnostic(testing::nesting_too_deep(), 9, "u8"), outcome(out, source));
   EXPECT_EQ(std::nullopt, check_expansion(out, wrapped));
 }
 
@@ -306,9 +331,9 @@ void expect_wire_answer(const TokenStream& input, std::string_view text, size_t 
 TEST(Pathological, AnswersThroughTheWire) {
   Source invisibly_nested{std::string(kInvisiblyNested)};
   expect_wire_answer(with_field_type_in_invisible_groups(invisibly_nested, kDeep),
-                     "\"nesting too deep\"", 1);
+                     "\"nesting too deep:", 1);
   Source deep(kRefusedNesting[0].input.text());
-  expect_wire_answer(deep.tokens, "\"nesting too deep\"", 1);
+  expect_wire_answer(deep.tokens, "\"nesting too deep:", 1);
   // The array type is copied to the From impl whole: one copy record, however deep it is.
   Source taken_whole(kTakenWhole[0].input.text());
   expect_wire_answer(taken_whole.tokens, "From", 1);
@@ -410,7 +435,7 @@ std::string documented_from_variant(size_t i) {
 
 TEST(Pathological, ExpandsAnEnumOfTenThousandVariants) {
   Source source("#[error(\"failed: {0}\")] enum E { " + variants(documented_from_variant) + "}");
-  TokenStream out = derive::derive_error(source.tokens);
+  TokenStream out = derive::derive_error(source.tokens).tokens;
   ASSERT_EQ("expanded", outcome(out, source));
   EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
   // The error impl, the Display impl, and one From impl per variant.
@@ -427,7 +452,7 @@ TEST(Pathological, ExpandsAStructOfTenThousandFields) {
                 "\")] struct S<T> { " +
                 numbered(kMany, [](size_t i) { return "f" + n(i) + ": W<T, " + n(i) + ">, "; }) +
                 "}");
-  TokenStream out = derive::derive_error(source.tokens);
+  TokenStream out = derive::derive_error(source.tokens).tokens;
   ASSERT_EQ("expanded", outcome(out, source));
   EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
   EXPECT_EQ(2u, count_top_level(out, ident("impl")));
@@ -468,7 +493,7 @@ TEST(Pathological, ReportsTheOffenderAmongTenThousand) {
   for (const ManyCase& c : many_cases()) {
     SCOPED_TRACE(c.name);
     Source source(c.text);
-    TokenStream out = derive::derive_error(source.tokens);
+    TokenStream out = derive::derive_error(source.tokens).tokens;
     EXPECT_EQ(c.expected, outcome(out, source));
     EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
   }
@@ -501,7 +526,7 @@ TEST(Pathological, TenThousandAttributes) {
     std::string field_attributes = c.on_item ? "" : attributes;
     std::string text = item_attributes + "struct S { " + field_attributes + "#[from] a: A }";
     Source source(text);
-    TokenStream out = derive::derive_error(source.tokens);
+    TokenStream out = derive::derive_error(source.tokens).tokens;
     EXPECT_EQ(std::nullopt, check_expansion(out, source.tokens));
     if (c.message.empty()) {
       EXPECT_EQ("expanded", outcome(out, source));

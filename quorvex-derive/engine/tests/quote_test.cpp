@@ -131,7 +131,7 @@ TEST(Quote, FragmentTextsOutliveTheirStream) {
   TokenStream out;
   {
     TokenStream generated;
-    push_owned_ident(generated, "_" + std::to_string(12), 3);
+    generated.push_ident(copy_text(std::string("_") + std::to_string(12)), 3);
     push_string(generated, "msg", 3);
     quote(out, "let #name = #value;", {generated, generated});
   }
@@ -140,7 +140,7 @@ TEST(Quote, FragmentTextsOutliveTheirStream) {
 
 TEST(Quote, GeneratedLeaves) {
   TokenStream out;
-  push_owned_ident(out, "_0", 4);
+  out.push_ident("_0", 4);
   push_integer(out, 0, 5);
   push_integer(out, 4294967295u, 5);
   push_integer(out, UINT64_MAX, 5);

@@ -21,7 +21,8 @@ std::string scan(const Source& source) {
   ParseStream input = ParseStream::over(source.tokens);
   platform::Status status = scan_expr(input);
   if (!status.ok()) return testing::describe(status.error(), source);
-  std::string rest = platform::to_string(source.tokens, input.position(), input.end());
+  std::string rest =
+      testing::str(platform::to_string(source.tokens, input.position(), input.end()));
   return rest.empty() ? "ok" : "ok, left: " + rest;
 }
 

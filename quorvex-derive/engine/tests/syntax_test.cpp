@@ -14,7 +14,7 @@ namespace {
 using testing::Source;
 
 std::string print_range(const TokenStream& tokens, TokenRange range) {
-  return to_string(tokens, range.begin, range.end);
+  return testing::str(to_string(tokens, range.begin, range.end));
 }
 
 // The source text a node's tokens cover, from its first token to the end of its last tree.
@@ -60,19 +60,19 @@ std::string body_text(const DeriveInput& item) {
 std::string impl_generics(const DeriveInput& item) {
   TokenStream out;
   append_impl_generics(out, item);
-  return to_string(out);
+  return testing::str(to_string(out));
 }
 
 std::string type_generics(const DeriveInput& item) {
   TokenStream out;
   append_type_generics(out, item);
-  return to_string(out);
+  return testing::str(to_string(out));
 }
 
 std::string where_clause(const DeriveInput& item) {
   TokenStream out;
   append_where_clause(out, item);
-  return to_string(out);
+  return testing::str(to_string(out));
 }
 
 struct ItemCase {
@@ -290,7 +290,7 @@ std::string path_shape(const TokenStream& tokens, const Path& path) {
   for (size_t i = 0; i < path.segments.size(); ++i) {
     const PathSegment& segment = path.segments[i];
     if (i > 0) text += "::";
-    text += tokens[segment.ident].text;
+    text += testing::str(tokens[segment.ident].text);
     if (segment.arguments == PathSegment::Arguments::Parenthesized) text += "()";
     if (segment.arguments != PathSegment::Arguments::AngleBracketed) continue;
     text += "<";
@@ -447,7 +447,7 @@ TEST(SyntaxTest, EntriesConsumeOnlyTheirConstruct) {
     Source source(c.text);
     ParseStream input = ParseStream::over(source.tokens);
     Status status = run_entry(c.entry, input);
-    std::string consumed = status.ok() ? to_string(source.tokens, 0, input.position())
+    std::string consumed = status.ok() ? testing::str(to_string(source.tokens, 0, input.position()))
                                        : testing::describe(status.error(), source);
     EXPECT_EQ(consumed, c.consumed);
   }
@@ -475,7 +475,7 @@ TEST(SyntaxTest, NodeRangesCoverTheirSource) {
   EXPECT_EQ(covered(source, item.attrs[1].range), "#[error(\"x\")]");
   EXPECT_EQ(covered(source, item.vis), "pub");
   EXPECT_EQ(covered(source, item.range), source.text);
-  const GenericParam& param = item.generics.params.at(0);
+  const GenericParam& param = item.generics.params[0];
   EXPECT_EQ(covered(source, param.range), "#[a] T: Clone = u8");
   EXPECT_EQ(covered(source, param.bounds), "Clone");
   EXPECT_EQ(covered(source, param.default_value), "u8");
@@ -490,7 +490,7 @@ TEST(SyntaxTest, NodeRangesCoverTheirSource) {
   Source variants("enum E { #[error(\"a\")] A(u8) = 1 + 2, B { x: u8 }, C }");
   auto parsed_enum = parse_derive_input(variants.tokens);
   ASSERT_TRUE(parsed_enum.ok());
-  const std::vector<Variant>& list = parsed_enum.value().variants;
+  Slice<Variant> list = parsed_enum.value().variants;
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(covered(variants, list[0].range), "#[error(\"a\")] A(u8) = 1 + 2");
   EXPECT_EQ(covered(variants, list[0].discriminant), "1 + 2");
@@ -502,7 +502,7 @@ TEST(SyntaxTest, RecordsAttributeStyles) {
   Source source("#[a] #[b::c(x)] #[d = \"e\"] #[f{}] #[unsafe(no_mangle)] struct S;");
   auto parsed = parse_derive_input(source.tokens);
   ASSERT_TRUE(parsed.ok()) << testing::describe(parsed.error(), source);
-  const std::vector<Attribute>& attrs = parsed.value().attrs;
+  Slice<Attribute> attrs = parsed.value().attrs;
   ASSERT_EQ(attrs.size(), 5u);
   struct Expected {
     Attribute::Style style;
@@ -597,10 +597,10 @@ TEST(SyntaxTest, LooksIntoInvisibleGroups) {
       continue;
     }
     std::string body = item.value().fields.kind == Fields::Kind::Named ? "{" : "(";
-    const std::vector<Field>& fields = item.value().fields.fields;
+    Slice<Field> fields = item.value().fields.fields;
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) body += ", ";
-      if (fields[i].name) body += std::string(tokens[*fields[i].name].text) + ": ";
+      if (fields[i].name) body += testing::str(tokens[*fields[i].name].text) + ": ";
       body += shape(tokens, fields[i].type);
     }
     body += item.value().fields.kind == Fields::Kind::Named ? "}" : ")";
@@ -622,8 +622,8 @@ TEST(SyntaxTest, DollarCrateIsAPathSegment) {
   }
   tokens.close_group(group);
   auto item = parse_derive_input(tokens);
-  ASSERT_TRUE(item.ok()) << item.error().message;
-  EXPECT_EQ(shape(tokens, item.value().fields.fields.at(0).type), "path $crate::x::Y");
+  ASSERT_TRUE(item.ok()) << testing::str(item.error().message);
+  EXPECT_EQ(shape(tokens, item.value().fields.fields[0].type), "path $crate::x::Y");
 }
 
 struct DeepCase {
@@ -652,7 +652,7 @@ TEST(SyntaxTest, RefusesNestingTooDeep) {
     Source source(is_bound ? "struct S<T: " + type + ">(T);" : "struct S { a: " + type + " }");
     auto item = parse_derive_input(source.tokens);
     ASSERT_FALSE(item.ok());
-    EXPECT_EQ(item.error().message, "nesting too deep");
+    EXPECT_EQ(testing::str(item.error().message), testing::nesting_too_deep());
   }
 }
 
@@ -672,7 +672,7 @@ TEST(SyntaxTest, RefusesDeeplyNestedInvisibleGroups) {
   item_tokens.close_group(brace);
   auto item = parse_derive_input(item_tokens);
   ASSERT_FALSE(item.ok());
-  EXPECT_EQ(item.error().message, "nesting too deep");
+  EXPECT_EQ(testing::str(item.error().message), testing::nesting_too_deep());
 }
 
 TEST(SyntaxTest, HasTypeParamsIgnoresLifetimesAndConsts) {

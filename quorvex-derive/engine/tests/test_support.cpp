@@ -2,15 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "derive/valid.h"
+#include "platform/arena.h"
 
 namespace quorvex::testing {
 namespace {
 
+// Each test builds its values in an arena of its own, released when it ends, as an expansion's
+// are: a test that leaves something pointing into the arena fails under the sanitizers.
+class ArenaPerTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    arena_ = std::make_unique<platform::Arena>();
+    scope_ = std::make_unique<platform::ArenaScope>(*arena_);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    scope_.reset();
+    arena_.reset();
+  }
+
+  std::unique_ptr<platform::Arena> arena_;
+  std::unique_ptr<platform::ArenaScope> scope_;
+};
+
+const bool kArenaPerTest = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ArenaPerTest);
+  return true;
+}();
+
 platform::LexedSource lex_or_fail(std::string_view text) {
   auto lexed = platform::lex(text);
-  if (lexed.ok()) return std::move(lexed).value();
-  ADD_FAILURE() << "test input does not lex: " << lexed.error().message << "\n" << text;
+  if (lexed.ok()) return lexed.take();
+  ADD_FAILURE() << "test input does not lex: " << str(lexed.error().message) << "\n" << text;
   return {};
 }
 
@@ -31,7 +55,7 @@ std::string Source::text_of(platform::SpanRange range) const {
 }
 
 std::string describe(const platform::Error& error, const Source& source) {
-  return error.message + " @ " + source.text_of(error.range);
+  return str(error.message) + " @ " + source.text_of(error.range);
 }
 
 ParsedItem::ParsedItem(std::string text) : source(std::move(text)) {
@@ -40,7 +64,7 @@ ParsedItem::ParsedItem(std::string text) : source(std::move(text)) {
     ADD_FAILURE() << "fixture does not parse: " << describe(result.error(), source);
     return;
   }
-  item = std::move(result).value();
+  item = result.take();
   parsed = true;
 }
 
@@ -57,7 +81,7 @@ Model::Model(std::string text, Stage last) : parsed_(std::move(text)) {
       return;
     }
   }
-  input_.emplace(std::move(input).value());
+  input_.emplace(input.take());
 }
 
 }  // namespace quorvex::testing

@@ -1,15 +1,21 @@
 // Helpers shared by the engine's tests: Rust text in, tokens, spans and canonical text out.
 #pragma once
 
+#include <algorithm>
 #include <optional>
+#include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "derive/ast.h"
-#include "platform/lexer.h"
+#include "lexer/lexer.h"
 #include "platform/printer.h"
 #include "platform/result.h"
 #include "platform/syntax.h"
 #include "platform/token.h"
+#include "tests/text.h"
 
 namespace quorvex::testing {
 
@@ -67,7 +73,12 @@ class Model {
 
 // The canonical text of a stream.
 inline std::string print(const platform::TokenStream& tokens) {
-  return platform::to_string(tokens);
+  return str(platform::to_string(tokens));
+}
+
+// The message of the error for nesting past the parser's limit.
+inline std::string nesting_too_deep() {
+  return str(platform::nesting_too_deep(platform::kCallSite).message);
 }
 
 // An error as `message @ covered text`, the form in which diagnostic tables state their cases.

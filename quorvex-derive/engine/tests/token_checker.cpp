@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <unordered_set>
+#include <vector>
 
+#include "platform/literal.h"
 #include "platform/parse_stream.h"
 
 namespace quorvex::testing {
@@ -272,16 +274,16 @@ std::optional<std::string> check_made(const Token& token, const InputTexts& text
       bool ascii = std::all_of(token.text.begin(), token.text.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
       bool known = texts.identifiers.count(std::string(token.text)) != 0;
-      bool raw_ok = !token.raw || !is_one_of(token.text, kNeverRaw);
-      if (!raw_ok || !(ascii ? is_valid_identifier(token.text, token.raw) || known : known))
+      bool raw_ok = !token.raw || !is_one_of(view(token.text), kNeverRaw);
+      if (!raw_ok || !(ascii ? is_valid_identifier(view(token.text), token.raw) || known : known))
         return "invalid identifier";
       return std::nullopt;
     }
     case TokenKind::Punct:
-      if (!is_valid_punctuation(token.text)) return "invalid punctuation";
+      if (!is_valid_punctuation(view(token.text))) return "invalid punctuation";
       return std::nullopt;
     case TokenKind::Literal:
-      if (!is_valid_literal(token.text) && texts.literals.count(std::string(token.text)) == 0)
+      if (!is_valid_literal(view(token.text)) && texts.literals.count(std::string(token.text)) == 0)
         return "invalid literal";
       return std::nullopt;
     case TokenKind::Group:

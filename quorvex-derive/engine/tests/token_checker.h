@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/token.h"
+#include "tests/text.h"
 
 namespace quorvex::testing {
 

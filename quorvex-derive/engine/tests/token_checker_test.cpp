@@ -217,7 +217,7 @@ TEST(TokenChecker, WireOutput) {
   output.push_literal("\"m\"", kCallSite);
   output.append(input);
   output.close_group(group);
-  std::vector<uint8_t> bytes = platform::encode_output(output);
+  std::vector<uint8_t> bytes = testing::to_vector(platform::encode_output(output));
   EXPECT_EQ(std::nullopt, check_wire_output(bytes, input.size()));
 
   // Every cut but the bare header ends inside a record or inside the open group.
@@ -246,10 +246,10 @@ TEST(TokenChecker, AcceptsTheDerivesOwnAnswers) {
   };
   for (std::string_view text : kInputs) {
     Source source{std::string(text)};
-    platform::TokenStream output = derive::derive_error(source.tokens);
+    platform::TokenStream output = derive::derive_error(source.tokens).tokens;
     EXPECT_EQ(std::nullopt, check_expansion(output, source.tokens)) << text;
-    EXPECT_EQ(std::nullopt,
-              check_wire_output(platform::encode_output(output), source.tokens.size()))
+    EXPECT_EQ(std::nullopt, check_wire_output(testing::to_vector(platform::encode_output(output)),
+                                              source.tokens.size()))
         << text;
   }
 }

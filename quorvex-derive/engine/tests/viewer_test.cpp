@@ -153,7 +153,8 @@ TEST(ViewerPretty, KeepsEveryToken) {
     Source item{std::string(text)};
     std::vector<DeriveSite> sites = find_derive_sites(item.tokens);
     ASSERT_EQ(1u, sites.size()) << text;
-    platform::TokenStream output = derive::derive_error(derive_input_of(item.tokens, sites[0]));
+    platform::TokenStream output =
+        derive::derive_error(derive_input_of(item.tokens, sites[0])).tokens;
     Source laid_out{pretty_print(output)};
     EXPECT_EQ(print(with_meaningful_spacing(output)),
               print(with_meaningful_spacing(laid_out.tokens)))

@@ -29,7 +29,7 @@ class InputWriter {
         bytes_.push_back(1);
         u32(token.span);
         bytes_.push_back(token.raw ? 1 : 0);
-        text(token.text);
+        text(view(token.text));
         break;
       case TokenKind::Punct:
         bytes_.push_back(2);
@@ -40,7 +40,7 @@ class InputWriter {
       case TokenKind::Literal:
         bytes_.push_back(3);
         u32(token.span);
-        text(token.text);
+        text(view(token.text));
         break;
       case TokenKind::Group:
         bytes_.push_back(4);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/token.h"
+#include "tests/text.h"
 
 namespace quorvex::testing {
 

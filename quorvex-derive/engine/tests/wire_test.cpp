@@ -302,7 +302,9 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
     Source source(c.input);
     auto decoded = decode_input(testing::encode_input(source.tokens));
     ASSERT_TRUE(decoded.ok()) << c.name;
-    EXPECT_EQ(describe_answer(encode_output(c.build(decoded.value()))), c.expected) << c.name;
+    EXPECT_EQ(describe_answer(testing::to_vector(encode_output(c.build(decoded.value())))),
+              c.expected)
+        << c.name;
   }
 }
 
@@ -314,7 +316,7 @@ TEST(WireEncode, NestsFarDeeperThanTheCallStack) {
     groups.push_back(tokens.open_group(Delimiter::Brace, 0, 0, 0));
   tokens.push_ident("x", 0);
   for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
-  std::vector<uint8_t> bytes = encode_output(tokens);
+  std::vector<uint8_t> bytes = testing::to_vector(encode_output(tokens));
   // Header, then a 6-byte open and a 1-byte close per level around one 11-byte identifier.
   EXPECT_EQ(bytes.size(), 4 + kDepth * 7 + 11);
   EXPECT_EQ(bytes.back(), 5);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/spelling.h"
+#include "platform/chars.h"
 
 namespace quorvex::viewer {
 namespace {
@@ -84,7 +84,7 @@ class PrettyPrinter {
     if (!token.is_punct()) last_joint_ = false;
     switch (token.kind) {
       case TokenKind::Ident:
-        write(std::string(token.raw ? "r#" : "") + std::string(token.text), space_before_word());
+        write(platform::concat(token.raw ? "r#" : "", token.text), space_before_word());
         last_ = is_spaced_keyword(token) ? Last::Keyword : Last::Name;
         break;
       case TokenKind::Literal:
@@ -176,7 +176,7 @@ class PrettyPrinter {
 
   void open_group(size_t index) {
     const Token& token = tokens_[index];
-    auto spelling = platform::spelling_of(token.delimiter);
+    const platform::DelimiterSpelling* spelling = platform::spelling_of(token.delimiter);
     bool attribute = token.delimiter == Delimiter::Bracket && last_was_hash_;
     OpenGroup group{tokens_.tree_end(index), spelling ? spelling->close : '\0', false, attribute,
                     token.size == 1};
@@ -198,7 +198,7 @@ class PrettyPrinter {
     } else {
       bool attached = last_ == Last::Name || last_ == Last::Glue || last_ == Last::GenericClose ||
                       last_ == Last::Open;
-      write(std::string_view(&spelling->open, 1), !attached && last_ != Last::LineStart);
+      write(platform::Str(&spelling->open, 1), !attached && last_ != Last::LineStart);
     }
     last_ = Last::Open;
     open_.push_back(group);
@@ -231,7 +231,7 @@ class PrettyPrinter {
       --depth_;
       end_line();
     }
-    write(std::string_view(&group.close, 1), group.close == '}' && !group.block && !group.empty);
+    write(platform::Str(&group.close, 1), group.close == '}' && !group.block && !group.empty);
     last_ = Last::Close;
     bool ends_line =
         group.attribute || group.block || (group.close == '}' && item_follows(group.end));
@@ -250,7 +250,7 @@ class PrettyPrinter {
 
   bool in_block() const { return open_.empty() ? false : open_.back().block; }
 
-  void write(std::string_view text, bool space) {
+  void write(platform::Str text, bool space) {
     if (line_pending_) {
       if (!out_.empty()) out_ += '\n';
       out_.append(4 * depth_, ' ');
@@ -258,7 +258,7 @@ class PrettyPrinter {
     } else if ((space || separate_operator_) && !out_.empty()) {
       out_ += ' ';
     }
-    out_ += text;
+    out_.append(text.data(), text.size());
     last_was_hash_ = text == "#";
     separate_operator_ = false;
     last_lone_punct_ = text.size() == 1 && !last_joint_ ? text[0] : '\0';

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/lexer.h"
+#include "lexer/lexer.h"
 
 namespace quorvex::viewer {
 

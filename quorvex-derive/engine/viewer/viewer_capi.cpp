@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/arena.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -54,10 +55,15 @@ extern "C" int quorvex_expand_source(const uint8_t* source, size_t source_len,
       bad_form)
     return QUORVEX_BAD_ARGUMENT;
   try {
+    quorvex::platform::Arena arena;
+    quorvex::platform::ArenaScope scope(arena);
     auto viewed = quorvex::viewer::view_source(
         as_text(source, source_len), as_text(file_name, file_name_len),
         form == QUORVEX_VIEW_RAW ? quorvex::viewer::Form::Raw : quorvex::viewer::Form::Readable);
-    if (!viewed.ok()) return hand_over(viewed.error().message, QUORVEX_VIEW_REFUSED, output);
+    if (!viewed.ok()) {
+      quorvex::platform::Str message = viewed.error().message;
+      return hand_over({message.data(), message.size()}, QUORVEX_VIEW_REFUSED, output);
+    }
     return hand_over(encode(viewed.value()), QUORVEX_OK, output);
   } catch (...) {
     // std::bad_alloc above all; nothing may unwind into the Rust caller.

@@ -1,4 +1,5 @@
-// Rust source text to tokens, as the compiler tokenizes it: identifiers (raw ones too), lifetimes
+// Rust source text to tokens, as the compiler tokenizes it, for the viewer and the tests (the proc
+// macro gets its tokens from the compiler and never lexes): identifiers (raw ones too), lifetimes
 // (an apostrophe joined to an identifier), punctuation with its spacing, literals of every kind
 // with their suffixes, and groups. Comments are dropped, except that doc comments become the
 // attributes the compiler makes of them (`/// x` is `#[doc = " x"]`, `//! x` is `#![doc = " x"]`).
@@ -11,11 +12,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
 #include "platform/result.h"
+#include "platform/str.h"
 #include "platform/token.h"
+#include "platform/vec.h"
 
 namespace quorvex::platform {
 
@@ -25,13 +26,13 @@ struct ByteRange {
 };
 
 struct LexedSource {
-  TokenStream tokens;            // Marked as input: every record is its own origin.
-  std::vector<ByteRange> spans;  // Indexed by span id.
+  TokenStream tokens;    // Marked as input: every record is its own origin.
+  Vec<ByteRange> spans;  // Indexed by span id.
 };
 
 // Fails on text the compiler would not tokenize (an unterminated literal or comment, an unbalanced
 // delimiter, a character that is no token), at the offending bytes; the error's spans index the
 // same table, so `spans` is returned through `spans_out` even on failure.
-Result<LexedSource> lex(std::string_view source, std::vector<ByteRange>* spans_out = nullptr);
+Result<LexedSource> lex(Str source, Vec<ByteRange>* spans_out = nullptr);
 
 }  // namespace quorvex::platform

@@ -1,8 +1,9 @@
-#include "platform/lexer.h"
+#include "lexer/lexer.h"
 
-#include <string>
-
-#include "platform/spelling.h"
+#include "platform/chars.h"
+#include "platform/keywords.h"
+#include "platform/literal.h"
+#include "platform/move.h"
 
 namespace quorvex::platform {
 namespace {
@@ -20,49 +21,11 @@ constexpr CodePointRange kNotIdentifier[] = {
     {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F}, {0xFFF0, 0xFFFF}, {0x1F000, 0x1FAFF},
 };
 
-bool in_ranges(char32_t code_point, std::span<const CodePointRange> ranges) {
-  for (const auto& range : ranges) {
-    if (code_point >= range.first && code_point <= range.last) return true;
-  }
-  return false;
-}
-
-// Identifiers that the compiler refuses to write as raw identifiers.
-constexpr std::string_view kNeverRaw[] = {"_", "crate", "self", "Self", "super"};
-
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool is_ascii_whitespace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
-// Which escapes a quoted literal accepts.
-struct EscapeRules {
-  bool unicode;     // `\u{..}`: not in byte literals.
-  bool any_byte;    // `\x80` and above: byte and C literals.
-  bool line_break;  // A backslash before a line break continues a string: not in characters.
-};
-
-constexpr EscapeRules kCharEscapes = {true, false, false};
-constexpr EscapeRules kByteCharEscapes = {false, true, false};
-constexpr EscapeRules kStringEscapes = {true, false, true};
-constexpr EscapeRules kByteStringEscapes = {false, true, true};
-constexpr EscapeRules kCStringEscapes = {true, true, true};
-
 // Reads Rust text left to right into a flat token stream. Groups are tracked on an explicit
 // stack, so nesting depth costs heap, not call stack.
 class Lexer {
  public:
-  explicit Lexer(std::string_view source) : src_(source) { spans_.push_back({0, 0}); }
+  explicit Lexer(Str source) : src_(source) { spans_.push_back({0, 0}); }
 
   Status run() {
     while (pos_ < src_.size()) QV_CHECK(lex_one());
@@ -71,8 +34,8 @@ class Lexer {
     return Ok{};
   }
 
-  LexedSource take() { return {std::move(out_), std::move(spans_)}; }
-  std::vector<ByteRange>& spans() { return spans_; }
+  LexedSource take() { return {move(out_), move(spans_)}; }
+  Vec<ByteRange>& spans() { return spans_; }
 
  private:
   // A group whose closing delimiter has not been read; its open and close spans follow `whole`.
@@ -88,8 +51,8 @@ class Lexer {
     spans_.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(end)});
     return static_cast<SpanId>(spans_.size() - 1);
   }
-  Error error(size_t begin, size_t end, std::string message) {
-    return Error::at(new_span(begin, end), std::move(message));
+  Error error(size_t begin, size_t end, Str message) {
+    return Error::at(new_span(begin, end), message);
   }
 
   // The code point at `i` and its length; length 0 for bytes that are not UTF-8.
@@ -99,9 +62,7 @@ class Lexer {
   }
 
   bool is_identifier_start(size_t i) const {
-    char c = at(i);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
-    return is_unicode_identifier(i);
+    return is_ident_start(at(i)) || is_unicode_identifier(i);
   }
   bool is_identifier_continue(size_t i) const {
     return is_identifier_start(i) || is_ascii_digit(at(i));
@@ -133,8 +94,12 @@ class Lexer {
     if (c == '"') return lex_quoted(pos_, pos_, kStringEscapes, "unterminated double quote string");
     if (is_ascii_digit(c)) return lex_number();
     if (is_punctuation(c)) return lex_punct();
-    if (auto opened = delimiter_opened_by(c)) return open_group(opened->delimiter);
-    if (auto closed = delimiter_closed_by(c)) return close_group(closed->delimiter);
+    if (const DelimiterSpelling* opened = delimiter_opened_by(c)) {
+      return open_group(opened->delimiter);
+    }
+    if (const DelimiterSpelling* closed = delimiter_closed_by(c)) {
+      return close_group(closed->delimiter);
+    }
     if (is_identifier_start(pos_)) return lex_word();
     return lex_other();
   }
@@ -149,7 +114,7 @@ class Lexer {
       return Ok{};
     }
     return error(pos_, pos_ + length,
-                 "unknown start of token: " + std::string(src_.substr(pos_, length)));
+                 concat("unknown start of token: ", src_.substr(pos_, length)));
   }
 
   // A punctuation character is joint when the next character is punctuation too, as the compiler
@@ -173,13 +138,13 @@ class Lexer {
   }
 
   Status close_group(Delimiter delimiter) {
-    std::string spelling(1, src_[pos_]);
+    Str spelling = src_.substr(pos_, 1);
     if (open_.empty()) {
-      return error(pos_, pos_ + 1, "unexpected closing delimiter: `" + spelling + "`");
+      return error(pos_, pos_ + 1, concat("unexpected closing delimiter: `", spelling, "`"));
     }
     const OpenGroup& group = open_.back();
     if (group.delimiter != delimiter) {
-      return error(pos_, pos_ + 1, "mismatched closing delimiter: `" + spelling + "`");
+      return error(pos_, pos_ + 1, concat("mismatched closing delimiter: `", spelling, "`"));
     }
     spans_[group.whole].end = static_cast<uint32_t>(pos_ + 1);
     spans_[group.whole + 2] = {static_cast<uint32_t>(pos_), static_cast<uint32_t>(pos_ + 1)};
@@ -216,13 +181,9 @@ class Lexer {
     bool raw = at(pos_) == 'r' && at(pos_ + 1) == '#' && is_identifier_start(pos_ + 2);
     size_t text_begin = raw ? pos_ + 2 : pos_;
     size_t end = identifier_end(text_begin);
-    std::string_view text = src_.substr(text_begin, end - text_begin);
-    if (raw) {
-      for (std::string_view word : kNeverRaw) {
-        if (text == word) {
-          return error(begin, end, "`" + std::string(text) + "` cannot be a raw identifier");
-        }
-      }
+    Str text = src_.substr(text_begin, end - text_begin);
+    if (raw && (keyword_flags(text) & kNeverRaw) != 0) {
+      return error(begin, end, concat("`", text, "` cannot be a raw identifier"));
     }
     out_.push_ident(text, new_span(begin, end), raw);
     pos_ = end;
@@ -268,9 +229,8 @@ class Lexer {
         return error(begin, body + 2, "character constant must be escaped: `'`");
       }
       return error(begin, body + 1, "empty character literal");
-    } else if (auto escape = required_escape(first)) {
-      return error(body, body + 1,
-                   "character constant must be escaped: `" + std::string(escape) + "`");
+    } else if (const char* escape = required_escape(first)) {
+      return error(body, body + 1, concat("character constant must be escaped: `", escape, "`"));
     } else {
       end = body + next_length(body);
     }
@@ -297,8 +257,7 @@ class Lexer {
   }
 
   // A plain, byte or C string from `begin` whose opening quote is at `quote`.
-  Status lex_quoted(size_t begin, size_t quote, const EscapeRules& rules,
-                    std::string_view unterminated) {
+  Status lex_quoted(size_t begin, size_t quote, const EscapeRules& rules, Str unterminated) {
     size_t i = quote + 1;
     while (i < src_.size() && src_[i] != '"') {
       if (src_[i] == '\\') {
@@ -307,7 +266,7 @@ class Lexer {
         ++i;
       }
     }
-    if (i >= src_.size()) return error(begin, quote + 1, std::string(unterminated));
+    if (i >= src_.size()) return error(begin, quote + 1, unterminated);
     return push_literal_with_suffix(begin, i + 1);
   }
 
@@ -325,78 +284,56 @@ class Lexer {
       return error(quote, quote + next_length(quote),
                    "found invalid character; only `#` is allowed in raw string delimitation");
     }
-    std::string closing = "\"" + std::string(count, '#');
-    size_t close = src_.find(closing, quote + 1);
-    if (close == src_.npos) return error(begin, quote + 1, "unterminated raw string");
-    return push_literal_with_suffix(begin, close + closing.size());
+    size_t close = find_closing_quote(quote + 1, count);
+    if (close == Str::npos) return error(begin, quote + 1, "unterminated raw string");
+    return push_literal_with_suffix(begin, close + 1 + count);
+  }
+
+  // A raw string's closing quote, followed by `hashes` `#`s, from `from`; npos when there is none.
+  size_t find_closing_quote(size_t from, size_t hashes) const {
+    for (size_t at = src_.find('"', from); at != Str::npos; at = src_.find('"', at + 1)) {
+      size_t end = at + 1;
+      while (end - at - 1 < hashes && this->at(end) == '#') ++end;
+      if (end - at - 1 == hashes) return at;
+    }
+    return Str::npos;
   }
 
   // One past the escape whose backslash is at `backslash`.
   Result<size_t> escape_end(size_t backslash, const EscapeRules& rules) {
-    size_t i = backslash + 1;
-    char c = at(i);
-    switch (c) {
-      case 'n':
-      case 'r':
-      case 't':
-      case '\\':
-      case '0':
-      case '\'':
-      case '"':
-        return i + 1;
-      case 'x':
-        return hex_escape_end(backslash, rules);
-      case 'u':
-        return unicode_escape_end(backslash, rules);
-      case '\n':
-      case '\r':
-        if (rules.line_break) return continuation_end(i);
-        break;
-      default:
-        break;
-    }
-    if (i >= src_.size()) return error(backslash, i, "unterminated escape");
-    return error(backslash, i + next_length(i),
-                 "unknown character escape: `" + std::string(src_.substr(i, next_length(i))) + "`");
+    Escape escape = read_escape(src_, backslash, rules);
+    if (escape.fault == EscapeFault::None) return escape.end;
+    return error(backslash, escape.end, escape_message(escape.fault, backslash));
   }
 
-  Result<size_t> hex_escape_end(size_t backslash, const EscapeRules& rules) {
-    size_t digits = backslash + 2;
-    if (!is_hex_digit(at(digits)) || !is_hex_digit(at(digits + 1))) {
-      return error(backslash, digits, "numeric character escape is too short");
+  Str escape_message(EscapeFault fault, size_t backslash) const {
+    switch (fault) {
+      case EscapeFault::None:
+      case EscapeFault::Unterminated:
+        return "unterminated escape";
+      case EscapeFault::Unknown:
+        return concat("unknown character escape: `",
+                      src_.substr(backslash + 1, next_length(backslash + 1)), "`");
+      case EscapeFault::ShortHex:
+        return "numeric character escape is too short";
+      case EscapeFault::HexOutOfRange:
+        return "out of range hex escape";
+      case EscapeFault::UnicodeInByteLiteral:
+        return "unicode escape in byte string";
+      case EscapeFault::UnicodeWithoutBrace:
+        return "incorrect unicode escape sequence";
+      case EscapeFault::UnicodeBadStart:
+        return "invalid start of unicode escape: `_`";
+      case EscapeFault::UnicodeOverlong:
+        return "overlong unicode escape";
+      case EscapeFault::UnicodeUnterminated:
+        return "unterminated unicode escape";
+      case EscapeFault::UnicodeEmpty:
+        return "empty unicode escape";
+      case EscapeFault::UnicodeInvalid:
+        return "invalid unicode character escape";
     }
-    int value = hex_value(at(digits)) * 16 + hex_value(at(digits + 1));
-    if (value > 0x7F && !rules.any_byte) {
-      return error(backslash, digits + 2, "out of range hex escape");
-    }
-    return digits + 2;
-  }
-
-  // `\u{` hex digits and underscores `}`, at most six digits, naming a Unicode scalar value.
-  Result<size_t> unicode_escape_end(size_t backslash, const EscapeRules& rules) {
-    size_t brace = backslash + 2;
-    if (!rules.unicode) return error(backslash, brace, "unicode escape in byte string");
-    if (at(brace) != '{') return error(backslash, brace, "incorrect unicode escape sequence");
-    size_t i = brace + 1;
-    uint32_t value = 0;
-    int digits = 0;
-    for (; is_hex_digit(at(i)) || at(i) == '_'; ++i) {
-      if (at(i) == '_') continue;
-      if (++digits > 6) return error(backslash, i + 1, "overlong unicode escape");
-      value = value * 16 + static_cast<uint32_t>(hex_value(at(i)));
-    }
-    if (at(i) != '}') return error(backslash, i, "unterminated unicode escape");
-    if (digits == 0) return error(backslash, i + 1, "empty unicode escape");
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      return error(backslash, i + 1, "invalid unicode character escape");
-    }
-    return i + 1;
-  }
-
-  // A string continues after a backslash-newline at the next non-whitespace character.
-  size_t continuation_end(size_t i) const {
-    while (is_ascii_whitespace(at(i))) ++i;
-    return i;
+    return "unterminated escape";
   }
 
   // Numbers: integers in four bases, and decimal floats (`1.`, `1.5`, `1e10`, `1.5E-3`), each with
@@ -451,7 +388,11 @@ class Lexer {
       if (at(j) == '_') continue;
       any_digit = true;
       if (hex_value(at(j)) >= radix) {
-        return error(j, j + 1, "invalid digit for a base " + std::to_string(radix) + " literal");
+        TextBuffer message;
+        message += "invalid digit for a base ";
+        message.append_decimal(static_cast<uint64_t>(radix));
+        message += " literal";
+        return error(j, j + 1, message.text());
       }
     }
     if (!any_digit) return error(begin, i, "no valid digits found for number");
@@ -474,7 +415,7 @@ class Lexer {
     size_t end = src_.find('\n', begin);
     if (end == src_.npos) end = src_.size();
     pos_ = end;
-    std::string_view comment = src_.substr(begin, end - begin);
+    Str comment = src_.substr(begin, end - begin);
     if (comment.ends_with('\r')) comment.remove_suffix(1);
     bool outer = comment.starts_with("///") && !comment.starts_with("////");
     bool inner = comment.starts_with("//!");
@@ -501,7 +442,7 @@ class Lexer {
     }
     if (depth > 0) return error(begin, begin + 2, "unterminated block comment");
     pos_ = i;
-    std::string_view comment = src_.substr(begin, i - begin);
+    Str comment = src_.substr(begin, i - begin);
     bool outer = comment.starts_with("/**") && !comment.starts_with("/***") && comment.size() > 4;
     bool inner = comment.starts_with("/*!");
     if (outer || inner) push_doc(inner, comment.substr(3, comment.size() - 5), begin, i);
@@ -509,7 +450,7 @@ class Lexer {
   }
 
   // `#[doc = "text"]` (`#![..]` when inner), every token spanning the comment.
-  void push_doc(bool inner, std::string_view text, size_t begin, size_t end) {
+  void push_doc(bool inner, Str text, size_t begin, size_t end) {
     out_.push_punct('#', Spacing::Alone, new_span(begin, end));
     if (inner) out_.push_punct('!', Spacing::Alone, new_span(begin, end));
     SpanId whole = new_span(begin, end);
@@ -518,26 +459,25 @@ class Lexer {
     size_t group = out_.open_group(Delimiter::Bracket, whole, open, close);
     out_.push_ident("doc", new_span(begin, end));
     out_.push_punct('=', Spacing::Alone, new_span(begin, end));
-    std::string_view literal = out_.own(string_literal(text, QuoteEscape::EveryChar));
-    out_.push_literal(literal, new_span(begin, end));
+    out_.push_literal(string_literal(text, QuoteEscape::EveryChar), new_span(begin, end));
     out_.close_group(group);
   }
 
-  std::string_view src_;
+  Str src_;
   size_t pos_ = 0;
   TokenStream out_;
-  std::vector<ByteRange> spans_;
-  std::vector<OpenGroup> open_;
+  Vec<ByteRange> spans_;
+  Vec<OpenGroup> open_;
 };
 
 }  // namespace
 
-Result<LexedSource> lex(std::string_view source, std::vector<ByteRange>* spans_out) {
+Result<LexedSource> lex(Str source, Vec<ByteRange>* spans_out) {
   Lexer lexer(source);
   Status status = lexer.run();
   if (!status.ok()) {
-    if (spans_out) *spans_out = std::move(lexer.spans());
-    return std::move(status).error();
+    if (spans_out) *spans_out = move(lexer.spans());
+    return status.failure();
   }
   LexedSource lexed = lexer.take();
   if (spans_out) *spans_out = lexed.spans;

@@ -1,0 +1,83 @@
+// The character classes of Rust text, and UTF-8: the one place the lexer, the template reader,
+// the format-string rewriter and the wire decoder read characters from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/str.h"
+#include "platform/token.h"
+#include "platform/vec.h"
+
+namespace quorvex::platform {
+
+constexpr bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// The ASCII characters that may begin an identifier, and those that may continue one.
+constexpr bool is_ident_start(char c) {
+  return is_ascii_letter(c) || c == '_';
+}
+constexpr bool is_ident_continue(char c) {
+  return is_ident_start(c) || is_ascii_digit(c);
+}
+// The value of a hexadecimal digit, or -1.
+constexpr int hex_value(char c) {
+  if (is_ascii_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+constexpr bool is_hex_digit(char c) {
+  return hex_value(c) >= 0;
+}
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool is_ascii_whitespace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The characters that are punctuation tokens of their own (the apostrophe of a lifetime aside).
+inline constexpr Str kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
+// Every character a punctuation token may hold: the above and the apostrophe that begins a
+// lifetime. Token texts view their character in this constant.
+inline constexpr Str kPunctTokenChars = "!#$%&'*+,-./:;<=>?@^|~";
+
+inline bool is_punctuation(char c) {
+  return c != '\0' && kPunctuation.find(c) != Str::npos;
+}
+inline bool is_punct_token_char(char c) {
+  return c != '\0' && kPunctTokenChars.find(c) != Str::npos;
+}
+
+struct DelimiterSpelling {
+  Delimiter delimiter;
+  char open;
+  char close;
+};
+
+// The visible delimiter that `c` opens (or closes), or null.
+const DelimiterSpelling* delimiter_opened_by(char c);
+const DelimiterSpelling* delimiter_closed_by(char c);
+// The spelling of a visible delimiter; null for None, which has none.
+const DelimiterSpelling* spelling_of(Delimiter delimiter);
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+bool in_ranges(char32_t code_point, Slice<CodePointRange> ranges);
+
+// The UTF-8 sequence at the front of `text` (which must not be empty) as a code point; returns
+// its length, or 0 when it is not a well-formed sequence (overlong forms, surrogates and values
+// above U+10FFFF included).
+size_t decode_utf8(Str text, char32_t& code_point);
+// Whether all of `text` is well-formed UTF-8.
+bool is_utf8(Str text);
+// Writes `code_point`, a Unicode scalar value, as UTF-8.
+void append_utf8(TextBuffer& out, char32_t code_point);
+
+}  // namespace quorvex::platform

@@ -1,0 +1,162 @@
+// A growable array in the current arena: the engine's one container.
+//
+// Elements are relocated bitwise when the array grows and never destroyed, so an element type
+// must hold no pointer into itself and need no destructor; every engine type is such. The old
+// storage of a grown array stays valid until the arena ends, so a reference taken before a
+// push_back still reads the same value after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/arena.h"
+
+namespace quorvex::platform {
+
+// Returns storage for `capacity_bytes` holding the first `used_bytes` of `data`: `data` itself
+// grown where it stands when the arena allows, else a copy. Untyped and out of line, so that each
+// element type costs only the few inline lines of Vec.
+void* grow_storage(void* data, size_t used_bytes, size_t old_capacity_bytes, size_t capacity_bytes,
+                   size_t align);
+
+template <class T>
+class Vec {
+ public:
+  Vec() = default;
+  Vec(std::initializer_list<T> items) { append(items.begin(), items.end()); }
+  Vec(const Vec& other) { append(other.begin(), other.end()); }
+  Vec(Vec&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.forget();
+  }
+  Vec& operator=(const Vec& other) {
+    if (this != &other) {
+      clear();
+      append(other.begin(), other.end());
+    }
+    return *this;
+  }
+  Vec& operator=(Vec&& other) noexcept {
+    if (this != &other) {
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.forget();
+    }
+    return *this;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](size_t index) { return data_[index]; }
+  const T& operator[](size_t index) const { return data_[index]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& front() { return data_[0]; }
+  const T& front() const { return data_[0]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) grow_to(capacity);
+  }
+  void push_back(const T& value) {
+    if (size_ == capacity_) grow_to(size_ + 1);
+    new (data_ + size_) T(value);
+    ++size_;
+  }
+  void push_back(T&& value) {
+    if (size_ == capacity_) grow_to(size_ + 1);
+    new (data_ + size_) T(static_cast<T&&>(value));
+    ++size_;
+  }
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (size_ == capacity_) grow_to(size_ + 1);
+    T* slot = new (data_ + size_) T(static_cast<Args&&>(args)...);
+    ++size_;
+    return *slot;
+  }
+  // Copies of [first, last), which may lie in this very array: growing keeps old storage readable.
+  void append(const T* first, const T* last) {
+    reserve(size_ + static_cast<size_t>(last - first));
+    if constexpr (__is_trivially_copyable(T)) {
+      if (first != last) std::memcpy(data_ + size_, first, sizeof(T) * (last - first));
+      size_ += static_cast<uint32_t>(last - first);
+    } else {
+      for (; first != last; ++first) new (data_ + size_++) T(*first);
+    }
+  }
+  // Inserts `value` before `at` and returns where it now stands.
+  T* insert(const T* at, T value) {
+    size_t index = static_cast<size_t>(at - data_);
+    if (size_ == capacity_) grow_to(size_ + 1);
+    std::memmove(static_cast<void*>(data_ + index + 1), data_ + index, sizeof(T) * (size_ - index));
+    new (data_ + index) T(static_cast<T&&>(value));
+    ++size_;
+    return data_ + index;
+  }
+  void pop_back() { --size_; }
+  // Keeps the first `size` elements.
+  void truncate(size_t size) { size_ = static_cast<uint32_t>(size); }
+  void clear() { size_ = 0; }
+
+ private:
+  // Checked here rather than at the class, which may be declared while T is incomplete (a type
+  // that holds a Vec of its own kind).
+  void grow_to(size_t needed) {
+    static_assert(QV_TRIVIALLY_DESTRUCTIBLE(T), "arena values are never destroyed");
+    size_t capacity = capacity_ < 4 ? 4 : capacity_ * size_t{2};
+    if (capacity < needed) capacity = needed;
+    data_ = static_cast<T*>(grow_storage(data_, sizeof(T) * size_, sizeof(T) * capacity_,
+                                         sizeof(T) * capacity, alignof(T)));
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
+  void forget() {
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+  T* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
+
+// A view of consecutive values that something else holds: a Vec, or a part of one.
+template <class T>
+class Slice {
+ public:
+  constexpr Slice() = default;
+  constexpr Slice(const T* data, size_t size) : data_(data), size_(size) {}
+  Slice(const Vec<T>& values) : data_(values.data()), size_(values.size()) {}  // NOLINT
+  template <size_t N>
+  constexpr Slice(const T (&values)[N]) : data_(values), size_(N) {}  // NOLINT
+  // Any other contiguous values, such as a std::vector of a test or a tool.
+  template <class Values>
+  requires requires(const Values& values) {
+    static_cast<const T*>(values.data());
+    static_cast<size_t>(values.size());
+  }
+  constexpr Slice(const Values& values) : data_(values.data()), size_(values.size()) {}  // NOLINT
+
+  constexpr size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr const T* data() const { return data_; }
+  constexpr const T& operator[](size_t index) const { return data_[index]; }
+  constexpr const T* begin() const { return data_; }
+  constexpr const T* end() const { return data_ + size_; }
+  constexpr const T& front() const { return data_[0]; }
+  constexpr const T& back() const { return data_[size_ - 1]; }
+
+ private:
+  const T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace quorvex::platform
