@@ -222,6 +222,14 @@ TEST(ImplStruct, Display) {
            "<T> ::core::fmt::Display for E<T> where Option<T>: ::core::fmt::Debug { " + kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
            "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
+      // Higher-ranked fn pointers with an ABI or `unsafe` are fn pointers, which bounds do not
+      // look into.
+      {"#[error(\"{0:?} {1:?}\")] struct E<T>(for<'a> extern \"C\" fn(&'a T), for<'a> unsafe "
+       "fn(&'a T));",
+       kImpl + "<T> std::error::Error for E<T> where " + kSelfBound + " { } " + kImpl +
+           "<T> ::core::fmt::Display for E<T> { " + kStructFmt +
+           "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
+           "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
   });
 }
 

@@ -18,8 +18,16 @@ fn assert_messages(rows: &[(&dyn Display, &str)]) {
     assert!(mismatches.is_empty(), "{}", mismatches.join("\n"));
 }
 
+extern "C" fn on_read(_: &u8) {}
+unsafe fn on_write(_: &u8) {}
+
 #[test]
 fn field_references_in_struct_messages() {
+    let callbacks = structs::Callbacks {
+        name: "flush",
+        on_read,
+        on_write,
+    };
     let named = structs::Named {
         id: 7,
         name: "x".into(),
@@ -45,6 +53,7 @@ fn field_references_in_struct_messages() {
         (&structs::Borrowed { text: "a\"b" }, r#"bad input "a\"b""#),
         (&structs::Limit::<4> { got: 9 }, "limit 4 exceeded: 9"),
         (&structs::Escapes('é'), r#"{literal} «é» — "ok" 🚀\n"#),
+        (&callbacks, "no flush callback"),
     ]);
 }
 
