@@ -359,6 +359,35 @@ TEST(ImplEnum, TransparentAndDisplay) {
   });
 }
 
+// The display adapter is imported when some variant's message displays a field through it, and
+// only then: a message that uses no field, or uses one with a specifier, or a transparent variant,
+// asks for no import.
+TEST(ImplEnum, ImportsTheDisplayAdapterOnlyWhenAMessageUsesIt) {
+  const std::string kDisplayMatch =
+      "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { ";
+  expect_expansions({
+      {"enum E { #[error(\"no field\")] A(u8), #[error(\"field {0}\")] B(u8) }",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
+           "use quorvex::__private::AsDisplay as _; " + kDisplayMatch +
+           "E::A(_0) => __formatter.write_str(\"no field\"), "
+           "E::B(_0) => ::core::write!(__formatter, \"field {_0}\", _0 = _0.as_display()), } } }"},
+      {"enum E { #[error(\"no field\")] A(u8), #[error(\"debug {0:?}\")] B(u8) }",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
+           kDisplayMatch +
+           "E::A(_0) => __formatter.write_str(\"no field\"), "
+           "E::B(_0) => ::core::write!(__formatter, \"debug {_0:?}\", _0 = _0), } } }"},
+      {"enum E { #[error(transparent)] A(io::Error), #[error(transparent)] B { inner: Inner } }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {0: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "E::B {inner: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "} } } " +
+           kImpl + "::core::fmt::Display for E { " + kFmtSig + kDisplayMatch +
+           "E::A(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
+           "E::B { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
+  });
+}
+
 TEST(ImplEnum, Provide) {
   expect_expansions({
       {"enum E { "
