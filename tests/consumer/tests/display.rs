@@ -146,6 +146,12 @@ struct NonAsciiField {
     名前: &'static str,
 }
 
+/// The first and last characters of the last plane, U+100000 and U+10FFFF, written as
+/// themselves rather than escaped.
+#[derive(Debug, Error)]
+#[error("􀀀 {0} 􏿿")]
+struct LastPlane(u8);
+
 #[test]
 fn format_specifiers_and_arguments() {
     static BYTE: u8 = 0;
@@ -170,6 +176,7 @@ fn format_specifiers_and_arguments() {
         (&RawString(1), r"raw \n 1 {}"),
         (&NonAsciiAround(3), "ünïcödé a→b 😀3"),
         (&NonAsciiField { 名前: "x" }, "日本語x"),
+        (&LastPlane(7), "\u{100000} 7 \u{10FFFF}"),
     ]);
 }
 
