@@ -246,6 +246,7 @@ struct Rewrite {
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
   const char* next_close = nullptr;
+  RewriteWork& work;
 
   std::optional<uint32_t> position_of(const MemberKey& key) const {
     auto found = positions.find(key);
@@ -253,10 +254,17 @@ struct Rewrite {
     return found->second;
   }
 
+  // Where the first `c` of `rest` stands (npos when there is none), counting the bytes read.
+  size_t find_in_rest(char c) {
+    size_t at = rest.find(c);
+    work.bytes_searched += at == std::string_view::npos ? rest.size() : at + 1;
+    return at;
+  }
+
   // Where the first `}` of `rest` stands, if it has one.
   std::optional<size_t> close_in_rest() {
     if (next_close == nullptr || next_close < rest.data()) {
-      next_close = rest.data() + std::min(rest.find('}'), rest.size());
+      next_close = rest.data() + std::min(find_in_rest('}'), rest.size());
     }
     if (next_close == rest.data() + rest.size()) return std::nullopt;
     return static_cast<size_t>(next_close - rest.data());
@@ -325,7 +333,7 @@ Step rewrite_placeholder(Rewrite& w) {
 // Copies the text up to the next `{` into the rewritten text and handles what follows it; nothing
 // when no `{` is left.
 std::optional<Step> rewrite_next(Rewrite& w) {
-  size_t brace = w.rest.find('{');
+  size_t brace = w.find_in_rest('{');
   if (brace == std::string_view::npos) return std::nullopt;
   w.text += w.rest.substr(0, brace + 1);
   w.rest.remove_prefix(brace + 1);
@@ -411,13 +419,14 @@ std::optional<std::string> string_literal_value(std::string_view spelling) {
   return std::nullopt;
 }
 
-void expand_shorthand(Display& display, std::span<const Field> fields) {
+void expand_shorthand(Display& display, std::span<const Field> fields, RewriteWork* work) {
   ParseStream arguments = ParseStream::over(display.arguments);
   FmtArguments explicit_args = explicit_named_args(arguments);
   const Token& literal = display.format_literal[0];
   std::optional<std::string> value = string_literal_value(literal.text);
   if (!value) return;
   if (value->find('}') != std::string::npos) display.needs_formatting = true;
+  RewriteWork uncounted;
 
   Rewrite w{
       .positions = position_map(fields),
@@ -430,6 +439,7 @@ void expand_shorthand(Display& display, std::span<const Field> fields) {
       .as_display = false,
       .traits = {},
       .next_close = nullptr,
+      .work = work ? *work : uncounted,
   };
   while (std::optional<Step> step = rewrite_next(w)) {
     display.needs_formatting = true;

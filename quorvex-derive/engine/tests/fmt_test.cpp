@@ -286,6 +286,47 @@ TEST(ExpandShorthandTest, LongStringsKeepEveryReference) {
   EXPECT_EQ(result.arguments, arguments);
 }
 
+// What the rewrite reads grows with the string, not with the string times its references: twice
+// the references cost about twice the work. Counted rather than timed, so a slow machine cannot
+// fail it nor a fast one hide a quadratic rewrite.
+TEST(ExpandShorthandTest, WorkGrowsLinearlyWithTheReferences) {
+  struct WorkCase {
+    std::string_view name;
+    std::string fields;
+    std::string (*reference)(size_t i, size_t count);
+  };
+  const WorkCase kCases[] = {
+      {"references to fields", "x y",
+       [](size_t i, size_t) { return std::string(i % 2 == 0 ? "{x}" : "{y:?}"); }},
+      {"positions", "2",
+       [](size_t i, size_t) { return std::string(i % 2 == 0 ? "{0}" : "{1:>4}"); }},
+      {"names that are no field", "x",
+       [](size_t i, size_t) { return "{n" + std::to_string(i) + "}"; }},
+      {"escaped braces", "x", [](size_t, size_t) { return std::string("{{x}}"); }},
+      // Each `{x` but the last finds its `}` only at the end of the string.
+      {"references left open", "x",
+       [](size_t i, size_t count) { return std::string(i + 1 == count ? "{x}" : "{x"); }},
+  };
+  auto work_for = [](const WorkCase& c, size_t count) {
+    std::string literal = "\"";
+    for (size_t i = 0; i < count; ++i) literal += c.reference(i, count) + "........";
+    Source declared(c.fields);
+    Source attribute(literal + "\"");
+    std::vector<Field> fields = fields_of(declared);
+    Display display = display_of(attribute);
+    RewriteWork work;
+    expand_shorthand(display, fields, &work);
+    return static_cast<double>(work.bytes_searched);
+  };
+  constexpr size_t kCount = 1000;
+  for (const WorkCase& c : kCases) {
+    double once = work_for(c, kCount);
+    double twice = work_for(c, 2 * kCount);
+    EXPECT_GE(once, static_cast<double>(kCount)) << c.name;
+    EXPECT_LT(twice / once, 2.5) << c.name << ": " << once << " then " << twice;
+  }
+}
+
 TEST(ExpandShorthandTest, NewTokensCarryTheLiteralSpan) {
   Source declared("x");
   Source attribute(R"("{x}", a)");
