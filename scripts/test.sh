@@ -93,6 +93,14 @@ engine_build_and_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 
+# LeakSanitizer is what sees a generated text held once too often. It is asked for by name, after
+# whatever the caller's ASAN_OPTIONS say, so that neither a platform's default nor the environment
+# turns it off.
+engine_sanitized_build_and_test() {
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+  engine_build_and_test "$@"
+}
+
 engine_format_check() {
   find "$ENGINE" \( -path "$ENGINE/build*" -prune \) -o \( -name '*.h' -o -name '*.cpp' \) -print0 |
     xargs -0 clang-format --style=file --dry-run --Werror
@@ -102,8 +110,8 @@ stage "engine: g++, warnings as errors, ctest" \
   engine_build_and_test gcc -DCMAKE_CXX_COMPILER=g++
 stage "engine: clang++, warnings as errors, ctest" \
   engine_build_and_test clang -DCMAKE_CXX_COMPILER=clang++
-stage "engine: AddressSanitizer + UndefinedBehaviorSanitizer, ctest" \
-  engine_build_and_test sanitize -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_SANITIZE=ON
+stage "engine: AddressSanitizer (leaks included) + UndefinedBehaviorSanitizer, ctest" \
+  engine_sanitized_build_and_test sanitize -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_SANITIZE=ON
 stage "engine: clang-format" engine_format_check
 stage "rustfmt" cargo fmt --all --check
 

@@ -876,6 +876,36 @@ mod tests {
         }
     }
 
+    /// A record of each kind, each after another one, cut at every byte: a cut inside a record
+    /// is refused as truncated, whichever field it falls in, and a cut between records is not.
+    #[test]
+    fn refuses_a_record_cut_at_any_byte() {
+        let records = [
+            Answer::new().ident("ab", true),
+            Answer::new().punct(b'+'),
+            Answer::new().u8(3).u32(1).text(b"\"a\""),
+            Answer::new().open(),
+            Answer::new().u8(6).u32(2),
+            Answer::new().close(),
+        ];
+        let mut whole = Answer::new();
+        let mut ends = vec![whole.0.len()];
+        for record in records {
+            whole.0.extend_from_slice(&record.0[4..]);
+            ends.push(whole.0.len());
+        }
+        assert!(read(&whole).is_ok(), "{:?}", read(&whole));
+        let truncated = Err(Fault::Truncated.to_string());
+        for length in ends[0]..whole.0.len() {
+            let cut = Answer(whole.0[..length].to_vec());
+            if ends.contains(&length) {
+                assert_ne!(read(&cut), truncated, "cut after a record, at {length}");
+            } else {
+                assert_eq!(read(&cut), truncated, "cut inside a record, at {length}");
+            }
+        }
+    }
+
     #[test]
     fn checks_the_shape_of_literals() {
         let literal = |spelling: &str| {

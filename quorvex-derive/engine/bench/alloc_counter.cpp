@@ -1,4 +1,5 @@
-// Replaces the global allocation functions of the benchmark binary only. The array and nothrow
+// Replaces the global allocation functions of the binaries that link it: the benchmark and the
+// text ownership tests. The array and nothrow
 // forms of the standard library forward to the ones replaced here, so every allocation the engine
 // makes through new is seen once.
 #include "bench/alloc_counter.h"
@@ -11,6 +12,7 @@ namespace {
 
 std::atomic<size_t> allocated_bytes{0};
 std::atomic<size_t> allocation_calls{0};
+std::atomic<size_t> release_calls{0};
 
 void count(size_t size) {
   allocated_bytes.fetch_add(size, std::memory_order_relaxed);
@@ -29,13 +31,19 @@ void* allocate(size_t size, size_t alignment) {
   return memory;
 }
 
+void release(void* memory) {
+  if (memory != nullptr) release_calls.fetch_add(1, std::memory_order_relaxed);
+  std::free(memory);
+}
+
 }  // namespace
 
 namespace quorvex::bench {
 
 AllocationCount allocations_so_far() {
   return {allocated_bytes.load(std::memory_order_relaxed),
-          allocation_calls.load(std::memory_order_relaxed)};
+          allocation_calls.load(std::memory_order_relaxed),
+          release_calls.load(std::memory_order_relaxed)};
 }
 
 }  // namespace quorvex::bench
@@ -47,14 +55,14 @@ void* operator new(size_t size, std::align_val_t alignment) {
   return allocate(size, static_cast<size_t>(alignment));
 }
 void operator delete(void* memory) noexcept {
-  std::free(memory);
+  release(memory);
 }
 void operator delete(void* memory, size_t) noexcept {
-  std::free(memory);
+  release(memory);
 }
 void operator delete(void* memory, std::align_val_t) noexcept {
-  std::free(memory);
+  release(memory);
 }
 void operator delete(void* memory, size_t, std::align_val_t) noexcept {
-  std::free(memory);
+  release(memory);
 }

@@ -95,6 +95,7 @@ struct Rewrite {
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
   const char* next_close = nullptr;
+  RewriteWork& work;
 
   // The field that a reference `{N}` names.
   Opt<uint32_t> position_of(uint32_t index) const {
@@ -108,10 +109,17 @@ struct Rewrite {
     return named.positions[number];
   }
 
+  // Where the first `c` of `rest` stands (npos when there is none), counting the bytes read.
+  size_t find_in_rest(char c) {
+    size_t at = rest.find(c);
+    work.bytes_searched += at == Str::npos ? rest.size() : at + 1;
+    return at;
+  }
+
   // Where the first `}` of `rest` stands, if it has one.
   Opt<size_t> close_in_rest() {
     if (next_close == nullptr || next_close < rest.data()) {
-      size_t close = rest.find('}');
+      size_t close = find_in_rest('}');
       next_close = rest.data() + (close == Str::npos ? rest.size() : close);
     }
     if (next_close == rest.data() + rest.size()) return platform::nothing;
@@ -183,7 +191,7 @@ Step rewrite_placeholder(Rewrite& w) {
 // Copies the text up to the next `{` into the rewritten text and handles what follows it; nothing
 // when no `{` is left.
 Opt<Step> rewrite_next(Rewrite& w) {
-  size_t brace = w.rest.find('{');
+  size_t brace = w.find_in_rest('{');
   if (brace == Str::npos) return platform::nothing;
   w.text += w.rest.substr(0, brace + 1);
   w.rest.remove_prefix(brace + 1);
@@ -272,13 +280,14 @@ Str take_ident(Str& rest) {
   return text;
 }
 
-void expand_shorthand(Display& display, Slice<Field> fields) {
+void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) {
   ParseStream arguments = ParseStream::over(display.arguments);
   FmtArguments explicit_args = explicit_named_args(arguments);
   const Token& literal = display.format_literal[0];
   Opt<Str> value = platform::string_literal_value(literal.text);
   if (!value) return;
   if (value->find('}') != Str::npos) display.needs_formatting = true;
+  RewriteWork uncounted;
 
   Rewrite w{
       .fields = fields,
@@ -292,6 +301,7 @@ void expand_shorthand(Display& display, Slice<Field> fields) {
       .as_display = false,
       .traits = {},
       .next_close = nullptr,
+      .work = work ? *work : uncounted,
   };
   for (Str name : explicit_args.explicit_names) w.names.insert(name);
   while (Opt<Step> step = rewrite_next(w)) {

@@ -7,9 +7,16 @@
 
 namespace quorvex::derive {
 
+// What one rewrite did, counted so that tests can hold its cost linear in the string without
+// timing it: the bytes of the string's value that its searches for `{` and `}` read.
+struct RewriteWork {
+  size_t bytes_searched = 0;
+};
+
 // Rewrites `display` in place against the fields of its struct or variant; cannot fail. A string
-// it cannot make sense of is left as written, for the formatting macro to report.
-void expand_shorthand(Display& display, Slice<Field> fields);
+// it cannot make sense of is left as written, for the formatting macro to report. The work done
+// is added to `work` when one is given.
+void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work = nullptr);
 
 // Removes the ASCII digits at the front of `rest` and returns them.
 Str take_int(Str& rest);

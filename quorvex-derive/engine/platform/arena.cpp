@@ -1,7 +1,7 @@
 #include "platform/arena.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/vec.h"
 
@@ -32,7 +32,7 @@ Arena& thread_arena() {
 Arena::~Arena() {
   while (chunks_ != nullptr) {
     Chunk* previous = chunks_->previous;
-    std::free(chunks_);
+    ::operator delete(chunks_);
     chunks_ = previous;
   }
 }
@@ -41,8 +41,8 @@ void* Arena::allocate_in_new_chunk(size_t bytes, size_t align) {
   size_t grown = chunks_ == nullptr ? kFirstChunkBytes : chunks_->size * 2;
   if (grown > kLargestChunkBytes) grown = kLargestChunkBytes;
   size_t size = bytes + align > grown ? bytes + align : grown;
-  auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + size));
-  if (chunk == nullptr) throw std::bad_alloc();
+  // Throws std::bad_alloc when the system has no more memory.
+  auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size));
   chunk->previous = chunks_;
   chunk->size = size;
   chunks_ = chunk;

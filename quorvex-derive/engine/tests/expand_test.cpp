@@ -222,6 +222,14 @@ TEST(ImplStruct, Display) {
            "<T> ::core::fmt::Display for E<T> where Option<T>: ::core::fmt::Debug { " + kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
            "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
+      // Higher-ranked fn pointers with an ABI or `unsafe` are fn pointers, which bounds do not
+      // look into.
+      {"#[error(\"{0:?} {1:?}\")] struct E<T>(for<'a> extern \"C\" fn(&'a T), for<'a> unsafe "
+       "fn(&'a T));",
+       kImpl + "<T> std::error::Error for E<T> where " + kSelfBound + " { } " + kImpl +
+           "<T> ::core::fmt::Display for E<T> { " + kStructFmt +
+           "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
+           "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
   });
 }
 
@@ -348,6 +356,35 @@ TEST(ImplEnum, TransparentAndDisplay) {
            kImpl + "::core::fmt::Display for E { " + kFmtSig +
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { E::A { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
+  });
+}
+
+// The display adapter is imported when some variant's message displays a field through it, and
+// only then: a message that uses no field, or uses one with a specifier, or a transparent variant,
+// asks for no import.
+TEST(ImplEnum, ImportsTheDisplayAdapterOnlyWhenAMessageUsesIt) {
+  const std::string kDisplayMatch =
+      "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { ";
+  expect_expansions({
+      {"enum E { #[error(\"no field\")] A(u8), #[error(\"field {0}\")] B(u8) }",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
+           "use quorvex::__private::AsDisplay as _; " + kDisplayMatch +
+           "E::A(_0) => __formatter.write_str(\"no field\"), "
+           "E::B(_0) => ::core::write!(__formatter, \"field {_0}\", _0 = _0.as_display()), } } }"},
+      {"enum E { #[error(\"no field\")] A(u8), #[error(\"debug {0:?}\")] B(u8) }",
+       kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
+           kDisplayMatch +
+           "E::A(_0) => __formatter.write_str(\"no field\"), "
+           "E::B(_0) => ::core::write!(__formatter, \"debug {_0:?}\", _0 = _0), } } }"},
+      {"enum E { #[error(transparent)] A(io::Error), #[error(transparent)] B { inner: Inner } }",
+       kImpl + "std::error::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {0: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "E::B {inner: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "} } } " +
+           kImpl + "::core::fmt::Display for E { " + kFmtSig + kDisplayMatch +
+           "E::A(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
+           "E::B { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
   });
 }
 

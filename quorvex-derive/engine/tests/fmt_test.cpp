@@ -77,14 +77,28 @@ struct Expansion {
   }
 };
 
-Expansion expand(const std::string& fields_text, const std::string& attribute_text) {
+Expansion expand_display(const std::string& fields_text, Display display) {
   Source declared(fields_text);
-  Source attribute(attribute_text);
   std::vector<Field> fields = fields_of(declared);
-  Display display = display_of(attribute);
   expand_shorthand(display, fields);
   return {print(display.format_literal), print(display.arguments),
           describe_traits(display.field_traits), display.uses_as_display, display.needs_formatting};
+}
+
+Expansion expand(const std::string& fields_text, const std::string& attribute_text) {
+  Source attribute(attribute_text);
+  return expand_display(fields_text, display_of(attribute));
+}
+
+// For a string literal that the tests' lexer refuses: the compiler hands a literal with a
+// malformed escape to the macro as it is, and reports the escape itself.
+Expansion expand_unlexed(const std::string& fields_text, std::string_view literal,
+                         const std::string& arguments_text) {
+  Source attribute("\"\"" + arguments_text);
+  Display display = display_of(attribute);
+  display.format_literal = TokenStream();
+  display.format_literal.push_literal(literal, attribute.tokens[0].span);
+  return expand_display(fields_text, std::move(display));
 }
 
 struct ShorthandCase {
@@ -198,6 +212,41 @@ TEST(ExpandShorthandTest, StopsEarlyAndKeepsTheAttributeAsWritten) {
   }
 }
 
+TEST(ExpandShorthandTest, KeepsAStringWithAMalformedUnicodeEscapeAsWritten) {
+  // The compiler reports the escape; the rewrite must not read a value out of it, nor rewrite
+  // the references around it.
+  for (std::string literal : {
+           R"("{x} \u{4g}")",             // a digit that is no hex digit
+           R"("\u{g} {x}")",              // the first one
+           R"("{x} \u{0000041}")",        // seven digits, whatever their value
+           R"("{x} \u{1_2_3_4_5_6_7}")",  // seven digits between underscores
+           R"("{x} \u{D800}")",           // the first surrogate
+           R"("{x} \u{DFFF}")",           // the last one
+           R"("{x} \u{110000}")",         // above the last scalar value
+           R"("{x} \u{}")",               // no digit
+           R"("{x} \u{_1}")",             // an underscore first
+           R"("{x} \u{41")",              // no closing brace at all
+           R"("\u{41 {x}")",              // the next closing brace is a placeholder's
+           R"("{x} \u41")",               // no braces
+       }) {
+    EXPECT_EQ(expand_unlexed("x", literal, ""), (Expansion{literal, "", "", false, false}))
+        << literal;
+    EXPECT_EQ(expand_unlexed("x", literal, ", a"), (Expansion{literal, ", a", "", false, true}))
+        << literal;
+  }
+}
+
+TEST(ExpandShorthandTest, RewritesAStringWithUnicodeEscapesAtTheLimits) {
+  expect_expansions({
+      {"x",
+       R"("\u{0000_41}\u{10_FFFF} {x}")",
+       {"\"A\U0010FFFF {x}\"", ", x = x . as_display ( )", "(0, Display)", true, true}},
+      {"x",
+       R"("\u{D7FF}\u{E000}\u{10000} {x:?}")",
+       {"\"\uD7FF\uE000\U00010000 {x:?}\"", ", x = x", "(0, Debug)", false, true}},
+  });
+}
+
 TEST(ExpandShorthandTest, AnUnterminatedReferenceToANonFieldIsStillPassed) {
   expect_expansions({
       {"x", R"("{y")", {R"("{y")", ", y = y", "", false, true}},
@@ -236,6 +285,47 @@ TEST(ExpandShorthandTest, LongStringsKeepEveryReference) {
   Expansion result = expand("300", "\"" + value + "\"");
   EXPECT_EQ(result.literal, "\"" + rewritten + "\"");
   EXPECT_EQ(result.arguments, arguments);
+}
+
+// What the rewrite reads grows with the string, not with the string times its references: twice
+// the references cost about twice the work. Counted rather than timed, so a slow machine cannot
+// fail it nor a fast one hide a quadratic rewrite.
+TEST(ExpandShorthandTest, WorkGrowsLinearlyWithTheReferences) {
+  struct WorkCase {
+    std::string_view name;
+    std::string fields;
+    std::string (*reference)(size_t i, size_t count);
+  };
+  const WorkCase kCases[] = {
+      {"references to fields", "x y",
+       [](size_t i, size_t) { return std::string(i % 2 == 0 ? "{x}" : "{y:?}"); }},
+      {"positions", "2",
+       [](size_t i, size_t) { return std::string(i % 2 == 0 ? "{0}" : "{1:>4}"); }},
+      {"names that are no field", "x",
+       [](size_t i, size_t) { return "{n" + std::to_string(i) + "}"; }},
+      {"escaped braces", "x", [](size_t, size_t) { return std::string("{{x}}"); }},
+      // Each `{x` but the last finds its `}` only at the end of the string.
+      {"references left open", "x",
+       [](size_t i, size_t count) { return std::string(i + 1 == count ? "{x}" : "{x"); }},
+  };
+  auto work_for = [](const WorkCase& c, size_t count) {
+    std::string literal = "\"";
+    for (size_t i = 0; i < count; ++i) literal += c.reference(i, count) + "........";
+    Source declared(c.fields);
+    Source attribute(literal + "\"");
+    std::vector<Field> fields = fields_of(declared);
+    Display display = display_of(attribute);
+    RewriteWork work;
+    expand_shorthand(display, fields, &work);
+    return static_cast<double>(work.bytes_searched);
+  };
+  constexpr size_t kCount = 1000;
+  for (const WorkCase& c : kCases) {
+    double once = work_for(c, kCount);
+    double twice = work_for(c, 2 * kCount);
+    EXPECT_GE(once, static_cast<double>(kCount)) << c.name;
+    EXPECT_LT(twice / once, 2.5) << c.name << ": " << once << " then " << twice;
+  }
 }
 
 TEST(ExpandShorthandTest, NewTokensCarryTheLiteralSpan) {

@@ -142,6 +142,12 @@ const ItemCase kItems[] = {
      "", "", "",
      "{a: fn ( ), b: unsafe extern \"C\" fn ( u8 , ... ) -> T, c: for < 'a > fn ( & 'a u8 ), d: fn "
      "( x : u8 , _ : u16 ) -> !, e: extern fn ( )}"},
+    // After `for<..>`, `extern` and `unsafe` still begin a fn pointer, not a bound's path.
+    {"struct HigherRanked { a: for<'a> extern \"C\" fn(&'a u8), b: for<'a> unsafe fn(&'a u8),"
+     " c: for<'a, 'b> unsafe extern \"C\" fn(&'a u8, &'b u8) -> &'a u8 }",
+     "", "", "",
+     "{a: for < 'a > extern \"C\" fn ( & 'a u8 ), b: for < 'a > unsafe fn ( & 'a u8 ), c: for < 'a "
+     ", 'b > unsafe extern \"C\" fn ( & 'a u8 , & 'b u8 ) -> & 'a u8}"},
     {"struct Dyn<'a> { a: Box<dyn Error + Send + Sync + 'a>, b: Box<dyn Fn() -> u8 + Send>,"
      " c: &'a dyn Display, d: Box<dyn for<'x> Fn(&'x u8)>, e: Box<Error + Send> }",
      "< 'a >", "< 'a >", "",
@@ -360,6 +366,9 @@ const TypeCase kTypes[] = {
     {"_", "infer"},
     {"fn(T) -> T", "fn"},
     {"for<'a> fn(&'a T)", "fn"},
+    {"for<'a> extern \"C\" fn(&'a T)", "fn"},
+    {"for<'a> unsafe fn(&'a T)", "fn"},
+    {"for<'a> extern fn(&'a T) -> &'a T", "fn"},
     {"dyn Trait<T>", "dyn"},
     {"Trait + Send", "dyn"},
     {"(Trait) + Send", "dyn"},

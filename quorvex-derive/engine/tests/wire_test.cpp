@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/capi.h"
 #include "tests/test_support.h"
 #include "tests/wire_input.h"
 
@@ -117,6 +118,43 @@ TEST(WireDecode, NestsFarDeeperThanTheCallStack) {
   EXPECT_EQ(decoded.value()[kDepth - 1].size, 2u);
 }
 
+TEST(WireDecode, AcceptsTheFirstAndLastScalarValueOfEachLength) {
+  const std::pair<std::string_view, std::string_view> kScalars[] = {
+      {"U+0001", "\x01"},
+      {"U+007F", "\x7F"},
+      {"U+0080", "\xC2\x80"},
+      {"U+07FF", "\xDF\xBF"},
+      {"U+0800", "\xE0\xA0\x80"},
+      {"U+D7FF", "\xED\x9F\xBF"},
+      {"U+E000", "\xEE\x80\x80"},
+      {"U+FFFF", "\xEF\xBF\xBF"},
+      {"U+10000", "\xF0\x90\x80\x80"},
+      {"U+FFFFF", "\xF3\xBF\xBF\xBF"},
+      {"U+100000", "\xF4\x80\x80\x80"},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [name, text] : kScalars) {
+    std::string spelling = "\"" + std::string(text) + "\"";
+    std::vector<uint8_t> bytes = Bytes().ident(text).literal(spelling).data;
+    auto decoded = decode_input(bytes);
+    ASSERT_TRUE(decoded.ok()) << name << ": " << decoded.error().message;
+    EXPECT_EQ(decoded.value()[0].text, text) << name;
+    EXPECT_EQ(decoded.value()[1].text, spelling) << name;
+  }
+}
+
+// A message holding the last plane, written as itself, expands through the engine's C door.
+TEST(WireDecode, AMessageInTheLastPlaneExpands) {
+  Source source("#[error(\"\xF4\x80\x80\x80 {0} \xF4\x8F\xBF\xBF\")] struct S(u8);");
+  std::vector<uint8_t> bytes = testing::encode_input(source.tokens);
+  QuorvexBuffer answer{nullptr, 0};
+  ASSERT_EQ(quorvex_derive_error(bytes.data(), bytes.size(), &answer), QUORVEX_OK);
+  std::string written(reinterpret_cast<const char*>(answer.data), answer.len);
+  quorvex_buffer_free(answer);
+  EXPECT_NE(written.find("\"\xF4\x80\x80\x80 {_0} \xF4\x8F\xBF\xBF\""), std::string::npos);
+  EXPECT_EQ(written.find("compile_error"), std::string::npos);
+}
+
 TEST(WireDecode, RejectsMalformedInput) {
   struct Case {
     const char* name;
@@ -157,6 +195,10 @@ TEST(WireDecode, RejectsMalformedInput) {
       {"overlong slash", Bytes().literal("\"\xC0\xAF\"").data, "invalid UTF-8 in a text"},
       {"surrogate", Bytes().literal("\"\xED\xA0\x80\"").data, "invalid UTF-8 in a text"},
       {"above U+10FFFF", Bytes().ident("\xF4\x90\x80\x80").data, "invalid UTF-8 in a text"},
+      {"lead byte past the last plane", Bytes().literal("\"\xF5\x80\x80\x80\"").data,
+       "invalid UTF-8 in a text"},
+      {"overlong four bytes", Bytes().literal("\"\xF0\x8F\xBF\xBF\"").data,
+       "invalid UTF-8 in a text"},
       {"sequence cut by the text's end", Bytes().ident("a\xE6\x97").data,
        "invalid UTF-8 in a text"},
   };

@@ -172,6 +172,18 @@ pub struct WithDeprecated {
     pub cause: io::Error,
 }
 
+/// Higher-ranked fn pointers with an ABI or `unsafe` as field types.
+#[derive(Debug, Error)]
+#[error("no {name} callback")]
+pub struct Callbacks {
+    /// Named in the message.
+    pub name: &'static str,
+    /// Called with each byte read.
+    pub on_read: for<'a> extern "C" fn(&'a u8),
+    /// Called with each byte written.
+    pub on_write: for<'a> unsafe fn(&'a u8),
+}
+
 /// A borrowed field.
 #[derive(Debug, Error)]
 #[error("bad input {text:?}")]

@@ -18,8 +18,16 @@ fn assert_messages(rows: &[(&dyn Display, &str)]) {
     assert!(mismatches.is_empty(), "{}", mismatches.join("\n"));
 }
 
+extern "C" fn on_read(_: &u8) {}
+unsafe fn on_write(_: &u8) {}
+
 #[test]
 fn field_references_in_struct_messages() {
+    let callbacks = structs::Callbacks {
+        name: "flush",
+        on_read,
+        on_write,
+    };
     let named = structs::Named {
         id: 7,
         name: "x".into(),
@@ -45,6 +53,7 @@ fn field_references_in_struct_messages() {
         (&structs::Borrowed { text: "a\"b" }, r#"bad input "a\"b""#),
         (&structs::Limit::<4> { got: 9 }, "limit 4 exceeded: 9"),
         (&structs::Escapes('é'), r#"{literal} «é» — "ok" 🚀\n"#),
+        (&callbacks, "no flush callback"),
     ]);
 }
 
@@ -137,6 +146,12 @@ struct NonAsciiField {
     名前: &'static str,
 }
 
+/// The first and last characters of the last plane, U+100000 and U+10FFFF, written as
+/// themselves rather than escaped.
+#[derive(Debug, Error)]
+#[error("􀀀 {0} 􏿿")]
+struct LastPlane(u8);
+
 #[test]
 fn format_specifiers_and_arguments() {
     static BYTE: u8 = 0;
@@ -161,6 +176,7 @@ fn format_specifiers_and_arguments() {
         (&RawString(1), r"raw \n 1 {}"),
         (&NonAsciiAround(3), "ünïcödé a→b 😀3"),
         (&NonAsciiField { 名前: "x" }, "日本語x"),
+        (&LastPlane(7), "\u{100000} 7 \u{10FFFF}"),
     ]);
 }
 
