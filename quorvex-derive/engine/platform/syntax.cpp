@@ -39,16 +39,6 @@ TokenRange range_from(size_t begin, const ParseStream& input) {
   return {index32(begin), index32(input.position())};
 }
 
-// A type of `kind` around its one element, covering the tokens from `begin` to where `input`
-// stands.
-Type wrapping_type(Type::Kind kind, size_t begin, const ParseStream& input, Type elem) {
-  Type type;
-  type.kind = kind;
-  type.range = range_from(begin, input);
-  type.elems.push_back(move(elem));
-  return type;
-}
-
 // `:` that does not begin `::`.
 bool peek_single_colon(const ParseStream& input) {
   return input.peek_punct(":") && !input.peek_punct("::");
@@ -117,13 +107,17 @@ class DepthGuard {
 #define QV_NOINLINE __attribute__((noinline))
 #endif
 
+// The parsers that nesting recurses through (types, paths, generic arguments, bounds) write their
+// node into the place the caller gives them instead of returning it: a node returned by value
+// would be copied through a Result and a local at every level, and every level's frame would hold
+// those copies. A Status is one pointer.
 class Parser {
  public:
-  Result<Type> type(ParseStream& input, bool allow_plus);
-  Result<Path> path(ParseStream& input, PathStyle style);
+  Status type(ParseStream& input, bool allow_plus, Type& out);
+  Status path(ParseStream& input, PathStyle style, Path& out);
   // A path that may start with a qualified self `<T as Trait>::`; sets `has_qself`.
-  Result<Path> maybe_qualified_path(ParseStream& input, PathStyle style, bool& has_qself);
-  Result<Vec<GenericArgument>> turbofish(ParseStream& input);
+  Status maybe_qualified_path(ParseStream& input, PathStyle style, Path& out, bool& has_qself);
+  Status turbofish(ParseStream& input, Vec<GenericArgument>& out);
   Result<Vec<Attribute>> outer_attributes(ParseStream& input);
   Result<DeriveInput> derive_input(const TokenStream& tokens);
   Result<TokenRange> where_predicate(ParseStream& input);
@@ -131,32 +125,37 @@ class Parser {
  private:
   // Fails when one more level would nest too deep; a DepthGuard then counts the level.
   Status check_depth(const ParseStream& input) const;
+  // A type that is only checked and stepped over.
+  Status skip_type(ParseStream& input, bool allow_plus);
+  Status skip_path(ParseStream& input, PathStyle style);
 
-  QV_NOINLINE Result<Type> group_type(ParseStream& input);
-  QV_NOINLINE Result<Type> paren_type(ParseStream& input, bool allow_plus);
-  QV_NOINLINE Result<Type> bracket_type(ParseStream& input);
-  QV_NOINLINE Result<Type> reference_type(ParseStream& input);
-  QV_NOINLINE Result<Type> pointer_type(ParseStream& input);
-  QV_NOINLINE Result<Type> bare_fn_type(ParseStream& input, size_t begin);
-  QV_NOINLINE Result<Type> for_type(ParseStream& input, bool allow_plus);
+  QV_NOINLINE Status group_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status paren_type(ParseStream& input, bool allow_plus, Type& out);
+  QV_NOINLINE Status bracket_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status reference_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status pointer_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status bare_fn_type(ParseStream& input, size_t begin, Type& out);
+  QV_NOINLINE Status for_type(ParseStream& input, bool allow_plus, Type& out);
   // The bounds of `dyn` / `impl` or of a bare trait object; the type starts at `begin`.
-  QV_NOINLINE Result<Type> bounded_type(ParseStream& input, size_t begin, Type::Kind kind,
-                                        bool allow_plus);
-  QV_NOINLINE Result<Type> path_type(ParseStream& input, bool allow_plus);
+  QV_NOINLINE Status bounded_type(ParseStream& input, size_t begin, Type::Kind kind,
+                                  bool allow_plus, Type& out);
+  QV_NOINLINE Status path_type(ParseStream& input, bool allow_plus, Type& out);
+  // The one element of a Reference, Ptr, Slice, Array, Paren or Group type of `kind`.
+  Type& wrap(Type& out, Type::Kind kind);
   Status bare_fn_params(ParseStream& input);
   Status return_type(ParseStream& input);
   // Continues a bare trait object after its first bound, when a `+` follows.
   Status more_bounds(ParseStream& input, Type& type, bool allow_plus);
 
-  Result<PathSegment> segment(ParseStream& input, PathStyle style);
-  Result<Vec<GenericArgument>> angle_arguments(ParseStream& input);
-  Result<GenericArgument> generic_argument(ParseStream& input);
+  QV_NOINLINE Status segment(ParseStream& input, PathStyle style, PathSegment& out);
+  Status angle_arguments(ParseStream& input, Vec<GenericArgument>& out);
+  QV_NOINLINE Status generic_argument(ParseStream& input, GenericArgument& out);
   Status associated_binding(ParseStream& input, GenericArgument& arg);
   Status parenthesized_arguments(ParseStream& input);
   Status const_value(ParseStream& input);
 
   Status bounds(ParseStream& input, bool allow_plus);
-  Status bound(ParseStream& input);
+  QV_NOINLINE Status bound(ParseStream& input);
   Status lifetime_bounds(ParseStream& input);
   bool peek_bound(const ParseStream& input) const;
 
@@ -182,119 +181,132 @@ Status Parser::check_depth(const ParseStream& input) const {
   return Ok{};
 }
 
+Status Parser::skip_type(ParseStream& input, bool allow_plus) {
+  Type skipped;
+  return type(input, allow_plus, skipped);
+}
+
+Status Parser::skip_path(ParseStream& input, PathStyle style) {
+  Path skipped;
+  return path(input, style, skipped);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Types
 
 // Type = Group | Paren | Tuple | Slice | Array | Never | Infer | Reference | Ptr | BareFn
 //      | TraitObject | ImplTrait | Path | Macro.
-Result<Type> Parser::type(ParseStream& input, bool allow_plus) {
+Status Parser::type(ParseStream& input, bool allow_plus, Type& out) {
   QV_CHECK(check_depth(input));
   DepthGuard guard(depth_);
   const Token* raw = input.peek_raw();
-  if (raw && raw->is_group(Delimiter::None)) return group_type(input);
-  if (input.peek_group(Delimiter::Parenthesis)) return paren_type(input, allow_plus);
-  if (input.peek_group(Delimiter::Bracket)) return bracket_type(input);
-  if (input.peek_punct("&")) return reference_type(input);
-  if (input.peek_punct("*")) return pointer_type(input);
+  if (raw && raw->is_group(Delimiter::None)) return group_type(input, out);
+  if (input.peek_group(Delimiter::Parenthesis)) return paren_type(input, allow_plus, out);
+  if (input.peek_group(Delimiter::Bracket)) return bracket_type(input, out);
+  if (input.peek_punct("&")) return reference_type(input, out);
+  if (input.peek_punct("*")) return pointer_type(input, out);
   size_t begin = input.position();
   if (input.peek_punct("!") || peek_underscore(input)) {
-    Type type;
-    type.kind = input.peek_punct("!") ? Type::Kind::Never : Type::Kind::Infer;
+    out.kind = input.peek_punct("!") ? Type::Kind::Never : Type::Kind::Infer;
     input.next_tree();
-    type.range = range_from(begin, input);
-    return type;
+    out.range = range_from(begin, input);
+    return Ok{};
   }
   if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
-    return bare_fn_type(input, begin);
+    return bare_fn_type(input, begin, out);
   }
-  if (input.peek_ident("for")) return for_type(input, allow_plus);
+  if (input.peek_ident("for")) return for_type(input, allow_plus, out);
   if (input.next_ident("impl")) {
-    return bounded_type(input, begin, Type::Kind::ImplTrait, allow_plus);
+    return bounded_type(input, begin, Type::Kind::ImplTrait, allow_plus, out);
   }
   if (input.next_ident("dyn")) {
-    return bounded_type(input, begin, Type::Kind::TraitObject, allow_plus);
+    return bounded_type(input, begin, Type::Kind::TraitObject, allow_plus, out);
   }
   if (input.peek_punct("<") || input.peek_punct("::") || is_path_ident(input.peek())) {
-    return path_type(input, allow_plus);
+    return path_type(input, allow_plus, out);
   }
   return input.error("expected type");
 }
 
+Type& Parser::wrap(Type& out, Type::Kind kind) {
+  out.kind = kind;
+  return out.elems.emplace_back();
+}
+
 // An invisible group from `$t:ty` holds exactly one type.
-Result<Type> Parser::group_type(ParseStream& input) {
+Status Parser::group_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   size_t group = *input.next_tree();
   ParseStream inner = ParseStream::inside(input.tokens(), group);
-  QV_TRY(Type elem, type(inner, true));
+  QV_CHECK(type(inner, true, wrap(out, Type::Kind::Group)));
   QV_CHECK(inner.expect_end());
-  return wrapping_type(Type::Kind::Group, begin, input, move(elem));
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // `()` | `(T)` | `(T,)` | `(A, B, ..)`; `(Trait) + Send` is a trait object.
-Result<Type> Parser::paren_type(ParseStream& input, bool allow_plus) {
+Status Parser::paren_type(ParseStream& input, bool allow_plus, Type& out) {
   size_t begin = input.position();
   size_t group = *input.next_group(Delimiter::Parenthesis);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
-  Type type;
-  type.kind = Type::Kind::Tuple;
+  out.kind = Type::Kind::Tuple;
   bool trailing_comma = false;
   while (!inner.is_empty()) {
-    QV_TRY(Type elem, this->type(inner, true));
-    type.elems.push_back(move(elem));
+    QV_CHECK(type(inner, true, out.elems.emplace_back()));
     trailing_comma = inner.next_punct(",").has_value();
     if (!trailing_comma) {
       QV_CHECK(inner.expect_end());
       break;
     }
   }
-  if (type.elems.size() == 1 && !trailing_comma) type.kind = Type::Kind::Paren;
-  type.range = range_from(begin, input);
-  if (type.kind == Type::Kind::Paren) QV_CHECK(more_bounds(input, type, allow_plus));
-  return type;
+  if (out.elems.size() == 1 && !trailing_comma) out.kind = Type::Kind::Paren;
+  out.range = range_from(begin, input);
+  if (out.kind == Type::Kind::Paren) QV_CHECK(more_bounds(input, out, allow_plus));
+  return Ok{};
 }
 
 // `[T]` | `[T; LEN]`, the length being any expression up to the closing bracket.
-Result<Type> Parser::bracket_type(ParseStream& input) {
+Status Parser::bracket_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   size_t group = *input.next_group(Delimiter::Bracket);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
-  QV_TRY(Type elem, type(inner, true));
-  Type::Kind kind = Type::Kind::Slice;
+  QV_CHECK(type(inner, true, wrap(out, Type::Kind::Slice)));
   if (inner.next_punct(";")) {
     if (inner.is_empty()) return inner.error("expected expression");
-    kind = Type::Kind::Array;
+    out.kind = Type::Kind::Array;
     inner.skip_to_end();
   }
   QV_CHECK(inner.expect_end());
-  return wrapping_type(kind, begin, input, move(elem));
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // `&` [lifetime] [`mut`] TypeWithoutPlus; `&&T` is a reference to a reference.
-Result<Type> Parser::reference_type(ParseStream& input) {
+Status Parser::reference_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   input.next_punct("&");
-  auto lifetime = input.next_lifetime();
+  if (auto lifetime = input.next_lifetime()) out.lifetime = index32(*lifetime);
   input.next_ident("mut");
-  QV_TRY(Type elem, type(input, false));
-  Type type = wrapping_type(Type::Kind::Reference, begin, input, move(elem));
-  if (lifetime) type.lifetime = index32(*lifetime);
-  return type;
+  QV_CHECK(type(input, false, wrap(out, Type::Kind::Reference)));
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // `*` (`const` | `mut`) TypeWithoutPlus.
-Result<Type> Parser::pointer_type(ParseStream& input) {
+Status Parser::pointer_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   input.next_punct("*");
   if (!input.next_ident("const") && !input.next_ident("mut")) {
     return input.error("expected `const` or `mut`");
   }
-  QV_TRY(Type elem, type(input, false));
-  return wrapping_type(Type::Kind::Ptr, begin, input, move(elem));
+  QV_CHECK(type(input, false, wrap(out, Type::Kind::Ptr)));
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // [`unsafe`] [`extern` [abi]] `fn` `(` params `)` [`->` TypeWithoutPlus]; any `for<..>` is
 // already consumed from `begin`.
-Result<Type> Parser::bare_fn_type(ParseStream& input, size_t begin) {
+Status Parser::bare_fn_type(ParseStream& input, size_t begin, Type& out) {
   input.next_ident("unsafe");
   if (input.next_ident("extern")) input.next_literal();
   QV_CHECK(discard(input.expect_ident_word("fn")));
@@ -302,10 +314,9 @@ Result<Type> Parser::bare_fn_type(ParseStream& input, size_t begin) {
   ParseStream inner = ParseStream::inside(input.tokens(), params);
   QV_CHECK(bare_fn_params(inner));
   QV_CHECK(return_type(input));
-  Type type;
-  type.kind = Type::Kind::BareFn;
-  type.range = range_from(begin, input);
-  return type;
+  out.kind = Type::Kind::BareFn;
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // Param = attributes [(name | `_`) `:`] (Type | `...`), comma separated.
@@ -318,7 +329,7 @@ Status Parser::bare_fn_params(ParseStream& input) {
       name.next_punct(":");
       input.commit(name);
     }
-    if (!input.next_punct("...")) QV_CHECK(discard(type(input, true)));
+    if (!input.next_punct("...")) QV_CHECK(skip_type(input, true));
     if (!input.next_punct(",")) break;
   }
   return input.expect_end();
@@ -326,53 +337,49 @@ Status Parser::bare_fn_params(ParseStream& input) {
 
 Status Parser::return_type(ParseStream& input) {
   if (!input.next_punct("->")) return Ok{};
-  return discard(type(input, false));
+  return skip_type(input, false);
 }
 
 // `for<'a>` starts a higher-ranked fn pointer or a higher-ranked trait bound.
-Result<Type> Parser::for_type(ParseStream& input, bool allow_plus) {
+Status Parser::for_type(ParseStream& input, bool allow_plus, Type& out) {
   size_t begin = input.position();
   input.next_ident("for");
   QV_CHECK(discard(generic_params(input)));
   if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
-    return bare_fn_type(input, begin);
+    return bare_fn_type(input, begin, out);
   }
-  QV_CHECK(discard(path(input, PathStyle::Type)));
-  Type type;
-  type.kind = Type::Kind::TraitObject;
-  type.range = range_from(begin, input);
-  QV_CHECK(more_bounds(input, type, allow_plus));
-  return type;
+  QV_CHECK(skip_path(input, PathStyle::Type));
+  out.kind = Type::Kind::TraitObject;
+  out.range = range_from(begin, input);
+  return more_bounds(input, out, allow_plus);
 }
 
-Result<Type> Parser::bounded_type(ParseStream& input, size_t begin, Type::Kind kind,
-                                  bool allow_plus) {
+Status Parser::bounded_type(ParseStream& input, size_t begin, Type::Kind kind, bool allow_plus,
+                            Type& out) {
   QV_CHECK(bounds(input, allow_plus));
-  Type type;
-  type.kind = kind;
-  type.range = {index32(begin), index32(input.position())};
-  return type;
+  out.kind = kind;
+  out.range = {index32(begin), index32(input.position())};
+  return Ok{};
 }
 
 // Path | QualifiedPath | Macro (`m!(..)`) | bare trait object `Path + ..`.
-Result<Type> Parser::path_type(ParseStream& input, bool allow_plus) {
+Status Parser::path_type(ParseStream& input, bool allow_plus, Type& out) {
   size_t begin = input.position();
-  Type type;
-  QV_TRY(type.path, maybe_qualified_path(input, PathStyle::Type, type.has_qself));
-  if (!type.has_qself && input.peek_punct("!") && !input.peek_punct("!=")) {
+  QV_CHECK(maybe_qualified_path(input, PathStyle::Type, out.path, out.has_qself));
+  if (!out.has_qself && input.peek_punct("!") && !input.peek_punct("!=")) {
     input.next_punct("!");
     const Token* body = input.peek();
     if (!body || !body->is_group() || body->delimiter == Delimiter::None) {
       return input.error("expected `(`, `[` or `{`");
     }
     input.next_tree();
-    type.kind = Type::Kind::Macro;
-    type.range = range_from(begin, input);
-    return type;
+    out.kind = Type::Kind::Macro;
+    out.range = range_from(begin, input);
+    return Ok{};
   }
-  type.range = range_from(begin, input);
-  QV_CHECK(more_bounds(input, type, allow_plus));
-  return type;
+  out.kind = Type::Kind::Path;
+  out.range = range_from(begin, input);
+  return more_bounds(input, out, allow_plus);
 }
 
 Status Parser::more_bounds(ParseStream& input, Type& type, bool allow_plus) {
@@ -389,111 +396,105 @@ Status Parser::more_bounds(ParseStream& input, Type& type, bool allow_plus) {
 // Paths and generic arguments
 
 // Path = [`::`] Segment (`::` Segment)*.
-Result<Path> Parser::path(ParseStream& input, PathStyle style) {
+Status Parser::path(ParseStream& input, PathStyle style, Path& out) {
   size_t begin = input.position();
-  Path path;
-  path.leading_colon = input.next_punct("::").has_value();
+  out.leading_colon = input.next_punct("::").has_value();
   do {
-    QV_TRY(PathSegment segment, this->segment(input, style));
-    path.segments.push_back(move(segment));
+    QV_CHECK(segment(input, style, out.segments.emplace_back()));
   } while (style == PathStyle::Mod ? input.peek_punct("::") && input.next_punct("::")
                                    : peek_path_separator(input) && input.next_punct("::"));
-  path.range = range_from(begin, input);
-  return path;
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // QualifiedPath = `<` Type [`as` Path] `>` `::` Segment (`::` Segment)*. The segments of the
 // trait come first, as the compiler's own tree has them.
-Result<Path> Parser::maybe_qualified_path(ParseStream& input, PathStyle style, bool& has_qself) {
+Status Parser::maybe_qualified_path(ParseStream& input, PathStyle style, Path& out,
+                                    bool& has_qself) {
   has_qself = false;
-  if (!input.peek_punct("<")) return path(input, style);
+  if (!input.peek_punct("<")) return path(input, style, out);
   size_t begin = input.position();
   input.next_punct("<");
-  QV_CHECK(discard(type(input, true)));
-  Path path;
-  if (input.next_ident("as")) {
-    QV_TRY(path, this->path(input, PathStyle::Type));
-  }
+  QV_CHECK(skip_type(input, true));
+  if (input.next_ident("as")) QV_CHECK(path(input, PathStyle::Type, out));
   QV_CHECK(discard(input.expect_punct(">")));
   QV_CHECK(discard(input.expect_punct("::")));
-  QV_TRY(Path rest, this->path(input, style));
-  for (PathSegment& segment : rest.segments) path.segments.push_back(move(segment));
-  path.leading_colon = false;
-  path.range = range_from(begin, input);
+  // The segments after the qualified self follow the trait's in the same path.
+  QV_CHECK(path(input, style, out));
+  out.leading_colon = false;
+  out.range = range_from(begin, input);
   has_qself = true;
-  return path;
+  return Ok{};
 }
 
 // Segment = ident [Arguments], the arguments allowed by the style.
-Result<PathSegment> Parser::segment(ParseStream& input, PathStyle style) {
+Status Parser::segment(ParseStream& input, PathStyle style, PathSegment& out) {
   size_t begin = input.position();
-  PathSegment segment;
   if (style == PathStyle::Mod ? !input.peek_ident() : !is_path_ident(input.peek())) {
     return input.error("expected identifier");
   }
-  segment.ident = index32(*input.next_ident());
+  out.ident = index32(*input.next_ident());
   bool angle = style == PathStyle::Type ? input.peek_punct("<") && !input.peek_punct("<=") : false;
   if (style != PathStyle::Mod && peek_turbofish(input)) {
     input.next_punct("::");
     angle = true;
   }
   if (angle) {
-    QV_TRY(segment.args, angle_arguments(input));
-    segment.arguments = PathSegment::Arguments::AngleBracketed;
+    QV_CHECK(angle_arguments(input, out.args));
+    out.arguments = PathSegment::Arguments::AngleBracketed;
   } else if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
     QV_CHECK(parenthesized_arguments(input));
-    segment.arguments = PathSegment::Arguments::Parenthesized;
+    out.arguments = PathSegment::Arguments::Parenthesized;
   }
-  segment.range = range_from(begin, input);
-  return segment;
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // `<` (GenericArgument `,`)* [GenericArgument] `>`.
-Result<Vec<GenericArgument>> Parser::angle_arguments(ParseStream& input) {
+Status Parser::angle_arguments(ParseStream& input, Vec<GenericArgument>& out) {
   input.next_punct("<");
-  Vec<GenericArgument> args;
   while (!input.next_punct(">")) {
-    QV_TRY(GenericArgument arg, generic_argument(input));
-    args.push_back(move(arg));
+    QV_CHECK(generic_argument(input, out.emplace_back()));
     if (input.next_punct(",")) continue;
     QV_CHECK(discard(input.expect_punct(">")));
     break;
   }
-  return args;
+  return Ok{};
 }
 
-Result<Vec<GenericArgument>> Parser::turbofish(ParseStream& input) {
+Status Parser::turbofish(ParseStream& input, Vec<GenericArgument>& out) {
   if (!peek_turbofish(input)) return input.error("expected `::<`");
   input.next_punct("::");
-  return angle_arguments(input);
+  return angle_arguments(input, out);
 }
 
 // Lifetime | Const (literal, `-` literal, block) | AssocType | AssocConst | Constraint | Type.
 // A bare path is a type: only the compiler's name resolution could tell it is a constant.
-Result<GenericArgument> Parser::generic_argument(ParseStream& input) {
+Status Parser::generic_argument(ParseStream& input, GenericArgument& out) {
   size_t begin = input.position();
-  GenericArgument arg;
   if (input.next_lifetime()) {
-    arg.kind = GenericArgument::Kind::Lifetime;
+    out.kind = GenericArgument::Kind::Lifetime;
   } else if (peek_const_value(input)) {
     QV_CHECK(const_value(input));
-    arg.kind = GenericArgument::Kind::Const;
+    out.kind = GenericArgument::Kind::Const;
   } else {
-    QV_TRY(Type type, this->type(input, true));
+    Type& type = out.types.emplace_back();
+    QV_CHECK(this->type(input, true, type));
     bool associated = names_associated_item(type);
     if (associated && peek_single_eq(input)) {
-      QV_CHECK(associated_binding(input, arg));
+      out.types.clear();
+      QV_CHECK(associated_binding(input, out));
     } else if (associated && peek_single_colon(input)) {
+      out.types.clear();
       input.next_punct(":");
       QV_CHECK(bounds(input, true));
-      arg.kind = GenericArgument::Kind::Constraint;
+      out.kind = GenericArgument::Kind::Constraint;
     } else {
-      arg.kind = GenericArgument::Kind::Type;
-      arg.types.push_back(move(type));
+      out.kind = GenericArgument::Kind::Type;
     }
   }
-  arg.range = range_from(begin, input);
-  return arg;
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // After `Name [<..>]`: `= Type` or `= CONST`.
@@ -503,10 +504,8 @@ Status Parser::associated_binding(ParseStream& input, GenericArgument& arg) {
     arg.kind = GenericArgument::Kind::AssocConst;
     return const_value(input);
   }
-  QV_TRY(Type type, this->type(input, true));
   arg.kind = GenericArgument::Kind::AssocType;
-  arg.types.push_back(move(type));
-  return Ok{};
+  return type(input, true, arg.types.emplace_back());
 }
 
 // `(` Types `)` [`->` TypeWithoutPlus], as in `Fn(u8) -> u8`.
@@ -514,7 +513,7 @@ Status Parser::parenthesized_arguments(ParseStream& input) {
   size_t group = *input.next_group(Delimiter::Parenthesis);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
-    QV_CHECK(discard(type(inner, true)));
+    QV_CHECK(skip_type(inner, true));
     if (!inner.next_punct(",")) break;
   }
   QV_CHECK(inner.expect_end());
@@ -533,7 +532,7 @@ Status Parser::const_value(ParseStream& input) {
     return Ok{};
   }
   if (input.peek_punct("::") || is_path_ident(input.peek())) {
-    return discard(path(input, PathStyle::Expr));
+    return skip_path(input, PathStyle::Expr);
   }
   return input.error("expected a literal, a block or a path");
 }
@@ -571,14 +570,15 @@ Status Parser::bound(ParseStream& input) {
   if (input.peek_ident("use")) {
     input.next_ident();
     if (!input.peek_punct("<")) return input.error("expected `<`");
-    return discard(angle_arguments(input));
+    Vec<GenericArgument> skipped;
+    return angle_arguments(input, skipped);
   }
   input.next_punct("?");
   if (input.next_ident("for")) QV_CHECK(discard(generic_params(input)));
   if (!input.peek_punct("::") && !is_path_ident(input.peek())) {
     return input.error("expected a trait or a lifetime");
   }
-  return discard(path(input, PathStyle::Type));
+  return skip_path(input, PathStyle::Type);
 }
 
 // `'b + 'c`, possibly empty, possibly with a trailing `+`.
@@ -607,7 +607,7 @@ Result<Attribute> Parser::attribute(ParseStream& input) {
   size_t hash = *input.next_punct("#");
   QV_TRY(size_t group, input.expect_group(Delimiter::Bracket, "`[`"));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
-  QV_TRY(attr.path, path(inner, PathStyle::Mod));
+  QV_CHECK(path(inner, PathStyle::Mod, attr.path));
   const Token* next = inner.peek();
   if (next && next->is_group() && next->delimiter != Delimiter::None) {
     attr.style = Attribute::Style::List;
@@ -630,8 +630,8 @@ bool is_restriction(const TokenStream& tokens, size_t group) {
     return inner.is_empty();
   }
   if (!inner.next_ident("in")) return false;
-  Parser parser;
-  return parser.path(inner, PathStyle::Mod).ok() && inner.is_empty();
+  Path path;
+  return Parser().path(inner, PathStyle::Mod, path).ok() && inner.is_empty();
 }
 
 // Visibility = [`pub` [Restricted]], or an invisible group holding one (`$vis:vis`, possibly
@@ -716,7 +716,7 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
   if (is_const) {
     QV_CHECK(discard(input.expect_punct(":")));
     size_t type_begin = input.position();
-    QV_CHECK(discard(type(input, true)));
+    QV_CHECK(skip_type(input, true));
     param.const_type = range_from(type_begin, input);
   } else if (peek_single_colon(input)) {
     input.next_punct(":");
@@ -727,7 +727,7 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
   if (!peek_single_eq(input)) return Ok{};
   input.next_punct("=");
   size_t default_begin = input.position();
-  QV_CHECK(is_const ? const_value(input) : discard(type(input, true)));
+  QV_CHECK(is_const ? const_value(input) : skip_type(input, true));
   param.default_value = range_from(default_begin, input);
   return Ok{};
 }
@@ -756,7 +756,7 @@ Result<TokenRange> Parser::where_predicate(ParseStream& input) {
     return range_from(begin, input);
   }
   if (input.next_ident("for")) QV_CHECK(discard(generic_params(input)));
-  QV_CHECK(discard(type(input, true)));
+  QV_CHECK(skip_type(input, true));
   if (!peek_single_colon(input)) return input.error("expected `:`");
   input.next_punct(":");
   if (peek_bound(input)) QV_CHECK(bounds(input, true));
@@ -849,7 +849,7 @@ Result<Field> Parser::field(ParseStream& input, bool named) {
     if (!peek_single_colon(input)) return input.error("expected `:`");
     input.next_punct(":");
   }
-  QV_TRY(field.type, type(input, true));
+  QV_CHECK(type(input, true, field.type));
   field.range = range_from(begin, input);
   return field;
 }
@@ -917,26 +917,43 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   return Parser().derive_input(tokens);
 }
 
+namespace {
+
+// The node that `parse` writes into its place, or its error.
+template <class Node, class Parse>
+Result<Node> parsed_node(Parse parse) {
+  Node node;
+  QV_CHECK(parse(node));
+  return node;
+}
+
+}  // namespace
+
 Result<Type> parse_type(ParseStream& input) {
-  return Parser().type(input, true);
+  return parsed_node<Type>([&](Type& out) { return Parser().type(input, true, out); });
 }
 
 Result<Type> parse_type_without_plus(ParseStream& input) {
-  return Parser().type(input, false);
+  return parsed_node<Type>([&](Type& out) { return Parser().type(input, false, out); });
 }
 
 Result<Path> parse_expr_path(ParseStream& input) {
   bool has_qself = false;
-  return Parser().maybe_qualified_path(input, PathStyle::Expr, has_qself);
+  return parsed_node<Path>([&](Path& out) {
+    return Parser().maybe_qualified_path(input, PathStyle::Expr, out, has_qself);
+  });
 }
 
 Result<Path> parse_type_path(ParseStream& input) {
   bool has_qself = false;
-  return Parser().maybe_qualified_path(input, PathStyle::Type, has_qself);
+  return parsed_node<Path>([&](Path& out) {
+    return Parser().maybe_qualified_path(input, PathStyle::Type, out, has_qself);
+  });
 }
 
 Result<Vec<GenericArgument>> parse_turbofish(ParseStream& input) {
-  return Parser().turbofish(input);
+  return parsed_node<Vec<GenericArgument>>(
+      [&](Vec<GenericArgument>& out) { return Parser().turbofish(input, out); });
 }
 
 Result<Vec<Attribute>> parse_outer_attributes(ParseStream& input) {

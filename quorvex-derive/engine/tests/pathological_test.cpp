@@ -158,7 +158,7 @@ constexpr bool kOptimized = false;
 // is the megabyte the engine promises; an unoptimised build keeps every temporary in a frame of its
 // own, and AddressSanitizer puts red zones around every local, so those get more. The thread the
 // work runs on has room beyond it, so that a regression fails the check instead of crashing.
-constexpr size_t kStackBudget = (kSanitized ? 12 : kOptimized ? 1 : 4) << 20;
+constexpr size_t kStackBudget = (kSanitized ? 6 : kOptimized ? 1 : 2) << 20;
 constexpr size_t kTestStack = 2 * kStackBudget;
 
 // ---- Nesting ------------------------------------------------------------------------------------
