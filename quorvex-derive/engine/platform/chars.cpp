@@ -3,6 +3,17 @@
 namespace quorvex::platform {
 namespace {
 
+// Every ASCII character at its own code, for texts of one character.
+struct AsciiChars {
+  char chars[128];
+};
+constexpr AsciiChars make_ascii_chars() {
+  AsciiChars table{};
+  for (int c = 0; c < 128; ++c) table.chars[c] = static_cast<char>(c);
+  return table;
+}
+constexpr AsciiChars kAsciiChars = make_ascii_chars();
+
 constexpr DelimiterSpelling kDelimiterSpellings[] = {
     {Delimiter::Parenthesis, '(', ')'},
     {Delimiter::Bracket, '[', ']'},
@@ -10,6 +21,11 @@ constexpr DelimiterSpelling kDelimiterSpellings[] = {
 };
 
 }  // namespace
+
+Str punct_text(char c) {
+  if (!is_punct_token_char(c)) return {};
+  return {&kAsciiChars.chars[static_cast<unsigned char>(c)], 1};
+}
 
 const DelimiterSpelling* delimiter_opened_by(char c) {
   for (const auto& spelling : kDelimiterSpellings) {

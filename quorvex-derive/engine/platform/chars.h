@@ -39,18 +39,63 @@ constexpr bool is_ascii_whitespace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The characters that are punctuation tokens of their own (the apostrophe of a lifetime aside).
-inline constexpr Str kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
-// Every character a punctuation token may hold: the above and the apostrophe that begins a
-// lifetime. Token texts view their character in this constant.
-inline constexpr Str kPunctTokenChars = "!#$%&'*+,-./:;<=>?@^|~";
+// What an ASCII character can begin in Rust text; every byte from 0x80 on is Other.
+enum class CharClass : uint8_t {
+  Other,
+  Whitespace,   // As is_ascii_whitespace.
+  IdentStart,   // A letter or `_`.
+  Digit,
+  Punct,        // A punctuation token of its own: `!#$%&*+,-./:;<=>?@^|~`.
+  Apostrophe,   // Begins a lifetime or a character literal.
+  Quote,        // `"`
+  Open,         // `(`, `[`, `{`
+  Close,        // `)`, `]`, `}`
+};
 
-inline bool is_punctuation(char c) {
-  return c != '\0' && kPunctuation.find(c) != Str::npos;
+namespace detail {
+struct CharClassTable {
+  CharClass classes[128];
+};
+constexpr CharClassTable make_char_classes() {
+  CharClassTable table{};
+  for (int c = 0; c < 128; ++c) {
+    char ch = static_cast<char>(c);
+    CharClass& entry = table.classes[c];
+    if (is_ascii_whitespace(ch)) entry = CharClass::Whitespace;
+    if (is_ident_start(ch)) entry = CharClass::IdentStart;
+    if (is_ascii_digit(ch)) entry = CharClass::Digit;
+  }
+  for (char c : "!#$%&*+,-./:;<=>?@^|~") {
+    if (c != '\0') table.classes[static_cast<unsigned char>(c)] = CharClass::Punct;
+  }
+  table.classes[static_cast<unsigned char>('\'')] = CharClass::Apostrophe;
+  table.classes[static_cast<unsigned char>('"')] = CharClass::Quote;
+  for (char c : "([{") {
+    if (c != '\0') table.classes[static_cast<unsigned char>(c)] = CharClass::Open;
+  }
+  for (char c : ")]}") {
+    if (c != '\0') table.classes[static_cast<unsigned char>(c)] = CharClass::Close;
+  }
+  return table;
 }
-inline bool is_punct_token_char(char c) {
-  return c != '\0' && kPunctTokenChars.find(c) != Str::npos;
+inline constexpr CharClassTable kCharClasses = make_char_classes();
+}  // namespace detail
+
+constexpr CharClass char_class(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 128 ? detail::kCharClasses.classes[byte] : CharClass::Other;
 }
+
+constexpr bool is_punctuation(char c) {
+  return char_class(c) == CharClass::Punct;
+}
+// The characters a punctuation token may hold: punctuation and the apostrophe of a lifetime.
+constexpr bool is_punct_token_char(char c) {
+  return is_punctuation(c) || c == '\'';
+}
+// A punctuation token's text: one character, viewed in a constant that lasts; empty for a
+// character that is no punctuation.
+Str punct_text(char c);
 
 struct DelimiterSpelling {
   Delimiter delimiter;

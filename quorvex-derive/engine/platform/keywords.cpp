@@ -44,7 +44,11 @@ constexpr Keyword kKeywords[] = {
 
 }  // namespace
 
+// The longest keyword: most identifiers are longer, and need no search.
+constexpr size_t kLongestKeyword = 8;
+
 uint8_t keyword_flags(Str word) {
+  if (word.empty() || word.size() > kLongestKeyword) return 0;
   size_t low = 0;
   size_t high = sizeof(kKeywords) / sizeof(kKeywords[0]);
   while (low < high) {

@@ -147,6 +147,12 @@ Opt<Str> raw_string_value(Str spelling) {
   return spelling.substr(quote + 1, closing - quote - 1);
 }
 
+// Printable ASCII that a string literal holds as it is.
+bool is_kept_as_is(char c, QuoteEscape escape) {
+  return c >= ' ' && c <= '~' && c != '"' && c != '\\' &&
+         (c != '\'' || escape == QuoteEscape::String);
+}
+
 }  // namespace
 
 Escape read_escape(Str text, size_t backslash, const EscapeRules& rules) {
@@ -166,6 +172,11 @@ Str string_literal(Str value, QuoteEscape escape) {
   TextBuffer out(value.size() + 2);
   out += '"';
   while (!value.empty()) {
+    size_t plain = 0;
+    while (plain < value.size() && is_kept_as_is(value[plain], escape)) ++plain;
+    out += value.substr(0, plain);
+    value.remove_prefix(plain);
+    if (value.empty()) break;
     char32_t code_point = 0;
     size_t length = decode_utf8(value, code_point);
     if (length == 0) {

@@ -12,7 +12,7 @@ namespace quorvex::platform {
 namespace {
 
 // Punctuation pairs that a template writes joined; every other punctuation character stands alone.
-constexpr Str kJoinedPairs[] = {"::", "->", "=>", ".."};
+constexpr char kJoinedPairs[][2] = {{':', ':'}, {'-', '>'}, {'=', '>'}, {'.', '.'}};
 
 // Templates nest a few groups deep; a fixed stack keeps template reading free of allocation.
 constexpr size_t kMaxTemplateDepth = 32;
@@ -47,26 +47,28 @@ class TemplateWriter {
  private:
   void write_next() {
     char c = tmpl_[pos_];
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      ++pos_;
-    } else if (is_ident_start(c)) {
-      write_word();
-    } else if (is_ascii_digit(c)) {
-      out_.push_literal(take_word(), span_);
-    } else if (c == '\'') {
-      write_lifetime();
-    } else if (c == '#') {
-      write_hash();
-    } else if (const DelimiterSpelling* opened = delimiter_opened_by(c)) {
-      open_group(opened->delimiter);
-    } else if (const DelimiterSpelling* closed = delimiter_closed_by(c)) {
-      close_group(closed->delimiter);
-    } else if (is_punctuation(c)) {
-      write_punct();
-    } else {
-      template_fault("character that is no token", tmpl_);
-      ++pos_;
+    switch (char_class(c)) {
+      case CharClass::Whitespace:
+        ++pos_;
+        return;
+      case CharClass::IdentStart:
+        return write_word();
+      case CharClass::Digit:
+        return out_.push_literal(take_word(), span_);
+      case CharClass::Apostrophe:
+        return write_lifetime();
+      case CharClass::Open:
+        return open_group(delimiter_opened_by(c)->delimiter);
+      case CharClass::Close:
+        return close_group(delimiter_closed_by(c)->delimiter);
+      case CharClass::Punct:
+        return c == '#' ? write_hash() : write_punct();
+      case CharClass::Quote:
+      case CharClass::Other:
+        break;
     }
+    template_fault("character that is no token", tmpl_);
+    ++pos_;
   }
 
   // A template placed at a user's attribute or field still means the generated method's own
@@ -110,16 +112,18 @@ class TemplateWriter {
   }
 
   void write_punct() {
-    Str pair = tmpl_.substr(pos_, 2);
-    for (Str joined : kJoinedPairs) {
-      if (pair == joined) {
-        out_.push_punct(pair[0], Spacing::Joint, span_);
-        out_.push_punct(pair[1], Spacing::Alone, span_);
+    char first = tmpl_[pos_];
+    char second = pos_ + 1 < tmpl_.size() ? tmpl_[pos_ + 1] : '\0';
+    for (const auto& joined : kJoinedPairs) {
+      if (first == joined[0] && second == joined[1]) {
+        out_.push_punct(first, Spacing::Joint, span_);
+        out_.push_punct(second, Spacing::Alone, span_);
         pos_ += 2;
         return;
       }
     }
-    out_.push_punct(tmpl_[pos_++], Spacing::Alone, span_);
+    out_.push_punct(first, Spacing::Alone, span_);
+    ++pos_;
   }
 
   void open_group(Delimiter delimiter) {

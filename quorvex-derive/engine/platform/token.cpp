@@ -18,8 +18,7 @@ void TokenStream::push_punct(char c, Spacing spacing, SpanId span) {
   token.kind = TokenKind::Punct;
   // A character that is no punctuation keeps an empty text, which the wire encoder writes as a
   // character the bridge refuses: the fault surfaces as an internal error, not as a wrong token.
-  size_t at = c == '\0' ? Str::npos : kPunctTokenChars.find(c);
-  if (at != Str::npos) token.text = kPunctTokenChars.substr(at, 1);
+  token.text = punct_text(c);
   token.spacing = spacing;
   token.span = span;
   tokens_.push_back(token);
