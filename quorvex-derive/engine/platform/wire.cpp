@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/spelling.h"
 
@@ -12,7 +14,15 @@ namespace {
 
 constexpr std::array<uint8_t, 4> kHeader = {'Q', 'V', 'X', '1'};
 
-enum class Tag : uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, Copy = 6 };
+enum class Tag : uint8_t {
+  Ident = 1,
+  Punct = 2,
+  Literal = 3,
+  Open = 4,
+  Close = 5,
+  Copy = 6,
+  IdentAgain = 7,
+};
 
 // Reads little-endian fields. Running past the end latches `truncated()` and yields zeros, so a
 // record is read whole and checked once instead of after every field.
@@ -163,6 +173,7 @@ Status read_record(Reader& in, TokenStream& out, std::vector<size_t>& open_group
     case Tag::Close:
       return read_close(out, open_groups);
     case Tag::Copy:
+    case Tag::IdentAgain:
       break;
   }
   return malformed("bad record tag");
@@ -173,35 +184,119 @@ bool has_header(std::span<const uint8_t> bytes) {
          std::equal(kHeader.begin(), kHeader.end(), bytes.begin());
 }
 
+// Writes into a buffer the caller sized with `output_size_bound`.
 class Writer {
  public:
-  explicit Writer(size_t records) { bytes_.reserve(kHeader.size() + records * 10); }
+  explicit Writer(uint8_t* out) : start_(out), at_(out) {}
 
-  void u8(uint8_t value) { bytes_.push_back(value); }
+  void u8(uint8_t value) { *at_++ = value; }
   void u32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(uint8_t(value >> shift));
+    at_[0] = uint8_t(value);
+    at_[1] = uint8_t(value >> 8);
+    at_[2] = uint8_t(value >> 16);
+    at_[3] = uint8_t(value >> 24);
+    at_ += 4;
   }
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
   void text(std::string_view text) {
     u32(static_cast<uint32_t>(text.size()));
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
   }
-  void header() { bytes_.insert(bytes_.end(), kHeader.begin(), kHeader.end()); }
-  std::vector<uint8_t> take() && { return std::move(bytes_); }
+  void header() {
+    std::memcpy(at_, kHeader.data(), kHeader.size());
+    at_ += kHeader.size();
+  }
+  uint8_t* start() const { return start_; }
+  uint32_t written() const { return static_cast<uint32_t>(at_ - start_); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  uint8_t* start_;
+  uint8_t* at_;
 };
+
+// The identifiers written in full so far, found by text and rawness, so that a repeated one goes
+// out as a reference to its first record: the bridge checks and builds each distinct identifier
+// once and clones it after. A fixed open-addressing table that points at the texts already in the
+// answer, so that remembering costs no allocation; once half full it stops taking new texts, and
+// those are written in full.
+class WrittenIdents {
+ public:
+  static constexpr uint32_t kNotWritten = UINT32_MAX;
+
+  // Only as many slots are used (and cleared) as a stream of `tokens` records could fill.
+  explicit WrittenIdents(size_t tokens) {
+    while (mask_ < kMaxSlots - 1 && mask_ < tokens) mask_ = mask_ << 1 | 1;
+    for (uint32_t slot = 0; slot <= mask_; ++slot) slots_[slot] = {};
+  }
+
+  // The ordinal of the first full record of `token`'s identifier, or kNotWritten after taking
+  // note that the record about to be written at the writer's position is the next one.
+  uint32_t find_or_note(const Token& token, const Writer& out) {
+    uint32_t slot = hash(token) & mask_;
+    for (; slots_[slot].record != 0; slot = (slot + 1) & mask_) {
+      if (same_ident(out.start() + slots_[slot].record, token)) return slots_[slot].ordinal;
+    }
+    if (used_ < mask_ / 2) {
+      slots_[slot] = {out.written(), next_ordinal_};
+      ++used_;
+    }
+    ++next_ordinal_;
+    return kNotWritten;
+  }
+
+ private:
+  static constexpr uint32_t kMaxSlots = 1024;
+
+  // Where a full identifier record starts in the answer (never 0: the header is there) and its
+  // ordinal among the answer's full identifier records. Left uninitialised but for the slots in
+  // use, which the constructor clears.
+  struct Slot {
+    uint32_t record;
+    uint32_t ordinal;
+  };
+
+  static uint32_t hash(const Token& token) {
+    uint32_t h = token.raw ? 0x9E3779B9u : 2166136261u;
+    for (char c : token.text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+
+  // Whether the full identifier record at `record` (tag, span, raw, length, text) spells `token`.
+  static bool same_ident(const uint8_t* record, const Token& token) {
+    const uint8_t* length = record + 6;
+    uint32_t size = uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 |
+                    uint32_t{length[3]} << 24;
+    return record[5] == (token.raw ? 1 : 0) && size == token.text.size() &&
+           std::memcmp(length + 4, token.text.data(), size) == 0;
+  }
+
+  Slot slots_[kMaxSlots];
+  uint32_t mask_ = 63;
+  uint32_t used_ = 0;
+  uint32_t next_ordinal_ = 0;
+};
+
+void write_ident(Writer& out, WrittenIdents& idents, const Token& token) {
+  uint32_t ordinal = idents.find_or_note(token, out);
+  if (ordinal != WrittenIdents::kNotWritten) {
+    out.tag(Tag::IdentAgain);
+    out.u32(token.span);
+    out.u32(ordinal);
+    return;
+  }
+  out.tag(Tag::Ident);
+  out.u32(token.span);
+  out.u8(token.raw ? 1 : 0);
+  out.text(token.text);
+}
 
 // Writes one record for a token the engine made; a group's contents follow as records of their
 // own.
-void write_new(Writer& out, const Token& token) {
+void write_new(Writer& out, WrittenIdents& idents, const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
-      out.tag(Tag::Ident);
-      out.u32(token.span);
-      out.u8(token.raw ? 1 : 0);
-      out.text(token.text);
+      write_ident(out, idents, token);
       return;
     case TokenKind::Punct:
       out.tag(Tag::Punct);
@@ -224,6 +319,22 @@ void write_new(Writer& out, const Token& token) {
   }
 }
 
+// The largest record a token can become: its own full record (a group's counts its close). A copy
+// (5 bytes) and an identifier written again (9) are never larger.
+size_t record_bound(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::Ident:
+      return 10 + token.text.size();
+    case TokenKind::Punct:
+      return 7;
+    case TokenKind::Literal:
+      return 9 + token.text.size();
+    case TokenKind::Group:
+      return 7;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Result<TokenStream> decode_input(std::span<const uint8_t> bytes) {
@@ -239,8 +350,15 @@ Result<TokenStream> decode_input(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::vector<uint8_t> encode_output(const TokenStream& tokens) {
-  Writer out(tokens.size());
+size_t output_size_bound(const TokenStream& tokens) {
+  size_t size = kHeader.size();
+  for (const Token& token : tokens.tokens()) size += record_bound(token);
+  return size;
+}
+
+size_t encode_output(const TokenStream& tokens, uint8_t* out_bytes) {
+  Writer out(out_bytes);
+  WrittenIdents idents(tokens.size());
   out.header();
   // Ends of the groups written and not yet closed, innermost last.
   std::vector<size_t> group_ends;
@@ -256,12 +374,12 @@ std::vector<uint8_t> encode_output(const TokenStream& tokens) {
       i = tokens.tree_end(i);
       continue;
     }
-    write_new(out, token);
+    write_new(out, idents, token);
     if (token.is_group()) group_ends.push_back(tokens.tree_end(i));
     ++i;
   }
   for (; !group_ends.empty(); group_ends.pop_back()) out.tag(Tag::Close);
-  return std::move(out).take();
+  return out.written();
 }
 
 }  // namespace quorvex::platform

@@ -16,11 +16,14 @@
 // u8 delimiter and u32 span), and:
 //   6 copy         u32 index of an input token, handed back as the compiler's own token (for a
 //                  group, the whole group with its contents).
+//   7 identifier   u32 span, u32 ordinal of an earlier identifier record (tag 1) of this answer,
+//     again        counted from 0: the same text and rawness at another span, so that the bridge
+//                  checks and builds each distinct identifier once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "platform/result.h"
 #include "platform/token.h"
@@ -31,6 +34,9 @@ namespace quorvex::platform {
 // in a text) with an error at the call site. The returned stream is marked as input; its texts
 // point into `bytes`, which must outlive it.
 Result<TokenStream> decode_input(std::span<const uint8_t> bytes);
-std::vector<uint8_t> encode_output(const TokenStream& tokens);
+// The answer is written in one pass into memory the caller provides: at least
+// `output_size_bound(tokens)` bytes, of which `encode_output` returns how many it wrote.
+size_t output_size_bound(const TokenStream& tokens);
+size_t encode_output(const TokenStream& tokens, uint8_t* out);
 
 }  // namespace quorvex::platform
