@@ -22,6 +22,7 @@ enum class Tag : uint8_t {
   Close = 5,
   Copy = 6,
   IdentAgain = 7,
+  Span = 8,
 };
 
 // Reads little-endian fields. Running past the end latches `truncated()` and yields zeros, so a
@@ -174,6 +175,7 @@ Status read_record(Reader& in, TokenStream& out, std::vector<size_t>& open_group
       return read_close(out, open_groups);
     case Tag::Copy:
     case Tag::IdentAgain:
+    case Tag::Span:
       break;
   }
   return malformed("bad record tag");
@@ -262,12 +264,12 @@ class WrittenIdents {
     return h;
   }
 
-  // Whether the full identifier record at `record` (tag, span, raw, length, text) spells `token`.
+  // Whether the full identifier record at `record` (tag, raw, length, text) spells `token`.
   static bool same_ident(const uint8_t* record, const Token& token) {
-    const uint8_t* length = record + 6;
+    const uint8_t* length = record + 2;
     uint32_t size = uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 |
                     uint32_t{length[3]} << 24;
-    return record[5] == (token.raw ? 1 : 0) && size == token.text.size() &&
+    return record[1] == (token.raw ? 1 : 0) && size == token.text.size() &&
            std::memcmp(length + 4, token.text.data(), size) == 0;
   }
 
@@ -277,60 +279,73 @@ class WrittenIdents {
   uint32_t next_ordinal_ = 0;
 };
 
-void write_ident(Writer& out, WrittenIdents& idents, const Token& token) {
-  uint32_t ordinal = idents.find_or_note(token, out);
-  if (ordinal != WrittenIdents::kNotWritten) {
-    out.tag(Tag::IdentAgain);
-    out.u32(token.span);
-    out.u32(ordinal);
-    return;
-  }
-  out.tag(Tag::Ident);
-  out.u32(token.span);
-  out.u8(token.raw ? 1 : 0);
-  out.text(token.text);
-}
+// The answer's records for the tokens the engine made. Spans change rarely between neighbouring
+// tokens, so a span record sets the span of the records after it instead of each carrying one.
+class AnswerWriter {
+ public:
+  AnswerWriter(uint8_t* out, size_t tokens) : out_(out), idents_(tokens) {}
 
-// Writes one record for a token the engine made; a group's contents follow as records of their
-// own.
-void write_new(Writer& out, WrittenIdents& idents, const Token& token) {
-  switch (token.kind) {
-    case TokenKind::Ident:
-      write_ident(out, idents, token);
-      return;
-    case TokenKind::Punct:
-      out.tag(Tag::Punct);
-      out.u32(token.span);
-      // A punctuation record without its character is an engine fault; 0 makes the bridge
-      // reject the answer instead of guessing a character.
-      out.u8(token.text.empty() ? 0 : static_cast<uint8_t>(token.text[0]));
-      out.u8(token.spacing == Spacing::Joint ? 1 : 0);
-      return;
-    case TokenKind::Literal:
-      out.tag(Tag::Literal);
-      out.u32(token.span);
-      out.text(token.text);
-      return;
-    case TokenKind::Group:
-      out.tag(Tag::Open);
-      out.u8(static_cast<uint8_t>(token.delimiter));
-      out.u32(token.span);
-      return;
-  }
-}
+  Writer& out() { return out_; }
 
-// The largest record a token can become: its own full record (a group's counts its close). A copy
-// (5 bytes) and an identifier written again (9) are never larger.
+  // One record for a token the engine made; a group's contents follow as records of their own.
+  void write_new(const Token& token) {
+    if (token.span != span_) {
+      out_.tag(Tag::Span);
+      out_.u32(token.span);
+      span_ = token.span;
+    }
+    switch (token.kind) {
+      case TokenKind::Ident:
+        write_ident(token);
+        return;
+      case TokenKind::Punct:
+        out_.tag(Tag::Punct);
+        // A punctuation record without its character is an engine fault; 0 makes the bridge
+        // reject the answer instead of guessing a character.
+        out_.u8(token.text.empty() ? 0 : static_cast<uint8_t>(token.text[0]));
+        out_.u8(token.spacing == Spacing::Joint ? 1 : 0);
+        return;
+      case TokenKind::Literal:
+        out_.tag(Tag::Literal);
+        out_.text(token.text);
+        return;
+      case TokenKind::Group:
+        out_.tag(Tag::Open);
+        out_.u8(static_cast<uint8_t>(token.delimiter));
+        return;
+    }
+  }
+
+ private:
+  void write_ident(const Token& token) {
+    uint32_t ordinal = idents_.find_or_note(token, out_);
+    if (ordinal != WrittenIdents::kNotWritten) {
+      out_.tag(Tag::IdentAgain);
+      out_.u32(ordinal);
+      return;
+    }
+    out_.tag(Tag::Ident);
+    out_.u8(token.raw ? 1 : 0);
+    out_.text(token.text);
+  }
+
+  Writer out_;
+  WrittenIdents idents_;
+  SpanId span_ = kCallSite;
+};
+
+// The largest records a token can become: a span record (5 bytes) and its own full record, a
+// group's with its close. A copy (5 bytes) and an identifier written again (5) are never larger.
 size_t record_bound(const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
-      return 10 + token.text.size();
+      return 5 + 6 + token.text.size();
     case TokenKind::Punct:
-      return 7;
+      return 5 + 3;
     case TokenKind::Literal:
-      return 9 + token.text.size();
+      return 5 + 5 + token.text.size();
     case TokenKind::Group:
-      return 7;
+      return 5 + 2 + 1;
   }
   return 0;
 }
@@ -357,8 +372,8 @@ size_t output_size_bound(const TokenStream& tokens) {
 }
 
 size_t encode_output(const TokenStream& tokens, uint8_t* out_bytes) {
-  Writer out(out_bytes);
-  WrittenIdents idents(tokens.size());
+  AnswerWriter answer(out_bytes, tokens.size());
+  Writer& out = answer.out();
   out.header();
   // Ends of the groups written and not yet closed, innermost last.
   std::vector<size_t> group_ends;
@@ -374,7 +389,7 @@ size_t encode_output(const TokenStream& tokens, uint8_t* out_bytes) {
       i = tokens.tree_end(i);
       continue;
     }
-    write_new(out, idents, token);
+    answer.write_new(token);
     if (token.is_group()) group_ends.push_back(tokens.tree_end(i));
     ++i;
   }

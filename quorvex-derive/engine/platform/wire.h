@@ -12,13 +12,19 @@
 //   5 group close
 //   Span ids are numbered by the bridge; 0 is the call site.
 //
-// Output (engine to bridge): the same header, then records 1 to 5 (a group open carries one span,
-// u8 delimiter and u32 span), and:
+// Output (engine to bridge): the same header, then records. A span record sets the span of the
+// records after it (the call site before the first one), which carry none of their own:
+//   1 identifier   u8 raw, u32 length, bytes (without `r#`)
+//   2 punctuation  u8 character, u8 joint
+//   3 literal      u32 length, bytes
+//   4 group open   u8 delimiter
+//   5 group close
 //   6 copy         u32 index of an input token, handed back as the compiler's own token (for a
-//                  group, the whole group with its contents).
-//   7 identifier   u32 span, u32 ordinal of an earlier identifier record (tag 1) of this answer,
-//     again        counted from 0: the same text and rawness at another span, so that the bridge
-//                  checks and builds each distinct identifier once.
+//                  group, the whole group with its contents); its spans are its own.
+//   7 identifier   u32 ordinal of an earlier identifier record (tag 1) of this answer, counted
+//     again        from 0: the same text and rawness, so that the bridge checks and builds each
+//                  distinct identifier once.
+//   8 span         u32 span id, which may have kResolvedAtCallSite set (platform/token.h).
 #pragma once
 
 #include <cstddef>

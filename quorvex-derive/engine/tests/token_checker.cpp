@@ -417,27 +417,24 @@ std::optional<std::string> read_wire_record(WireReader& reader, uint32_t tag, si
                                             WireState& state) {
   auto flag_ok = [](std::optional<uint32_t> v) { return v && *v <= 1; };
   switch (tag) {
-    case 1: {  // identifier: span, raw, text
-      if (!reader.u32() || !flag_ok(reader.u8())) return "truncated or bad identifier record";
+    case 1: {  // identifier: raw, text
+      if (!flag_ok(reader.u8())) return "truncated or bad identifier record";
       auto length = reader.u32();
       if (!length || *length == 0 || !reader.skip(*length)) return "truncated identifier text";
       ++state.idents;
       return std::nullopt;
     }
-    case 2:  // punctuation: span, character, joint
-      if (!reader.u32() || !reader.u8() || !flag_ok(reader.u8()))
-        return "truncated or bad punctuation record";
+    case 2:  // punctuation: character, joint
+      if (!reader.u8() || !flag_ok(reader.u8())) return "truncated or bad punctuation record";
       return std::nullopt;
-    case 3: {  // literal: span, spelling
-      auto span = reader.u32();
+    case 3: {  // literal: spelling
       auto length = reader.u32();
-      if (!span || !length || *length == 0 || !reader.skip(*length))
-        return "truncated literal record";
+      if (!length || *length == 0 || !reader.skip(*length)) return "truncated literal record";
       return std::nullopt;
     }
-    case 4: {  // group open: delimiter, span
+    case 4: {  // group open: delimiter
       auto delimiter = reader.u8();
-      if (!delimiter || *delimiter > 3 || !reader.u32()) return "truncated or bad group record";
+      if (!delimiter || *delimiter > 3) return "truncated or bad group record";
       ++state.depth;
       return std::nullopt;
     }
@@ -450,13 +447,15 @@ std::optional<std::string> read_wire_record(WireReader& reader, uint32_t tag, si
       if (!index || *index >= input_tokens) return "copy of a token the input does not have";
       return std::nullopt;
     }
-    case 7: {  // identifier again: span, ordinal of an earlier full identifier record
-      auto span = reader.u32();
+    case 7: {  // identifier again: ordinal of an earlier full identifier record
       auto ordinal = reader.u32();
-      if (!span || !ordinal) return "truncated identifier-again record";
+      if (!ordinal) return "truncated identifier-again record";
       if (*ordinal >= state.idents) return "identifier again of one not yet written";
       return std::nullopt;
     }
+    case 8:
+      if (!reader.u32()) return "truncated span record";
+      return std::nullopt;
     default:
       return "unknown record tag " + std::to_string(tag);
   }

@@ -232,7 +232,7 @@ TEST(TokenChecker, WireOutput) {
   std::vector<uint8_t> bad_tag = bytes;
   bad_tag.push_back(9);
   EXPECT_NE(std::nullopt, check_wire_output(bad_tag, input.size()));
-  const std::vector<uint8_t> again_first = {'Q', 'V', 'X', '1', 7, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> again_first = {'Q', 'V', 'X', '1', 7, 0, 0, 0, 0};
   EXPECT_NE(std::nullopt, check_wire_output(again_first, input.size()))
       << "an identifier written again before any was written";
 }

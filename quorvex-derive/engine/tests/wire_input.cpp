@@ -95,34 +95,37 @@ std::string describe_answer(std::span<const uint8_t> bytes) {
   std::string out;
   std::vector<uint8_t> open;
   std::vector<std::string> idents;
+  std::string at = "@0";
   while (pos < bytes.size()) {
+    uint8_t tag = u8();
+    if (tag == 8) {
+      at = "@" + std::to_string(u32());
+      continue;
+    }
     if (!out.empty()) out += ' ';
-    switch (u8()) {
+    switch (tag) {
       case 1: {
-        uint32_t span = u32();
         std::string raw = u8() ? "r#" : "";
         idents.push_back(raw + text());
-        out += idents.back() + "@" + std::to_string(span);
+        out += idents.back() + at;
         break;
       }
       case 2: {
-        uint32_t span = u32();
         char c = char(u8());
-        out += std::string(1, c) + (u8() ? "~" : "") + "@" + std::to_string(span);
+        out += std::string(1, c) + (u8() ? "~" : "") + at;
         break;
       }
-      case 3: {
-        uint32_t span = u32();
-        out += text() + "@" + std::to_string(span);
+      case 3:
+        out += text() + at;
         break;
-      }
       case 4: {
-        uint8_t d = u8();
+        uint8_t d = u8() & 3;
         open.push_back(d);
-        out += std::string(kOpen[d]) + "@" + std::to_string(u32());
+        out += kOpen[d] + at;
         break;
       }
       case 5:
+        if (open.empty()) return out + "close?";
         out += kClose[open.back()];
         open.pop_back();
         break;
@@ -130,8 +133,8 @@ std::string describe_answer(std::span<const uint8_t> bytes) {
         out += "@" + std::to_string(u32());
         break;
       case 7: {
-        uint32_t span = u32();
-        out += "*" + idents.at(u32()) + "@" + std::to_string(span);
+        uint32_t ordinal = u32();
+        out += "*" + (ordinal < idents.size() ? idents[ordinal] : "?") + at;
         break;
       }
       default:

@@ -308,17 +308,18 @@ TEST(WireEncode, StaysWithinTheBoundItPromises) {
 }
 
 TEST(WireEncode, NestsFarDeeperThanTheCallStack) {
-  constexpr size_t kDepth = 100'000;
+  constexpr uint32_t kDepth = 100'000;
   TokenStream tokens;
   std::vector<size_t> groups;
-  for (size_t i = 0; i < kDepth; ++i)
-    groups.push_back(tokens.open_group(Delimiter::Brace, 0, 0, 0));
+  for (uint32_t i = 0; i < kDepth; ++i)
+    groups.push_back(tokens.open_group(Delimiter::Brace, i + 1, 0, 0));
   tokens.push_ident("x", 0);
   for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
   std::vector<uint8_t> bytes = testing::encode_answer(tokens);
-  // Header, then a 6-byte open and a 1-byte close per level around one 11-byte identifier: the
-  // bound, which is exact when nothing is copied or repeated.
-  EXPECT_EQ(bytes.size(), 4 + kDepth * 7 + 11);
+  // Header, then per level a span record, a 2-byte open and a 1-byte close, around a span record
+  // and a 7-byte identifier: the bound, which is exact when every token changes the span and
+  // nothing is copied or repeated.
+  EXPECT_EQ(bytes.size(), 4 + kDepth * 8 + 12);
   EXPECT_EQ(output_size_bound(tokens), bytes.size());
   EXPECT_EQ(bytes.back(), 5);
 }
