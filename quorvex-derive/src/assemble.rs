@@ -25,10 +25,36 @@ pub(crate) struct Assembler<'i> {
     idents: Vec<Ident>,
     /// The span of the records being read, as the last span record set it.
     span: Span,
-    /// Per input span, 1 + where its call-site resolution is in `resolved`, or 0 while it has none:
-    /// each resolution asks the compiler, and the engine flags most of its tokens' spans.
-    resolved_slot: Vec<u32>,
-    resolved: Vec<Span>,
+    resolved: ResolvedSpans<Span>,
+}
+
+/// Input spans resolved at the call site, by span id: each resolution asks the compiler, and the
+/// engine flags nearly every token it writes so.
+struct ResolvedSpans<S> {
+    /// Per input span, 1 + where its resolution is in `spans`, or 0 while it has none.
+    slots: Vec<u32>,
+    spans: Vec<S>,
+}
+
+impl<S: Copy> ResolvedSpans<S> {
+    fn new(spans: usize) -> Self {
+        ResolvedSpans {
+            slots: vec![0; spans],
+            spans: Vec::with_capacity(64),
+        }
+    }
+
+    /// The resolution of the span `location`, made by `resolve` the first time only.
+    fn get(&mut self, location: usize, resolve: impl FnOnce() -> S) -> S {
+        let slot = self.slots[location] as usize;
+        if slot != 0 {
+            return self.spans[slot - 1];
+        }
+        let span = resolve();
+        self.spans.push(span);
+        self.slots[location] = self.spans.len() as u32;
+        span
+    }
 }
 
 impl<'i> Assembler<'i> {
@@ -40,26 +66,13 @@ impl<'i> Assembler<'i> {
             open: Vec::with_capacity(16),
             idents: Vec::with_capacity(64),
             span: Span::call_site(),
-            resolved_slot: vec![0; spans.len()],
-            resolved: Vec::with_capacity(64),
+            resolved: ResolvedSpans::new(spans.len()),
         }
     }
 
     /// The whole answer, once the reader has accepted it.
     pub(crate) fn finish(mut self) -> TokenStream {
         self.stack.drain(..).collect()
-    }
-
-    /// The span at `location` resolved at the call site, asked of the compiler once per span.
-    fn resolved_at_call_site(&mut self, location: usize) -> Span {
-        let slot = self.resolved_slot[location] as usize;
-        if slot != 0 {
-            return self.resolved[slot - 1];
-        }
-        let span = self.spans[location].resolved_at(Span::call_site());
-        self.resolved.push(span);
-        self.resolved_slot[location] = self.resolved.len() as u32;
-        span
     }
 }
 
@@ -68,7 +81,10 @@ impl<'a> Build<'a> for Assembler<'_> {
         self.span = if id & RESOLVED_AT_CALL_SITE == 0 {
             self.spans[id]
         } else {
-            self.resolved_at_call_site(id & !RESOLVED_AT_CALL_SITE)
+            let location = id & !RESOLVED_AT_CALL_SITE;
+            let span = self.spans[location];
+            self.resolved
+                .get(location, || span.resolved_at(Span::call_site()))
         };
     }
 
@@ -159,5 +175,24 @@ impl<'a> Build<'a> for Assembler<'_> {
 
     fn copy(&mut self, index: usize) {
         self.stack.push(self.trees[index].clone());
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn resolves_each_span_once() {
+        let mut resolved = ResolvedSpans::new(4);
+        let mut asked = Vec::new();
+        for location in [2, 0, 2, 3, 0, 2, 3] {
+            let span = resolved.get(location, || {
+                asked.push(location);
+                location * 10
+            });
+            assert_eq!(span, location * 10, "span {location}");
+        }
+        assert_eq!(asked, [2, 0, 3]);
     }
 }

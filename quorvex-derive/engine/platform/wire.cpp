@@ -235,7 +235,7 @@ class WrittenIdents {
   // The ordinal of the first full record of `token`'s identifier, or kNotWritten after taking
   // note that the record about to be written at the writer's position is the next one.
   uint32_t find_or_note(const Token& token, const Writer& out) {
-    uint32_t slot = hash(token) & mask_;
+    uint32_t slot = hash(token.text) & mask_;
     for (; slots_[slot].record != 0; slot = (slot + 1) & mask_) {
       if (same_ident(out.start() + slots_[slot].record, token)) return slots_[slot].ordinal;
     }
@@ -258,9 +258,9 @@ class WrittenIdents {
     uint32_t ordinal;
   };
 
-  static uint32_t hash(const Token& token) {
-    uint32_t h = token.raw ? 0x9E3779B9u : 2166136261u;
-    for (char c : token.text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  static uint32_t hash(std::string_view text) {
+    uint32_t h = 2166136261u;
+    for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     return h;
   }
 

@@ -281,6 +281,21 @@ TEST(WireEncode, WritesIdentifiersInFullOnceItRemembersNoMore) {
             " i1999@0 *i0@1 i1999@2");
 }
 
+// The bound is what a token can cost at most: met exactly when each token changes the span and
+// nothing repeats, so that no record kind can outgrow it.
+TEST(WireEncode, MeetsTheBoundWhenEveryTokenChangesTheSpan) {
+  TokenStream tokens;
+  tokens.push_ident("a", 1);
+  tokens.push_punct('+', Spacing::Joint, 2);
+  tokens.push_literal("\"s\"", 3);
+  size_t group = tokens.open_group(Delimiter::Bracket, 4, 0, 0);
+  tokens.push_ident("r", 5, true);
+  tokens.close_group(group);
+  std::vector<uint8_t> bytes = testing::encode_answer(tokens);
+  EXPECT_EQ(testing::describe_answer(bytes), "a@1 +~@2 \"s\"@3 [@4 r#r@5 ]");
+  EXPECT_EQ(bytes.size(), output_size_bound(tokens));
+}
+
 // The buffer is sized before anything is written: every record must fit the bound, whatever the
 // derive answers.
 TEST(WireEncode, StaysWithinTheBoundItPromises) {
