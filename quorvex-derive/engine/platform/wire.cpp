@@ -226,7 +226,7 @@ class WrittenIdents {
  public:
   static constexpr uint32_t kNotWritten = UINT32_MAX;
 
-  // Only as many slots are used (and cleared) as a stream of `tokens` records could fill.
+  // The table grows with the stream, up to kMaxSlots: only the slots in use are cleared.
   explicit WrittenIdents(size_t tokens) {
     while (mask_ < kMaxSlots - 1 && mask_ < tokens) mask_ = mask_ << 1 | 1;
     for (uint32_t slot = 0; slot <= mask_; ++slot) slots_[slot] = {};
