@@ -1,30 +1,23 @@
 #include "capi/capi.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <span>
-#include <vector>
 
 #include "derive/lib.h"
 #include "platform/wire.h"
 
 namespace {
 
-// Copies the answer into memory that C can free: the vector's own allocator is not part of the
-// ABI.
-int hand_over(const std::vector<uint8_t>& answer, QuorvexBuffer* output) {
-  auto* data = static_cast<uint8_t*>(std::malloc(answer.size()));
-  if (data == nullptr) return QUORVEX_INTERNAL_FAULT;
-  std::memcpy(data, answer.data(), answer.size());
-  *output = {data, answer.size()};
-  return QUORVEX_OK;
-}
-
 int expand(std::span<const uint8_t> input, QuorvexBuffer* output) {
   auto tokens = quorvex::platform::decode_input(input);
   if (!tokens.ok()) return QUORVEX_MALFORMED_INPUT;
-  auto answer = quorvex::platform::encode_output(quorvex::derive::derive_error(tokens.value()));
-  return hand_over(answer, output);
+  quorvex::platform::TokenStream answer = quorvex::derive::derive_error(tokens.value());
+  // The C allocator's memory, which the bridge hands back to `quorvex_buffer_free`; the answer is
+  // written straight into it.
+  auto* data = static_cast<uint8_t*>(std::malloc(quorvex::platform::output_size_bound(answer)));
+  if (data == nullptr) return QUORVEX_INTERNAL_FAULT;
+  *output = {data, quorvex::platform::encode_output(answer, data)};
+  return QUORVEX_OK;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "platform/lexer.h"
 #include "platform/printer.h"
 #include "platform/token.h"
-#include "platform/wire.h"
 #include "tests/token_checker.h"
+#include "tests/wire_input.h"
 
 namespace quorvex::fuzz {
 
@@ -66,7 +66,7 @@ inline platform::TokenStream expand_and_check(const platform::TokenStream& input
   std::string text = platform::to_string(output);
   require(testing::check_expansion(output, input), text);
   platform::TokenStream again = derive::derive_error(input);
-  if (platform::encode_output(again) != platform::encode_output(output))
+  if (testing::encode_answer(again) != testing::encode_answer(output))
     fail("expanding the same input twice gave different answers", text);
   return output;
 }

@@ -7,6 +7,7 @@
 
 #include "capi/capi.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/wire.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const quorvex::platform::TokenStream& input = decoded.value();
   quorvex::fuzz::require(quorvex::testing::check_wire_output(answer.bytes(), input.size()), "");
   quorvex::platform::TokenStream output = quorvex::fuzz::expand_and_check(input);
-  std::vector<uint8_t> direct = quorvex::platform::encode_output(output);
+  std::vector<uint8_t> direct = quorvex::testing::encode_answer(output);
   if (!std::equal(direct.begin(), direct.end(), answer.bytes().begin(), answer.bytes().end()))
     fail("the C ABI's answer differs from the engine's", quorvex::platform::to_string(output));
   return 0;
