@@ -1,6 +1,7 @@
 //! Checked answer records to compiler tokens.
 
 use crate::decode::{self, Build, Fault, Shape};
+use crate::wire::RESOLVED_AT_CALL_SITE;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic;
 
@@ -20,6 +21,40 @@ pub(crate) struct Assembler<'i> {
     /// levels, so that a group costs no vector of its own.
     stack: Vec<TokenTree>,
     open: Vec<Open>,
+    /// Every identifier built from its text, in order: an identifier again is a clone of one.
+    idents: Vec<Ident>,
+    /// The span of the records being read, as the last span record set it.
+    span: Span,
+    resolved: ResolvedSpans<Span>,
+}
+
+/// Input spans resolved at the call site, by span id: each resolution asks the compiler, and the
+/// engine flags nearly every token it writes so.
+struct ResolvedSpans<S> {
+    /// Per input span, 1 + where its resolution is in `spans`, or 0 while it has none.
+    slots: Vec<u32>,
+    spans: Vec<S>,
+}
+
+impl<S: Copy> ResolvedSpans<S> {
+    fn new(spans: usize) -> Self {
+        ResolvedSpans {
+            slots: vec![0; spans],
+            spans: Vec::with_capacity(64),
+        }
+    }
+
+    /// The resolution of the span `location`, made by `resolve` the first time only.
+    fn get(&mut self, location: usize, resolve: impl FnOnce() -> S) -> S {
+        let slot = self.slots[location] as usize;
+        if slot != 0 {
+            return self.spans[slot - 1];
+        }
+        let span = resolve();
+        self.spans.push(span);
+        self.slots[location] = self.spans.len() as u32;
+        span
+    }
 }
 
 impl<'i> Assembler<'i> {
@@ -29,6 +64,9 @@ impl<'i> Assembler<'i> {
             spans,
             stack: Vec::with_capacity(256),
             open: Vec::with_capacity(16),
+            idents: Vec::with_capacity(64),
+            span: Span::call_site(),
+            resolved: ResolvedSpans::new(spans.len()),
         }
     }
 
@@ -36,25 +74,22 @@ impl<'i> Assembler<'i> {
     pub(crate) fn finish(mut self) -> TokenStream {
         self.stack.drain(..).collect()
     }
-
-    fn span_of(&self, id: usize) -> Span {
-        if id & decode::RESOLVED_AT_CALL_SITE == 0 {
-            self.spans[id]
-        } else {
-            self.spans[id & !decode::RESOLVED_AT_CALL_SITE].resolved_at(Span::call_site())
-        }
-    }
 }
 
 impl<'a> Build<'a> for Assembler<'_> {
-    fn ident(
-        &mut self,
-        span: usize,
-        text: &'a str,
-        raw: bool,
-        ascii: bool,
-    ) -> Result<(), Fault<'a>> {
-        let span = self.span_of(span);
+    fn span(&mut self, id: usize) {
+        self.span = if id & RESOLVED_AT_CALL_SITE == 0 {
+            self.spans[id]
+        } else {
+            let location = id & !RESOLVED_AT_CALL_SITE;
+            let span = self.spans[location];
+            self.resolved
+                .get(location, || span.resolved_at(Span::call_site()))
+        };
+    }
+
+    fn ident(&mut self, text: &'a str, raw: bool, ascii: bool) -> Result<(), Fault<'a>> {
+        let span = self.span;
         let make = || {
             if raw {
                 Ident::new_raw(text, span)
@@ -72,27 +107,29 @@ impl<'a> Build<'a> for Assembler<'_> {
         } else {
             panic::catch_unwind(make).map_err(|_| Fault::RefusedIdent(text))?
         };
+        self.idents.push(ident.clone());
         self.stack.push(TokenTree::Ident(ident));
         Ok(())
     }
 
-    fn punct(&mut self, span: usize, ch: char, joint: bool) {
+    fn ident_again(&mut self, ordinal: usize) {
+        let mut ident = self.idents[ordinal].clone();
+        ident.set_span(self.span);
+        self.stack.push(TokenTree::Ident(ident));
+    }
+
+    fn punct(&mut self, ch: char, joint: bool) {
         let spacing = if joint {
             Spacing::Joint
         } else {
             Spacing::Alone
         };
         let mut punct = Punct::new(ch, spacing);
-        punct.set_span(self.span_of(span));
+        punct.set_span(self.span);
         self.stack.push(TokenTree::Punct(punct));
     }
 
-    fn literal(
-        &mut self,
-        span: usize,
-        spelling: &'a str,
-        shape: Shape<'a>,
-    ) -> Result<(), Fault<'a>> {
+    fn literal(&mut self, spelling: &'a str, shape: Shape<'a>) -> Result<(), Fault<'a>> {
         let mut literal = match shape {
             Shape::Str(value) => Literal::string(value),
             Shape::Int(value) => Literal::u32_unsuffixed(value),
@@ -101,23 +138,22 @@ impl<'a> Build<'a> for Assembler<'_> {
                 Err(_) => return Err(Fault::UnlexedLiteral(spelling)),
             },
         };
-        literal.set_span(self.span_of(span));
+        literal.set_span(self.span);
         self.stack.push(TokenTree::Literal(literal));
         Ok(())
     }
 
-    fn open(&mut self, delimiter: decode::Delimiter, span: usize) {
+    fn open(&mut self, delimiter: decode::Delimiter) {
         let delimiter = match delimiter {
             decode::Delimiter::Parenthesis => Delimiter::Parenthesis,
             decode::Delimiter::Bracket => Delimiter::Bracket,
             decode::Delimiter::Brace => Delimiter::Brace,
             decode::Delimiter::None => Delimiter::None,
         };
-        let span = self.span_of(span);
         self.open.push(Open {
             start: self.stack.len(),
             delimiter,
-            span,
+            span: self.span,
         });
     }
 
@@ -139,5 +175,24 @@ impl<'a> Build<'a> for Assembler<'_> {
 
     fn copy(&mut self, index: usize) {
         self.stack.push(self.trees[index].clone());
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn resolves_each_span_once() {
+        let mut resolved = ResolvedSpans::new(4);
+        let mut asked = Vec::new();
+        for location in [2, 0, 2, 3, 0, 2, 3] {
+            let span = resolved.get(location, || {
+                asked.push(location);
+                location * 10
+            });
+            assert_eq!(span, location * 10, "span {location}");
+        }
+        assert_eq!(asked, [2, 0, 3]);
     }
 }

@@ -10,28 +10,27 @@
 //! `?` is paid in full: each record's fixed part is checked for length once and then read by
 //! position, and the text checks are plain loops over bytes.
 
+use crate::wire::{
+    self, BRACE, BRACKET, COPY, GROUP_CLOSE, GROUP_OPEN, IDENT, IDENT_AGAIN, LITERAL, NONE,
+    PARENTHESIS, PUNCT, RESOLVED_AT_CALL_SITE, SPAN,
+};
 use std::fmt;
 
 /// What the reader builds from the records it has checked. Span ids and copy indices are in range,
 /// punctuation is a character the compiler accepts, identifiers and literals have passed the
-/// checks below, and a close always matches an open.
+/// checks below, a close always matches an open, and an identifier again names one of the
+/// identifiers handed over before, counted from 0.
 pub(crate) trait Build<'a> {
+    /// The span of the tokens built after this, up to the next call; the call site before the
+    /// first.
+    fn span(&mut self, span: usize);
     /// `ascii` tells that the text is ASCII, whose identifier rule the reader checks exactly.
-    fn ident(
-        &mut self,
-        span: usize,
-        text: &'a str,
-        raw: bool,
-        ascii: bool,
-    ) -> Result<(), Fault<'a>>;
-    fn punct(&mut self, span: usize, ch: char, joint: bool);
-    fn literal(
-        &mut self,
-        span: usize,
-        spelling: &'a str,
-        shape: Shape<'a>,
-    ) -> Result<(), Fault<'a>>;
-    fn open(&mut self, delimiter: Delimiter, span: usize);
+    fn ident(&mut self, text: &'a str, raw: bool, ascii: bool) -> Result<(), Fault<'a>>;
+    /// The identifier of the `ordinal`th `ident` call, counted from 0.
+    fn ident_again(&mut self, ordinal: usize);
+    fn punct(&mut self, ch: char, joint: bool);
+    fn literal(&mut self, spelling: &'a str, shape: Shape<'a>) -> Result<(), Fault<'a>>;
+    fn open(&mut self, delimiter: Delimiter);
     fn close(&mut self);
     fn copy(&mut self, index: usize);
 }
@@ -72,6 +71,10 @@ pub(crate) enum Fault<'a> {
         index: usize,
         trees: usize,
     },
+    IdentAgain {
+        ordinal: usize,
+        idents: usize,
+    },
     UnopenedClose,
     LeftOpen,
     Delimiter(u8),
@@ -99,6 +102,9 @@ impl fmt::Display for Fault<'_> {
             Fault::UnknownTag(tag) => write!(f, "has a record with the unknown tag {tag}"),
             Fault::Span { location, spans } => write!(f, "names span {location} of {spans}"),
             Fault::Copy { index, trees } => write!(f, "copies token {index} of {trees}"),
+            Fault::IdentAgain { ordinal, idents } => {
+                write!(f, "repeats identifier {ordinal} of the {idents} before it")
+            }
             Fault::UnopenedClose => f.write_str("closes a group it never opened"),
             Fault::LeftOpen => f.write_str("leaves a group open"),
             Fault::Delimiter(code) => write!(f, "has the unknown delimiter {code}"),
@@ -120,20 +126,8 @@ impl fmt::Display for Fault<'_> {
     }
 }
 
-const IDENT: u8 = 1;
-const PUNCT: u8 = 2;
-const LITERAL: u8 = 3;
-const GROUP_OPEN: u8 = 4;
-const GROUP_CLOSE: u8 = 5;
-const COPY: u8 = 6;
-
 /// Keywords that name path roots; the compiler refuses them as raw identifiers, as it does `_`.
 const NEVER_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
-
-/// Set on a span id that is located at the span in the low bits but resolves names at the call
-/// site: the engine places template tokens at a user's attribute this way, so that they still see
-/// the generated code's `self` and bindings when the attribute came from another macro.
-pub(crate) const RESOLVED_AT_CALL_SITE: usize = 0x8000_0000;
 
 /// `?` without the trait calls behind it, which an unoptimised build makes on every use: the
 /// reader's checks run several times per record.
@@ -146,78 +140,96 @@ macro_rules! check {
     };
 }
 
-/// Reads the answer for an input of `trees` token trees and `spans` spans into `build`.
+/// Reads the answer for an input of `trees` token trees and `spans` spans into `build`. Records
+/// carry no span of their own, but for copies: a span record sets the span of those after it.
 pub(crate) fn read<'a, B: Build<'a>>(
     answer: &'a [u8],
     trees: usize,
     spans: usize,
     build: &mut B,
 ) -> Result<(), Fault<'a>> {
-    let Some(bytes) = answer.strip_prefix(b"QVX1") else {
+    let Some(bytes) = answer.strip_prefix(wire::HEADER) else {
         return Err(Fault::NoHeader);
     };
     let end = bytes.len();
     let mut at = 0;
     let mut depth = 0usize;
+    let mut idents = 0usize;
     while at < end {
         let tag = bytes[at];
         at += 1;
         // `left` is what follows the tag: each arm checks its fixed part against it once.
         let left = end - at;
         match tag {
-            IDENT => {
-                if left < 9 {
+            SPAN => {
+                if left < 4 {
                     return Err(Fault::Truncated);
                 }
                 let span = check!(span_at(bytes, at, spans));
-                let raw = check!(flag(bytes[at + 4], "raw"));
-                let (text, next) = check!(text_at(bytes, at + 5));
+                at += 4;
+                build.span(span);
+            }
+            IDENT => {
+                if left < 5 {
+                    return Err(Fault::Truncated);
+                }
+                let raw = check!(flag(bytes[at], "raw"));
+                let (text, next) = check!(text_at(bytes, at + 1));
                 at = next;
                 let (text, ascii) = check!(check_ident(text, raw));
-                check!(build.ident(span, text, raw, ascii));
+                check!(build.ident(text, raw, ascii));
+                idents += 1;
             }
-            PUNCT => {
-                if left < 6 {
+            IDENT_AGAIN => {
+                if left < 4 {
                     return Err(Fault::Truncated);
                 }
-                let span = check!(span_at(bytes, at, spans));
-                let ch = bytes[at + 4];
+                let ordinal = u32_at(bytes, at) as usize;
+                if ordinal >= idents {
+                    return Err(Fault::IdentAgain { ordinal, idents });
+                }
+                at += 4;
+                build.ident_again(ordinal);
+            }
+            PUNCT => {
+                if left < 2 {
+                    return Err(Fault::Truncated);
+                }
+                let ch = bytes[at];
                 if !is_punctuation(ch) {
                     return Err(Fault::Punctuation(ch));
                 }
-                let joint = check!(flag(bytes[at + 5], "spacing"));
-                at += 6;
-                build.punct(span, ch as char, joint);
+                let joint = check!(flag(bytes[at + 1], "spacing"));
+                at += 2;
+                build.punct(ch as char, joint);
             }
             LITERAL => {
-                if left < 8 {
+                if left < 4 {
                     return Err(Fault::Truncated);
                 }
-                let span = check!(span_at(bytes, at, spans));
-                let (spelling, next) = check!(text_at(bytes, at + 4));
+                let (spelling, next) = check!(text_at(bytes, at));
                 at = next;
                 let spelling = check!(utf8(spelling));
                 let shape = shape_of(spelling);
                 if matches!(shape, Shape::Lexed) && !is_literal(spelling.as_bytes()) {
                     return Err(Fault::Literal(spelling));
                 }
-                check!(build.literal(span, spelling, shape));
+                check!(build.literal(spelling, shape));
             }
             GROUP_OPEN => {
-                if left < 5 {
+                if left < 1 {
                     return Err(Fault::Truncated);
                 }
                 let delimiter = match bytes[at] {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Bracket,
-                    2 => Delimiter::Brace,
-                    3 => Delimiter::None,
+                    PARENTHESIS => Delimiter::Parenthesis,
+                    BRACKET => Delimiter::Bracket,
+                    BRACE => Delimiter::Brace,
+                    NONE => Delimiter::None,
                     code => return Err(Fault::Delimiter(code)),
                 };
-                let span = check!(span_at(bytes, at + 1, spans));
-                at += 5;
+                at += 1;
                 depth += 1;
-                build.open(delimiter, span);
+                build.open(delimiter);
             }
             GROUP_CLOSE => {
                 if depth == 0 {
@@ -532,7 +544,7 @@ mod tests {
 
     impl Answer {
         fn new() -> Self {
-            Answer(b"QVX1".to_vec())
+            Answer(wire::HEADER.to_vec())
         }
         fn u8(mut self, value: u8) -> Self {
             self.0.push(value);
@@ -547,14 +559,23 @@ mod tests {
             this.0.extend_from_slice(text);
             this
         }
+        fn span(self, span: u32) -> Self {
+            self.u8(8).u32(span)
+        }
         fn ident(self, text: &str, raw: bool) -> Self {
-            self.u8(1).u32(0).u8(u8::from(raw)).text(text.as_bytes())
+            self.u8(1).u8(u8::from(raw)).text(text.as_bytes())
+        }
+        fn again(self, ordinal: u32) -> Self {
+            self.u8(7).u32(ordinal)
         }
         fn punct(self, ch: u8) -> Self {
-            self.u8(2).u32(0).u8(ch).u8(0)
+            self.u8(2).u8(ch).u8(0)
+        }
+        fn literal(self, spelling: &[u8]) -> Self {
+            self.u8(3).text(spelling)
         }
         fn open(self) -> Self {
-            self.u8(4).u8(2).u32(0)
+            self.u8(4).u8(2)
         }
         fn close(self) -> Self {
             self.u8(5)
@@ -568,26 +589,22 @@ mod tests {
     /// One record as the reader handed it over.
     #[derive(Debug, PartialEq)]
     enum Op<'a> {
+        Span(usize),
         Ident {
-            span: usize,
             text: &'a str,
             raw: bool,
             ascii: bool,
         },
+        IdentAgain(usize),
         Punct {
-            span: usize,
             ch: char,
             joint: bool,
         },
         Literal {
-            span: usize,
             spelling: &'a str,
             shape: Shape<'a>,
         },
-        Open {
-            delimiter: Delimiter,
-            span: usize,
-        },
+        Open(Delimiter),
         Close,
         Copy {
             index: usize,
@@ -595,39 +612,25 @@ mod tests {
     }
 
     impl<'a> Build<'a> for Vec<Op<'a>> {
-        fn ident(
-            &mut self,
-            span: usize,
-            text: &'a str,
-            raw: bool,
-            ascii: bool,
-        ) -> Result<(), Fault<'a>> {
-            self.push(Op::Ident {
-                span,
-                text,
-                raw,
-                ascii,
-            });
+        fn span(&mut self, span: usize) {
+            self.push(Op::Span(span));
+        }
+        fn ident(&mut self, text: &'a str, raw: bool, ascii: bool) -> Result<(), Fault<'a>> {
+            self.push(Op::Ident { text, raw, ascii });
             Ok(())
         }
-        fn punct(&mut self, span: usize, ch: char, joint: bool) {
-            self.push(Op::Punct { span, ch, joint });
+        fn ident_again(&mut self, ordinal: usize) {
+            self.push(Op::IdentAgain(ordinal));
         }
-        fn literal(
-            &mut self,
-            span: usize,
-            spelling: &'a str,
-            shape: Shape<'a>,
-        ) -> Result<(), Fault<'a>> {
-            self.push(Op::Literal {
-                span,
-                spelling,
-                shape,
-            });
+        fn punct(&mut self, ch: char, joint: bool) {
+            self.push(Op::Punct { ch, joint });
+        }
+        fn literal(&mut self, spelling: &'a str, shape: Shape<'a>) -> Result<(), Fault<'a>> {
+            self.push(Op::Literal { spelling, shape });
             Ok(())
         }
-        fn open(&mut self, delimiter: Delimiter, span: usize) {
-            self.push(Op::Open { delimiter, span });
+        fn open(&mut self, delimiter: Delimiter) {
+            self.push(Op::Open(delimiter));
         }
         fn close(&mut self) {
             self.push(Op::Close);
@@ -648,51 +651,48 @@ mod tests {
     fn reads_every_record_kind() {
         let answer = Answer::new()
             .ident("x", true)
+            .span(3)
             .u8(2)
-            .u32(3)
             .u8(b':')
             .u8(1)
-            .u8(3)
-            .u32(2)
-            .text(b"\"a\\n\"")
+            .span(2 | 0x8000_0000)
+            .literal(b"\"a\\n\"")
             .u8(4)
             .u8(3)
-            .u32(1)
             .u8(6)
             .u32(2)
             .close()
-            .ident("gr\u{f6}\u{df}e", false);
+            .ident("gr\u{f6}\u{df}e", false)
+            .again(1)
+            .again(0);
         assert_eq!(
             read(&answer),
             Ok(vec![
                 Op::Ident {
-                    span: 0,
                     text: "x",
                     raw: true,
                     ascii: true
                 },
+                Op::Span(3),
                 Op::Punct {
-                    span: 3,
                     ch: ':',
                     joint: true
                 },
+                Op::Span(2 | 0x8000_0000),
                 Op::Literal {
-                    span: 2,
                     spelling: "\"a\\n\"",
                     shape: Shape::Lexed
                 },
-                Op::Open {
-                    delimiter: Delimiter::None,
-                    span: 1
-                },
+                Op::Open(Delimiter::None),
                 Op::Copy { index: 2 },
                 Op::Close,
                 Op::Ident {
-                    span: 0,
                     text: "gr\u{f6}\u{df}e",
                     raw: false,
                     ascii: false
                 },
+                Op::IdentAgain(1),
+                Op::IdentAgain(0),
             ])
         );
         assert_eq!(read(&Answer::new()), Ok(vec![]));
@@ -705,10 +705,25 @@ mod tests {
             ("no header", Answer(b"QVX".to_vec()), "no header"),
             ("other header", Answer(b"QVX2".to_vec()), "no header"),
             ("tag 0", Answer::new().u8(0), "unknown tag 0"),
-            ("tag 7", Answer::new().u8(7), "unknown tag 7"),
+            ("tag 9", Answer::new().u8(9), "unknown tag 9"),
             (
-                "ident cut in its span",
-                whole_ident.clone().cut(8),
+                "ident cut in its length",
+                whole_ident.clone().cut(4),
+                "ends inside a record",
+            ),
+            (
+                "span cut",
+                Answer::new().span(1).cut(1),
+                "ends inside a record",
+            ),
+            (
+                "punct cut",
+                Answer::new().punct(b'+').cut(1),
+                "ends inside a record",
+            ),
+            (
+                "literal cut",
+                Answer::new().u8(3).u8(0),
                 "ends inside a record",
             ),
             (
@@ -718,8 +733,28 @@ mod tests {
             ),
             (
                 "text longer than the answer",
-                Answer::new().u8(3).u32(0).u32(u32::MAX),
+                Answer::new().u8(3).u32(u32::MAX),
                 "ends inside",
+            ),
+            (
+                "ident again cut",
+                Answer::new().ident("a", false).again(0).cut(1),
+                "ends inside a record",
+            ),
+            (
+                "ident again first",
+                Answer::new().again(0),
+                "repeats identifier 0 of the 0 before it",
+            ),
+            (
+                "ident again of itself",
+                Answer::new().ident("a", false).again(1),
+                "repeats identifier 1 of the 1 before it",
+            ),
+            (
+                "ident again counting a literal",
+                Answer::new().ident("a", false).literal(b"1").again(1),
+                "repeats identifier 1 of the 1 before it",
             ),
             (
                 "copy cut",
@@ -728,17 +763,22 @@ mod tests {
             ),
             (
                 "group open cut",
-                Answer::new().u8(4).u8(0).u8(0),
+                Answer::new().u8(4),
                 "ends inside a record",
             ),
             (
                 "span id past the input",
-                Answer::new().u8(3).u32(4).text(b"1"),
+                Answer::new().span(4).literal(b"1"),
+                "names span 4 of 4",
+            ),
+            (
+                "span id past the input, resolved at the call site",
+                Answer::new().span(4 | 0x8000_0000),
                 "names span 4 of 4",
             ),
             (
                 "span id huge",
-                Answer::new().u8(1).u32(u32::MAX).u8(0).text(b"a"),
+                Answer::new().span(u32::MAX).ident("a", false),
                 "names span",
             ),
             (
@@ -759,17 +799,17 @@ mod tests {
             ),
             (
                 "delimiter 4",
-                Answer::new().u8(4).u8(4).u32(0),
+                Answer::new().u8(4).u8(4),
                 "unknown delimiter 4",
             ),
             (
                 "raw flag 2",
-                Answer::new().u8(1).u32(0).u8(2).text(b"a"),
+                Answer::new().u8(1).u8(2).text(b"a"),
                 "raw flag 2",
             ),
             (
                 "spacing flag 2",
-                Answer::new().u8(2).u32(0).u8(b'+').u8(2),
+                Answer::new().u8(2).u8(b'+').u8(2),
                 "spacing flag 2",
             ),
             (
@@ -859,12 +899,12 @@ mod tests {
             ),
             (
                 "text not UTF-8",
-                Answer::new().u8(3).u32(0).text(b"\"\xff\""),
+                Answer::new().literal(b"\"\xff\""),
                 "not UTF-8",
             ),
             (
                 "text cut inside a character",
-                Answer::new().u8(1).u32(0).u8(0).text(b"a\xc3"),
+                Answer::new().u8(1).u8(0).text(b"a\xc3"),
                 "not UTF-8",
             ),
         ];
@@ -881,9 +921,11 @@ mod tests {
     #[test]
     fn refuses_a_record_cut_at_any_byte() {
         let records = [
+            Answer::new().span(1),
             Answer::new().ident("ab", true),
+            Answer::new().again(0),
             Answer::new().punct(b'+'),
-            Answer::new().u8(3).u32(1).text(b"\"a\""),
+            Answer::new().literal(b"\"a\""),
             Answer::new().open(),
             Answer::new().u8(6).u32(2),
             Answer::new().close(),
@@ -908,9 +950,8 @@ mod tests {
 
     #[test]
     fn checks_the_shape_of_literals() {
-        let literal = |spelling: &str| {
-            read(&Answer::new().u8(3).u32(0).text(spelling.as_bytes())).map(|_| ())
-        };
+        let literal =
+            |spelling: &str| read(&Answer::new().literal(spelling.as_bytes())).map(|_| ());
         for good in [
             "0",
             "1u8",
@@ -987,7 +1028,7 @@ mod tests {
             ("1.0", Shape::Lexed),
             ("-1", Shape::Lexed),
         ] {
-            let answer = Answer::new().u8(3).u32(0).text(spelling.as_bytes());
+            let answer = Answer::new().literal(spelling.as_bytes());
             match read(&answer).as_deref() {
                 Ok([Op::Literal { shape: read, .. }]) => assert_eq!(*read, shape, "{spelling}"),
                 other => panic!("{spelling}: {other:?}"),
@@ -1013,7 +1054,6 @@ mod tests {
             assert_eq!(
                 read(&answer),
                 Ok(vec![Op::Ident {
-                    span: 0,
                     text,
                     raw,
                     ascii: text.is_ascii()

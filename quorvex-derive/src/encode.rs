@@ -1,5 +1,6 @@
 //! The compiler's tokens to the engine's wire input (engine/platform/wire.h).
 
+use crate::wire::{self, GROUP_CLOSE, GROUP_OPEN, IDENT, LITERAL, PUNCT};
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
 use std::fmt;
 use std::io::Write;
@@ -13,19 +14,13 @@ pub(crate) struct Input {
     pub(crate) spans: Vec<Span>,
 }
 
-const IDENT: u8 = 1;
-const PUNCT: u8 = 2;
-const LITERAL: u8 = 3;
-const GROUP_OPEN: u8 = 4;
-const GROUP_CLOSE: u8 = 5;
-
 pub(crate) fn encode(stream: TokenStream) -> Input {
     let mut input = Input {
         bytes: Vec::with_capacity(4096),
         trees: Vec::with_capacity(256),
         spans: Vec::with_capacity(512),
     };
-    input.bytes.extend_from_slice(b"QVX1");
+    input.bytes.extend_from_slice(wire::HEADER);
     input.spans.push(Span::call_site());
     // The groups being walked, innermost last: an explicit stack, since the compiler hands over
     // nesting as deep as its own parser allowed.
@@ -118,9 +113,9 @@ impl Input {
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
     match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Bracket => 1,
-        Delimiter::Brace => 2,
-        Delimiter::None => 3,
+        Delimiter::Parenthesis => wire::PARENTHESIS,
+        Delimiter::Bracket => wire::BRACKET,
+        Delimiter::Brace => wire::BRACE,
+        Delimiter::None => wire::NONE,
     }
 }

@@ -36,8 +36,8 @@ mod tests {
 
     #[test]
     fn answers_an_empty_input_with_a_bare_header() {
-        let answer = derive_error(b"QVX1").expect("the engine accepts an empty stream");
-        assert_eq!(answer.bytes().get(..4), Some(&b"QVX1"[..]));
+        let answer = derive_error(crate::wire::HEADER).expect("the engine accepts an empty stream");
+        assert_eq!(answer.bytes().get(..4), Some(&crate::wire::HEADER[..]));
     }
 
     #[test]

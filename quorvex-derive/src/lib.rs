@@ -12,6 +12,7 @@ mod assemble;
 mod decode;
 mod encode;
 mod engine;
+mod wire;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic::{self, AssertUnwindSafe};

@@ -1,7 +1,6 @@
 #include "capi/capi.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "derive/lib.h"
 #include "platform/arena.h"
@@ -9,27 +8,20 @@
 
 namespace {
 
-using quorvex::platform::Slice;
-using quorvex::platform::Vec;
-
-// Copies the answer into memory that C can free: the arena's memory ends with the call.
-int hand_over(const Vec<uint8_t>& answer, QuorvexBuffer* output) {
-  auto* data = static_cast<uint8_t*>(std::malloc(answer.size()));
-  if (data == nullptr) return QUORVEX_INTERNAL_FAULT;
-  std::memcpy(data, answer.data(), answer.size());
-  *output = {data, answer.size()};
-  return QUORVEX_OK;
-}
-
-// Everything one expansion builds lives in its arena and is released on return.
-int expand(Slice<uint8_t> input, QuorvexBuffer* output) {
+// Everything one expansion builds lives in its arena and is released on return; only the answer,
+// in the C allocator's memory, outlives it.
+int expand(quorvex::platform::Slice<uint8_t> input, QuorvexBuffer* output) {
   quorvex::platform::Arena arena;
   quorvex::platform::ArenaScope scope(arena);
   auto tokens = quorvex::platform::decode_input(input);
   if (!tokens.ok()) return QUORVEX_MALFORMED_INPUT;
-  auto answer =
-      quorvex::platform::encode_output(quorvex::derive::derive_error(tokens.value()).tokens);
-  return hand_over(answer, output);
+  quorvex::platform::TokenStream answer = quorvex::derive::derive_error(tokens.value()).tokens;
+  // The C allocator's memory, which the bridge hands back to `quorvex_buffer_free`; the answer is
+  // written straight into it.
+  auto* data = static_cast<uint8_t*>(std::malloc(quorvex::platform::output_size_bound(answer)));
+  if (data == nullptr) return QUORVEX_INTERNAL_FAULT;
+  *output = {data, quorvex::platform::encode_output(answer, data)};
+  return QUORVEX_OK;
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "derive/lib.h"
-#include "lexer/lexer.h"
+#include "platform/lexer.h"
 #include "platform/printer.h"
 #include "platform/token.h"
-#include "platform/wire.h"
 #include "tests/token_checker.h"
+#include "tests/wire_input.h"
 
 namespace quorvex::fuzz {
 
@@ -53,10 +53,9 @@ inline void require_text_round_trip(const platform::TokenStream& tokens) {
   for (const platform::Token& token : tokens.tokens()) {
     if (token.is_group(platform::Delimiter::None)) return;
   }
-  std::string text = testing::str(platform::to_string(tokens));
+  std::string text = platform::to_string(tokens);
   auto again = platform::lex(text);
-  if (!again.ok())
-    fail("printed output does not lex: " + testing::str(again.error().message), text);
+  if (!again.ok()) fail("printed output does not lex: " + again.error().message, text);
   if (!same_trees(tokens, again.value().tokens))
     fail("printed output does not lex back to the same tokens", text);
 }
@@ -64,11 +63,10 @@ inline void require_text_round_trip(const platform::TokenStream& tokens) {
 // Expands `input` twice and checks the answer; returns it for target-specific checks.
 inline platform::TokenStream expand_and_check(const platform::TokenStream& input) {
   platform::TokenStream output = derive::derive_error(input).tokens;
-  std::string text = testing::str(platform::to_string(output));
+  std::string text = platform::to_string(output);
   require(testing::check_expansion(output, input), text);
   platform::TokenStream again = derive::derive_error(input).tokens;
-  if (testing::to_vector(platform::encode_output(again)) !=
-      testing::to_vector(platform::encode_output(output)))
+  if (testing::encode_answer(again) != testing::encode_answer(output))
     fail("expanding the same input twice gave different answers", text);
   return output;
 }

@@ -42,14 +42,14 @@ constexpr bool is_ascii_whitespace(char c) {
 // What an ASCII character can begin in Rust text; every byte from 0x80 on is Other.
 enum class CharClass : uint8_t {
   Other,
-  Whitespace,   // As is_ascii_whitespace.
-  IdentStart,   // A letter or `_`.
+  Whitespace,  // As is_ascii_whitespace.
+  IdentStart,  // A letter or `_`.
   Digit,
-  Punct,        // A punctuation token of its own: `!#$%&*+,-./:;<=>?@^|~`.
-  Apostrophe,   // Begins a lifetime or a character literal.
-  Quote,        // `"`
-  Open,         // `(`, `[`, `{`
-  Close,        // `)`, `]`, `}`
+  Punct,       // A punctuation token of its own: `!#$%&*+,-./:;<=>?@^|~`.
+  Apostrophe,  // Begins a lifetime or a character literal.
+  Quote,       // `"`
+  Open,        // `(`, `[`, `{`
+  Close,       // `)`, `]`, `}`
 };
 
 namespace detail {

@@ -1,14 +1,24 @@
 #include "platform/wire.h"
 
+#include <cstring>
+
 #include "platform/chars.h"
-#include "platform/move.h"
 
 namespace quorvex::platform {
 namespace {
 
 constexpr uint8_t kHeader[4] = {'Q', 'V', 'X', '1'};
 
-enum class Tag : uint8_t { Ident = 1, Punct = 2, Literal = 3, Open = 4, Close = 5, Copy = 6 };
+enum class Tag : uint8_t {
+  Ident = 1,
+  Punct = 2,
+  Literal = 3,
+  Open = 4,
+  Close = 5,
+  Copy = 6,
+  IdentAgain = 7,
+  Span = 8,
+};
 
 // Reads little-endian fields. Running past the end latches `truncated()` and yields zeros, so a
 // record is read whole and checked once instead of after every field.
@@ -128,6 +138,8 @@ Status read_record(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
     case Tag::Close:
       return read_close(out, open_groups);
     case Tag::Copy:
+    case Tag::IdentAgain:
+    case Tag::Span:
       break;
   }
   return malformed("bad record tag");
@@ -138,63 +150,175 @@ bool has_header(Slice<uint8_t> bytes) {
          std::memcmp(bytes.data(), kHeader, sizeof(kHeader)) == 0;
 }
 
+// Writes into a buffer the caller sized with `output_size_bound`.
 class Writer {
  public:
-  explicit Writer(size_t records) { bytes_.reserve(sizeof(kHeader) + records * 10); }
+  explicit Writer(uint8_t* out) : start_(out), at_(out) {}
 
-  void u8(uint8_t value) { bytes_.push_back(value); }
+  void u8(uint8_t value) { *at_++ = value; }
   void u32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(uint8_t(value >> shift));
+    at_[0] = uint8_t(value);
+    at_[1] = uint8_t(value >> 8);
+    at_[2] = uint8_t(value >> 16);
+    at_[3] = uint8_t(value >> 24);
+    at_ += 4;
   }
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
   void text(Str text) {
     u32(static_cast<uint32_t>(text.size()));
-    auto* first = reinterpret_cast<const uint8_t*>(text.data());
-    bytes_.append(first, first + text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
   }
-  void header() { bytes_.append(kHeader, kHeader + sizeof(kHeader)); }
-  Vec<uint8_t>& bytes() { return bytes_; }
+  void header() {
+    std::memcpy(at_, kHeader, sizeof(kHeader));
+    at_ += sizeof(kHeader);
+  }
+  uint8_t* start() const { return start_; }
+  uint32_t written() const { return static_cast<uint32_t>(at_ - start_); }
 
  private:
-  Vec<uint8_t> bytes_;
+  uint8_t* start_;
+  uint8_t* at_;
 };
 
-// Writes one record for a token the engine made; a group's contents follow as records of their
-// own.
-void write_new(Writer& out, const Token& token) {
+// The identifiers written in full so far, found by text and rawness, so that a repeated one goes
+// out as a reference to its first record: the bridge checks and builds each distinct identifier
+// once and clones it after. A fixed open-addressing table that points at the texts already in the
+// answer, so that remembering costs no allocation; once half full it stops taking new texts, and
+// those are written in full.
+class WrittenIdents {
+ public:
+  static constexpr uint32_t kNotWritten = UINT32_MAX;
+
+  // The table grows with the stream, up to kMaxSlots: only the slots in use are cleared.
+  explicit WrittenIdents(size_t tokens) {
+    while (mask_ < kMaxSlots - 1 && mask_ < tokens) mask_ = mask_ << 1 | 1;
+    for (uint32_t slot = 0; slot <= mask_; ++slot) slots_[slot] = {};
+  }
+
+  // The ordinal of the first full record of `token`'s identifier, or kNotWritten after taking
+  // note that the record about to be written at the writer's position is the next one.
+  uint32_t find_or_note(const Token& token, const Writer& out) {
+    uint32_t slot = hash(token.text) & mask_;
+    for (; slots_[slot].record != 0; slot = (slot + 1) & mask_) {
+      if (same_ident(out.start() + slots_[slot].record, token)) return slots_[slot].ordinal;
+    }
+    if (used_ < mask_ / 2) {
+      slots_[slot] = {out.written(), next_ordinal_};
+      ++used_;
+    }
+    ++next_ordinal_;
+    return kNotWritten;
+  }
+
+ private:
+  static constexpr uint32_t kMaxSlots = 1024;
+
+  // Where a full identifier record starts in the answer (never 0: the header is there) and its
+  // ordinal among the answer's full identifier records. Left uninitialised but for the slots in
+  // use, which the constructor clears.
+  struct Slot {
+    uint32_t record;
+    uint32_t ordinal;
+  };
+
+  static uint32_t hash(Str text) {
+    uint32_t h = 2166136261u;
+    for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+
+  // Whether the full identifier record at `record` (tag, raw, length, text) spells `token`.
+  static bool same_ident(const uint8_t* record, const Token& token) {
+    const uint8_t* length = record + 2;
+    uint32_t size = uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 |
+                    uint32_t{length[3]} << 24;
+    return record[1] == (token.raw ? 1 : 0) && size == token.text.size() &&
+           std::memcmp(length + 4, token.text.data(), size) == 0;
+  }
+
+  Slot slots_[kMaxSlots];
+  uint32_t mask_ = 63;
+  uint32_t used_ = 0;
+  uint32_t next_ordinal_ = 0;
+};
+
+// The answer's records for the tokens the engine made. Spans change rarely between neighbouring
+// tokens, so a span record sets the span of the records after it instead of each carrying one.
+class AnswerWriter {
+ public:
+  AnswerWriter(uint8_t* out, size_t tokens) : out_(out), idents_(tokens) {}
+
+  Writer& out() { return out_; }
+
+  // One record for a token the engine made; a group's contents follow as records of their own.
+  void write_new(const Token& token) {
+    if (token.span != span_) {
+      out_.tag(Tag::Span);
+      out_.u32(token.span);
+      span_ = token.span;
+    }
+    switch (token.kind) {
+      case TokenKind::Ident:
+        write_ident(token);
+        return;
+      case TokenKind::Punct:
+        out_.tag(Tag::Punct);
+        // A punctuation record without its character is an engine fault; 0 makes the bridge
+        // reject the answer instead of guessing a character.
+        out_.u8(token.text.empty() ? 0 : static_cast<uint8_t>(token.text[0]));
+        out_.u8(token.spacing == Spacing::Joint ? 1 : 0);
+        return;
+      case TokenKind::Literal:
+        out_.tag(Tag::Literal);
+        out_.text(token.text);
+        return;
+      case TokenKind::Group:
+        out_.tag(Tag::Open);
+        out_.u8(static_cast<uint8_t>(token.delimiter));
+        return;
+    }
+  }
+
+ private:
+  void write_ident(const Token& token) {
+    uint32_t ordinal = idents_.find_or_note(token, out_);
+    if (ordinal != WrittenIdents::kNotWritten) {
+      out_.tag(Tag::IdentAgain);
+      out_.u32(ordinal);
+      return;
+    }
+    out_.tag(Tag::Ident);
+    out_.u8(token.raw ? 1 : 0);
+    out_.text(token.text);
+  }
+
+  Writer out_;
+  WrittenIdents idents_;
+  SpanId span_ = kCallSite;
+};
+
+// The largest records a token can become: a span record (5 bytes) and its own full record, a
+// group's with its close. A copy (5 bytes) and an identifier written again (5) are never larger.
+size_t record_bound(const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
-      out.tag(Tag::Ident);
-      out.u32(token.span);
-      out.u8(token.raw ? 1 : 0);
-      out.text(token.text);
-      return;
+      return 5 + 6 + token.text.size();
     case TokenKind::Punct:
-      out.tag(Tag::Punct);
-      out.u32(token.span);
-      // A punctuation record without its character is an engine fault; 0 makes the bridge
-      // reject the answer instead of guessing a character.
-      out.u8(token.text.empty() ? 0 : static_cast<uint8_t>(token.text[0]));
-      out.u8(token.spacing == Spacing::Joint ? 1 : 0);
-      return;
+      return 5 + 3;
     case TokenKind::Literal:
-      out.tag(Tag::Literal);
-      out.u32(token.span);
-      out.text(token.text);
-      return;
+      return 5 + 5 + token.text.size();
     case TokenKind::Group:
-      out.tag(Tag::Open);
-      out.u8(static_cast<uint8_t>(token.delimiter));
-      out.u32(token.span);
-      return;
+      return 5 + 2 + 1;
   }
+  return 0;
 }
 
 }  // namespace
 
 Result<TokenStream> decode_input(Slice<uint8_t> bytes) {
   if (!has_header(bytes)) return malformed("bad header");
-  Reader in(Slice<uint8_t>(bytes.data() + sizeof(kHeader), bytes.size() - sizeof(kHeader)));
+  Reader in({bytes.data() + sizeof(kHeader), bytes.size() - sizeof(kHeader)});
   TokenStream out;
   // Indices of the groups opened and not yet closed, innermost last: an explicit stack, since
   // the input may nest far deeper than the call stack could.
@@ -205,8 +329,15 @@ Result<TokenStream> decode_input(Slice<uint8_t> bytes) {
   return out;
 }
 
-Vec<uint8_t> encode_output(const TokenStream& tokens) {
-  Writer out(tokens.size());
+size_t output_size_bound(const TokenStream& tokens) {
+  size_t size = sizeof(kHeader);
+  for (const Token& token : tokens.tokens()) size += record_bound(token);
+  return size;
+}
+
+size_t encode_output(const TokenStream& tokens, uint8_t* out_bytes) {
+  AnswerWriter answer(out_bytes, tokens.size());
+  Writer& out = answer.out();
   out.header();
   // Ends of the groups written and not yet closed, innermost last.
   Vec<size_t> group_ends;
@@ -222,12 +353,12 @@ Vec<uint8_t> encode_output(const TokenStream& tokens) {
       i = tokens.tree_end(i);
       continue;
     }
-    write_new(out, token);
+    answer.write_new(token);
     if (token.is_group()) group_ends.push_back(tokens.tree_end(i));
     ++i;
   }
   for (; !group_ends.empty(); group_ends.pop_back()) out.tag(Tag::Close);
-  return move(out.bytes());
+  return out.written();
 }
 
 }  // namespace quorvex::platform

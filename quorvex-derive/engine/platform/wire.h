@@ -12,12 +12,22 @@
 //   5 group close
 //   Span ids are numbered by the bridge; 0 is the call site.
 //
-// Output (engine to bridge): the same header, then records 1 to 5 (a group open carries one span,
-// u8 delimiter and u32 span), and:
+// Output (engine to bridge): the same header, then records. A span record sets the span of the
+// records after it (the call site before the first one), which carry none of their own:
+//   1 identifier   u8 raw, u32 length, bytes (without `r#`)
+//   2 punctuation  u8 character, u8 joint
+//   3 literal      u32 length, bytes
+//   4 group open   u8 delimiter
+//   5 group close
 //   6 copy         u32 index of an input token, handed back as the compiler's own token (for a
-//                  group, the whole group with its contents).
+//                  group, the whole group with its contents); its spans are its own.
+//   7 identifier   u32 ordinal of an earlier identifier record (tag 1) of this answer, counted
+//     again        from 0: the same text and rawness, so that the bridge checks and builds each
+//                  distinct identifier once.
+//   8 span         u32 span id, which may have kResolvedAtCallSite set (platform/token.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/result.h"
@@ -30,6 +40,9 @@ namespace quorvex::platform {
 // in a text) with an error at the call site. The returned stream is marked as input; its texts
 // point into `bytes`, which must outlive it.
 Result<TokenStream> decode_input(Slice<uint8_t> bytes);
-Vec<uint8_t> encode_output(const TokenStream& tokens);
+// The answer is written in one pass into memory the caller provides: at least
+// `output_size_bound(tokens)` bytes, of which `encode_output` returns how many it wrote.
+size_t output_size_bound(const TokenStream& tokens);
+size_t encode_output(const TokenStream& tokens, uint8_t* out);
 
 }  // namespace quorvex::platform

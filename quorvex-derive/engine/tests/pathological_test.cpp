@@ -312,17 +312,18 @@ TEST(Pathological, RefusesInvisibleGroupsNestedTooDeep) {
 // ---- Through the wire ---------------------------------------------------------------------------
 
 // The engine's answer to `input` through its C door: well-formed, and holding `text` (an
-// identifier or literal that the engine writes itself) `times` times.
+// identifier or literal that the engine writes itself) `times` times, written in full or again.
 void expect_wire_answer(const TokenStream& input, std::string_view text, size_t times) {
   std::vector<uint8_t> bytes = testing::encode_input(input);
   QuorvexBuffer answer{nullptr, 0};
   ASSERT_EQ(QUORVEX_OK, quorvex_derive_error(bytes.data(), bytes.size(), &answer));
-  EXPECT_EQ(std::nullopt,
-            testing::check_wire_output(std::span(answer.data, answer.len), input.size()));
-  std::string_view written(reinterpret_cast<const char*>(answer.data), answer.len);
+  std::span<const uint8_t> written(answer.data, answer.len);
+  EXPECT_EQ(std::nullopt, testing::check_wire_output(written, input.size()));
+  std::string records = " " + testing::describe_answer(written);
   size_t found = 0;
-  for (size_t at = written.find(text); at != written.npos; at = written.find(text, at + 1)) {
-    ++found;
+  for (std::string record : {" " + std::string(text) + "@", " *" + std::string(text) + "@"}) {
+    for (size_t at = records.find(record); at != records.npos; at = records.find(record, at + 1))
+      ++found;
   }
   EXPECT_EQ(times, found);
   quorvex_buffer_free(answer);
@@ -330,10 +331,10 @@ void expect_wire_answer(const TokenStream& input, std::string_view text, size_t 
 
 TEST(Pathological, AnswersThroughTheWire) {
   Source invisibly_nested{std::string(kInvisiblyNested)};
-  expect_wire_answer(with_field_type_in_invisible_groups(invisibly_nested, kDeep),
-                     "\"nesting too deep:", 1);
+  std::string message = "\"" + testing::nesting_too_deep() + "\"";
+  expect_wire_answer(with_field_type_in_invisible_groups(invisibly_nested, kDeep), message, 1);
   Source deep(kRefusedNesting[0].input.text());
-  expect_wire_answer(deep.tokens, "\"nesting too deep:", 1);
+  expect_wire_answer(deep.tokens, message, 1);
   // The array type is copied to the From impl whole: one copy record, however deep it is.
   Source taken_whole(kTakenWhole[0].input.text());
   expect_wire_answer(taken_whole.tokens, "From", 1);

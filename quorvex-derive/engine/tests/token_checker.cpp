@@ -408,43 +408,56 @@ class WireReader {
   size_t pos_ = 0;
 };
 
+// What the records read so far leave open or defined.
+struct WireState {
+  size_t depth = 0;
+  size_t idents = 0;  // full identifier records, which an identifier-again record refers to
+};
+
 // One output record after its tag; an error names what is wrong with it.
 std::optional<std::string> read_wire_record(WireReader& reader, uint32_t tag, size_t input_tokens,
-                                            size_t& depth) {
+                                            WireState& state) {
   auto flag_ok = [](std::optional<uint32_t> v) { return v && *v <= 1; };
   switch (tag) {
-    case 1: {  // identifier: span, raw, text
-      if (!reader.u32() || !flag_ok(reader.u8())) return "truncated or bad identifier record";
+    case 1: {  // identifier: raw, text
+      if (!flag_ok(reader.u8())) return "truncated or bad identifier record";
       auto length = reader.u32();
       if (!length || *length == 0 || !reader.skip(*length)) return "truncated identifier text";
+      ++state.idents;
       return std::nullopt;
     }
-    case 2:  // punctuation: span, character, joint
-      if (!reader.u32() || !reader.u8() || !flag_ok(reader.u8()))
-        return "truncated or bad punctuation record";
+    case 2:  // punctuation: character, joint
+      if (!reader.u8() || !flag_ok(reader.u8())) return "truncated or bad punctuation record";
       return std::nullopt;
-    case 3: {  // literal: span, spelling
-      auto span = reader.u32();
+    case 3: {  // literal: spelling
       auto length = reader.u32();
-      if (!span || !length || *length == 0 || !reader.skip(*length))
-        return "truncated literal record";
+      if (!length || *length == 0 || !reader.skip(*length)) return "truncated literal record";
       return std::nullopt;
     }
-    case 4: {  // group open: delimiter, span
+    case 4: {  // group open: delimiter
       auto delimiter = reader.u8();
-      if (!delimiter || *delimiter > 3 || !reader.u32()) return "truncated or bad group record";
-      ++depth;
+      if (!delimiter || *delimiter > 3) return "truncated or bad group record";
+      ++state.depth;
       return std::nullopt;
     }
     case 5:
-      if (depth == 0) return "group close without an open group";
-      --depth;
+      if (state.depth == 0) return "group close without an open group";
+      --state.depth;
       return std::nullopt;
     case 6: {
       auto index = reader.u32();
       if (!index || *index >= input_tokens) return "copy of a token the input does not have";
       return std::nullopt;
     }
+    case 7: {  // identifier again: ordinal of an earlier full identifier record
+      auto ordinal = reader.u32();
+      if (!ordinal) return "truncated identifier-again record";
+      if (*ordinal >= state.idents) return "identifier again of one not yet written";
+      return std::nullopt;
+    }
+    case 8:
+      if (!reader.u32()) return "truncated span record";
+      return std::nullopt;
     default:
       return "unknown record tag " + std::to_string(tag);
   }
@@ -457,14 +470,14 @@ std::optional<std::string> check_wire_output(std::span<const uint8_t> bytes, siz
   if (bytes.size() < kHeader.size() || !std::equal(kHeader.begin(), kHeader.end(), bytes.begin()))
     return "wire output lacks its header";
   WireReader reader(bytes.subspan(kHeader.size()));
-  size_t depth = 0;
+  WireState state;
   while (!reader.at_end()) {
     size_t start = reader.position() + kHeader.size();
     auto tag = reader.u8();
-    if (auto problem = read_wire_record(reader, *tag, input_tokens, depth))
+    if (auto problem = read_wire_record(reader, *tag, input_tokens, state))
       return *problem + " at byte " + std::to_string(start);
   }
-  if (depth != 0) return "wire output leaves a group open";
+  if (state.depth != 0) return "wire output leaves a group open";
   return std::nullopt;
 }
 

@@ -40,7 +40,7 @@ std::optional<std::string> check_expansion(const platform::TokenStream& output,
                                            const platform::TokenStream& input);
 
 // The engine's wire output is well-formed: header, known tags, whole records, balanced groups,
-// copy indices below `input_tokens`.
+// copy indices below `input_tokens`, identifiers written again only after their first record.
 std::optional<std::string> check_wire_output(std::span<const uint8_t> bytes, size_t input_tokens);
 
 }  // namespace quorvex::testing

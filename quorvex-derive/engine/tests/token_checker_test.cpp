@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "derive/lib.h"
-#include "platform/wire.h"
 #include "tests/test_support.h"
+#include "tests/wire_input.h"
 
 namespace quorvex::testing {
 namespace {
@@ -215,9 +215,11 @@ TEST(TokenChecker, WireOutput) {
   TokenStream output;
   size_t group = output.open_group(Delimiter::Brace, kCallSite, kCallSite, kCallSite);
   output.push_literal("\"m\"", kCallSite);
+  output.push_ident("x", 2);
+  output.push_ident("x", 3);
   output.append(input);
   output.close_group(group);
-  std::vector<uint8_t> bytes = testing::to_vector(platform::encode_output(output));
+  std::vector<uint8_t> bytes = encode_answer(output);
   EXPECT_EQ(std::nullopt, check_wire_output(bytes, input.size()));
 
   // Every cut but the bare header ends inside a record or inside the open group.
@@ -230,6 +232,9 @@ TEST(TokenChecker, WireOutput) {
   std::vector<uint8_t> bad_tag = bytes;
   bad_tag.push_back(9);
   EXPECT_NE(std::nullopt, check_wire_output(bad_tag, input.size()));
+  const std::vector<uint8_t> again_first = {'Q', 'V', 'X', '1', 7, 0, 0, 0, 0};
+  EXPECT_NE(std::nullopt, check_wire_output(again_first, input.size()))
+      << "an identifier written again before any was written";
 }
 
 // The derive's real answers meet every invariant: valid items, rejected ones (diagnostic first,
@@ -248,9 +253,7 @@ TEST(TokenChecker, AcceptsTheDerivesOwnAnswers) {
     Source source{std::string(text)};
     platform::TokenStream output = derive::derive_error(source.tokens).tokens;
     EXPECT_EQ(std::nullopt, check_expansion(output, source.tokens)) << text;
-    EXPECT_EQ(std::nullopt, check_wire_output(testing::to_vector(platform::encode_output(output)),
-                                              source.tokens.size()))
-        << text;
+    EXPECT_EQ(std::nullopt, check_wire_output(encode_answer(output), source.tokens.size())) << text;
   }
 }
 

@@ -1,6 +1,10 @@
 #include "tests/wire_input.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
+
+#include "platform/wire.h"
 
 namespace quorvex::testing {
 namespace {
@@ -68,6 +72,82 @@ class InputWriter {
 
 std::vector<uint8_t> encode_input(const platform::TokenStream& tokens) {
   return InputWriter().encode(tokens);
+}
+
+std::string describe_answer(std::span<const uint8_t> bytes) {
+  static constexpr const char* kOpen[] = {"(", "[", "{", "<"};
+  static constexpr const char* kClose[] = {")", "]", "}", ">"};
+  if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) != "QVX1") return "header?";
+  size_t pos = 4;
+  // Past the end reads as zeros: the caller sees a garbled description, never a fault.
+  auto u8 = [&]() -> uint8_t { return pos < bytes.size() ? bytes[pos++] : 0; };
+  auto u32 = [&] {
+    uint32_t v = 0;
+    for (int shift = 0; shift < 32; shift += 8) v |= uint32_t(u8()) << shift;
+    return v;
+  };
+  auto text = [&] {
+    size_t n = std::min<size_t>(u32(), bytes.size() - pos);
+    std::string s(bytes.begin() + pos, bytes.begin() + pos + n);
+    pos += n;
+    return s;
+  };
+  std::string out;
+  std::vector<uint8_t> open;
+  std::vector<std::string> idents;
+  std::string at = "@0";
+  while (pos < bytes.size()) {
+    uint8_t tag = u8();
+    if (tag == 8) {
+      at = "@" + std::to_string(u32());
+      continue;
+    }
+    if (!out.empty()) out += ' ';
+    switch (tag) {
+      case 1: {
+        std::string raw = u8() ? "r#" : "";
+        idents.push_back(raw + text());
+        out += idents.back() + at;
+        break;
+      }
+      case 2: {
+        char c = char(u8());
+        out += std::string(1, c) + (u8() ? "~" : "") + at;
+        break;
+      }
+      case 3:
+        out += text() + at;
+        break;
+      case 4: {
+        uint8_t d = u8() & 3;
+        open.push_back(d);
+        out += kOpen[d] + at;
+        break;
+      }
+      case 5:
+        if (open.empty()) return out + "close?";
+        out += kClose[open.back()];
+        open.pop_back();
+        break;
+      case 6:
+        out += "@" + std::to_string(u32());
+        break;
+      case 7: {
+        uint32_t ordinal = u32();
+        out += "*" + (ordinal < idents.size() ? idents[ordinal] : "?") + at;
+        break;
+      }
+      default:
+        return out + " tag?";
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> encode_answer(const platform::TokenStream& tokens) {
+  std::vector<uint8_t> bytes(platform::output_size_bound(tokens));
+  bytes.resize(platform::encode_output(tokens, bytes.data()));
+  return bytes;
 }
 
 }  // namespace quorvex::testing

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "capi/capi.h"
+#include "derive/lib.h"
 #include "tests/test_support.h"
+#include "tests/token_checker.h"
 #include "tests/wire_input.h"
 
 namespace quorvex::platform {
@@ -212,67 +216,6 @@ TEST(WireDecode, RejectsMalformedInput) {
   }
 }
 
-// The answer as one line: `@N` copies input token N, new leaves show `text@span` (`~` marks joint
-// punctuation), new groups `(@span ... )` with `<@span ... >` for an invisible one.
-std::string describe_answer(const std::vector<uint8_t>& bytes) {
-  static constexpr const char* kOpen[] = {"(", "[", "{", "<"};
-  static constexpr const char* kClose[] = {")", "]", "}", ">"};
-  if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) != "QVX1") return "header?";
-  size_t pos = 4;
-  auto u8 = [&] { return bytes.at(pos++); };
-  auto u32 = [&] {
-    uint32_t v = 0;
-    for (int shift = 0; shift < 32; shift += 8) v |= uint32_t(u8()) << shift;
-    return v;
-  };
-  auto text = [&] {
-    uint32_t n = u32();
-    std::string s(bytes.begin() + pos, bytes.begin() + pos + n);
-    pos += n;
-    return s;
-  };
-  std::string out;
-  std::vector<uint8_t> open;
-  while (pos < bytes.size()) {
-    if (!out.empty()) out += ' ';
-    switch (u8()) {
-      case 1: {
-        uint32_t span = u32();
-        std::string raw = u8() ? "r#" : "";
-        out += raw + text() + "@" + std::to_string(span);
-        break;
-      }
-      case 2: {
-        uint32_t span = u32();
-        char c = char(u8());
-        out += std::string(1, c) + (u8() ? "~" : "") + "@" + std::to_string(span);
-        break;
-      }
-      case 3: {
-        uint32_t span = u32();
-        out += text() + "@" + std::to_string(span);
-        break;
-      }
-      case 4: {
-        uint8_t d = u8();
-        open.push_back(d);
-        out += std::string(kOpen[d]) + "@" + std::to_string(u32());
-        break;
-      }
-      case 5:
-        out += kClose[open.back()];
-        open.pop_back();
-        break;
-      case 6:
-        out += "@" + std::to_string(u32());
-        break;
-      default:
-        return out + " tag?";
-    }
-  }
-  return out;
-}
-
 TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
   struct Case {
     const char* name;
@@ -344,23 +287,96 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
     Source source(c.input);
     auto decoded = decode_input(testing::encode_input(source.tokens));
     ASSERT_TRUE(decoded.ok()) << c.name;
-    EXPECT_EQ(describe_answer(testing::to_vector(encode_output(c.build(decoded.value())))),
+    EXPECT_EQ(testing::describe_answer(testing::encode_answer(c.build(decoded.value()))),
               c.expected)
         << c.name;
   }
 }
 
+TEST(WireEncode, WritesARepeatedIdentifierAsAReferenceToItsFirstRecord) {
+  TokenStream tokens;
+  for (auto [text, span, raw] : {std::tuple{"f", 1, false},
+                                 {"fo", 2, false},
+                                 {"f", 3, false},
+                                 {"f", 4, true},
+                                 {"fo", 5, false},
+                                 {"f", 6, true}}) {
+    tokens.push_ident(text, span, raw);
+  }
+  tokens.push_literal("f", 7);
+  tokens.push_ident("f", 8);
+  EXPECT_EQ(testing::describe_answer(testing::encode_answer(tokens)),
+            "f@1 fo@2 *f@3 r#f@4 *fo@5 *r#f@6 f@7 *f@8");
+}
+
+TEST(WireEncode, WritesIdentifiersInFullOnceItRemembersNoMore) {
+  constexpr int kDistinct = 2000;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kDistinct; ++i) texts.push_back("i" + std::to_string(i));
+  TokenStream tokens;
+  for (const std::string& text : texts) tokens.push_ident(text, 0);
+  tokens.push_ident(texts.front(), 1);
+  tokens.push_ident(texts.back(), 2);
+  std::string answer = testing::describe_answer(testing::encode_answer(tokens));
+  EXPECT_EQ(answer.substr(answer.rfind(" i" + std::to_string(kDistinct - 1) + "@0")),
+            " i1999@0 *i0@1 i1999@2");
+}
+
+// The bound is what a token can cost at most: met exactly when each token changes the span and
+// nothing repeats, so that no record kind can outgrow it.
+TEST(WireEncode, MeetsTheBoundWhenEveryTokenChangesTheSpan) {
+  TokenStream tokens;
+  tokens.push_ident("a", 1);
+  tokens.push_punct('+', Spacing::Joint, 2);
+  tokens.push_literal("\"s\"", 3);
+  size_t group = tokens.open_group(Delimiter::Bracket, 4, 0, 0);
+  tokens.push_ident("r", 5, true);
+  tokens.close_group(group);
+  std::vector<uint8_t> bytes = testing::encode_answer(tokens);
+  EXPECT_EQ(testing::describe_answer(bytes), "a@1 +~@2 \"s\"@3 [@4 r#r@5 ]");
+  EXPECT_EQ(bytes.size(), output_size_bound(tokens));
+}
+
+// The buffer is sized before anything is written: every record must fit the bound, whatever the
+// derive answers.
+TEST(WireEncode, StaysWithinTheBoundItPromises) {
+  constexpr uint8_t kGuard = 0xA5;
+  const char* const kInputs[] = {
+      "#[error(\"{a} {b:?}\")] pub struct S<'a, T: Clone> { a: &'a T, b: u8 }",
+      "enum E { #[error(\"x\")] A(#[from] io::Error), #[error(transparent)] B(Box<dyn Error>) }",
+      "#[error(\"x\")] #[error(\"y\")] struct Twice;",
+      "union U { a: u8 }",
+  };
+  for (const char* text : kInputs) {
+    Source source(text);
+    TokenStream answer = derive::derive_error(source.tokens).tokens;
+    size_t bound = output_size_bound(answer);
+    std::vector<uint8_t> buffer(bound + 16, kGuard);
+    size_t written = encode_output(answer, buffer.data());
+    EXPECT_LE(written, bound) << text;
+    EXPECT_TRUE(std::all_of(buffer.begin() + bound, buffer.end(), [](uint8_t b) {
+      return b == kGuard;
+    })) << text;
+    EXPECT_EQ(testing::check_wire_output({buffer.data(), written}, source.tokens.size()),
+              std::nullopt)
+        << text;
+  }
+}
+
 TEST(WireEncode, NestsFarDeeperThanTheCallStack) {
-  constexpr size_t kDepth = 100'000;
+  constexpr uint32_t kDepth = 100'000;
   TokenStream tokens;
   std::vector<size_t> groups;
-  for (size_t i = 0; i < kDepth; ++i)
-    groups.push_back(tokens.open_group(Delimiter::Brace, 0, 0, 0));
+  for (uint32_t i = 0; i < kDepth; ++i)
+    groups.push_back(tokens.open_group(Delimiter::Brace, i + 1, 0, 0));
   tokens.push_ident("x", 0);
   for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
-  std::vector<uint8_t> bytes = testing::to_vector(encode_output(tokens));
-  // Header, then a 6-byte open and a 1-byte close per level around one 11-byte identifier.
-  EXPECT_EQ(bytes.size(), 4 + kDepth * 7 + 11);
+  std::vector<uint8_t> bytes = testing::encode_answer(tokens);
+  // Header, then per level a span record, a 2-byte open and a 1-byte close, around a span record
+  // and a 7-byte identifier: the bound, which is exact when every token changes the span and
+  // nothing is copied or repeated.
+  EXPECT_EQ(bytes.size(), 4 + kDepth * 8 + 12);
+  EXPECT_EQ(output_size_bound(tokens), bytes.size());
   EXPECT_EQ(bytes.back(), 5);
 }
 
