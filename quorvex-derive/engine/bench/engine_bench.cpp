@@ -90,10 +90,37 @@ void register_growth() {
   }
 }
 
+// `--count NAME TIMES`: derives the realistic input NAME TIMES times and prints the allocations
+// of one derive. Run under callgrind with `--toggle-collect=quorvex_derive_error`, the instructions
+// counted divided by TIMES are those of one derive: a figure that a noisy machine does not move.
+int count_derives(const char* name, int times) {
+  for (Input& input : realistic_corpus()) {
+    if (input.name != name) continue;
+    std::vector<uint8_t> wire = wire_input(input.source);
+    AllocationCount before = allocations_so_far();
+    for (int i = 0; i < times; ++i) {
+      QuorvexBuffer answer;
+      if (quorvex_derive_error(wire.data(), wire.size(), &answer) != QUORVEX_OK) std::abort();
+      quorvex_buffer_free(answer);
+    }
+    AllocationCount after = allocations_so_far();
+    // The answer itself is one block of the C allocator, besides these.
+    std::printf("%s: %.1f allocations, %.0f bytes per derive\n", name,
+                static_cast<double>(after.calls - before.calls) / times,
+                static_cast<double>(after.bytes - before.bytes) / times);
+    return 0;
+  }
+  std::fprintf(stderr, "no corpus input is named %s\n", name);
+  return 1;
+}
+
 }  // namespace
 }  // namespace quorvex::bench
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--count") {
+    return quorvex::bench::count_derives(argv[2], std::atoi(argv[3]));
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quorvex::bench::register_realistic();

@@ -1,0 +1,138 @@
+// The derive-input parser's own declarations, shared by its two halves: syntax_types.cpp (types,
+// paths, generic arguments and bounds, which nesting recurses through) and syntax.cpp (attributes,
+// generics, items). Not part of the platform's interface: syntax.h is.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/syntax.h"
+
+namespace quorvex::platform::parsing {
+
+// Keywords that cannot name a path segment. `self`, `Self`, `super`, `crate` and `$crate` can,
+// and so can contextual words such as `union` or `auto`.
+bool is_reserved(const Token& token);
+bool is_path_ident(const Token* token);
+// `:` that does not begin `::`; `=` that begins neither `==` nor `=>`.
+bool peek_single_colon(const ParseStream& input);
+bool peek_single_eq(const ParseStream& input);
+bool peek_underscore(const ParseStream& input);
+// A constant that no type could be mistaken for: a literal, a negative literal, a block, or
+// `true` / `false`.
+bool peek_const_value(const ParseStream& input);
+// `Item` or `Gat<'a>` before `=` or `:` in generic arguments: one plain segment.
+bool names_associated_item(const Type& type);
+// `::` followed by `<`: generic arguments written in expression style.
+bool peek_turbofish(const ParseStream& input);
+// `::` followed by something that continues a path.
+bool peek_path_separator(const ParseStream& input);
+
+inline uint32_t index32(size_t index) {
+  return static_cast<uint32_t>(index);
+}
+
+inline TokenRange range_from(size_t begin, const ParseStream& input) {
+  return {index32(begin), index32(input.position())};
+}
+
+// Keeps only whether a step failed, for constructs that are checked and stepped over.
+template <class T>
+Status discard(const Result<T>& result) {
+  if (!result.ok()) return result.failure();
+  return Ok{};
+}
+
+// The argument forms of a path: type position takes `<..>`, `::<..>` and `(..) -> T`;
+// expression position only `::<..>`; attribute paths take none but allow any word.
+enum class PathStyle : uint8_t { Type, Expr, Mod };
+
+// Counts one level of the parser's recursion for the lifetime of one nested construct.
+class DepthGuard {
+ public:
+  explicit DepthGuard(size_t& depth) : depth_(depth) { ++depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  ~DepthGuard() { --depth_; }
+
+ private:
+  size_t& depth_;
+};
+
+// For the parsers that one recursive descent passes through, but not all at once: inlined into
+// their caller, each would add its locals to a frame that every level of nesting pays for.
+#if defined(_MSC_VER)
+#define QV_NOINLINE __declspec(noinline)
+#else
+#define QV_NOINLINE __attribute__((noinline))
+#endif
+
+// The parsers that nesting recurses through (types, paths, generic arguments, bounds) write their
+// node into the place the caller gives them instead of returning it: a node returned by value
+// would be copied through a Result and a local at every level, and every level's frame would hold
+// those copies. A Status is one pointer.
+class Parser {
+ public:
+  Status type(ParseStream& input, bool allow_plus, Type& out);
+  Status path(ParseStream& input, PathStyle style, Path& out);
+  // A path that may start with a qualified self `<T as Trait>::`; sets `has_qself`.
+  Status maybe_qualified_path(ParseStream& input, PathStyle style, Path& out, bool& has_qself);
+  Status turbofish(ParseStream& input, Vec<GenericArgument>& out);
+  Result<Vec<Attribute>> outer_attributes(ParseStream& input);
+  Result<DeriveInput> derive_input(const TokenStream& tokens);
+  Result<TokenRange> where_predicate(ParseStream& input);
+
+ private:
+  // Fails when one more level would nest too deep; a DepthGuard then counts the level.
+  Status check_depth(const ParseStream& input) const;
+  // A type that is only checked and stepped over.
+  Status skip_type(ParseStream& input, bool allow_plus);
+  Status skip_path(ParseStream& input, PathStyle style);
+
+  QV_NOINLINE Status group_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status paren_type(ParseStream& input, bool allow_plus, Type& out);
+  QV_NOINLINE Status bracket_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status reference_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status pointer_type(ParseStream& input, Type& out);
+  QV_NOINLINE Status bare_fn_type(ParseStream& input, size_t begin, Type& out);
+  QV_NOINLINE Status for_type(ParseStream& input, bool allow_plus, Type& out);
+  // The bounds of `dyn` / `impl` or of a bare trait object; the type starts at `begin`.
+  QV_NOINLINE Status bounded_type(ParseStream& input, size_t begin, Type::Kind kind,
+                                  bool allow_plus, Type& out);
+  QV_NOINLINE Status path_type(ParseStream& input, bool allow_plus, Type& out);
+  // The one element of a Reference, Ptr, Slice, Array, Paren or Group type of `kind`.
+  Type& wrap(Type& out, Type::Kind kind);
+  Status bare_fn_params(ParseStream& input);
+  Status return_type(ParseStream& input);
+  // Continues a bare trait object after its first bound, when a `+` follows.
+  Status more_bounds(ParseStream& input, Type& type, bool allow_plus);
+
+  QV_NOINLINE Status segment(ParseStream& input, PathStyle style, PathSegment& out);
+  Status angle_arguments(ParseStream& input, Vec<GenericArgument>& out);
+  QV_NOINLINE Status generic_argument(ParseStream& input, GenericArgument& out);
+  Status associated_binding(ParseStream& input, GenericArgument& arg);
+  Status parenthesized_arguments(ParseStream& input);
+  Status const_value(ParseStream& input);
+
+  Status bounds(ParseStream& input, bool allow_plus);
+  QV_NOINLINE Status bound(ParseStream& input);
+  Status lifetime_bounds(ParseStream& input);
+  bool peek_bound(const ParseStream& input) const;
+
+  Result<Attribute> attribute(ParseStream& input);
+  Result<TokenRange> visibility(ParseStream& input);
+  Result<Generics> generic_params(ParseStream& input);
+  Result<GenericParam> generic_param(ParseStream& input);
+  Status type_or_const_param(ParseStream& input, GenericParam& param);
+  Result<Opt<WhereClause>> where_clause(ParseStream& input);
+
+  Status struct_body(ParseStream& input, DeriveInput& item);
+  Status enum_body(ParseStream& input, DeriveInput& item);
+  Result<Fields> fields(const TokenStream& tokens, size_t group);
+  Result<Field> field(ParseStream& input, bool named);
+  Result<Variant> variant(ParseStream& input);
+  Result<TokenRange> discriminant(ParseStream& input);
+
+  size_t depth_ = 0;
+};
+
+}  // namespace quorvex::platform::parsing

@@ -1,0 +1,476 @@
+// The parser's half that nesting recurses through: types, paths, generic arguments and bounds.
+#include "platform/keywords.h"
+#include "platform/parser.h"
+
+namespace quorvex::platform::parsing {
+
+// Keywords that cannot name a path segment. `self`, `Self`, `super`, `crate` and `$crate` can,
+// and so can contextual words such as `union` or `auto`.
+bool is_reserved(const Token& token) {
+  if (!token.is_ident() || token.raw) return false;
+  uint8_t flags = keyword_flags(token.text);
+  return flags != 0 && (flags & kPathKeyword) == 0;
+}
+
+bool is_path_ident(const Token* token) {
+  return token && token->is_ident() && !is_reserved(*token);
+}
+
+// `:` that does not begin `::`.
+bool peek_single_colon(const ParseStream& input) {
+  return input.peek_punct(":") && !input.peek_punct("::");
+}
+
+bool peek_single_eq(const ParseStream& input) {
+  return input.peek_punct("=") && !input.peek_punct("==") && !input.peek_punct("=>");
+}
+
+bool peek_underscore(const ParseStream& input) {
+  const Token* token = input.peek();
+  return token && (token->is_punct('_') || (token->is_ident() && token->text == "_"));
+}
+
+// A constant that no type could be mistaken for: a literal, a negative literal, a block, or
+// `true` / `false`.
+bool peek_const_value(const ParseStream& input) {
+  return input.peek_literal() || input.peek_punct("-") || input.peek_group(Delimiter::Brace) ||
+         input.peek_ident("true") || input.peek_ident("false");
+}
+
+// `Item` or `Gat<'a>` before `=` or `:` in generic arguments: one plain segment.
+bool names_associated_item(const Type& type) {
+  return type.kind == Type::Kind::Path && !type.has_qself && !type.path.leading_colon &&
+         type.path.segments.size() == 1 &&
+         type.path.segments[0].arguments != PathSegment::Arguments::Parenthesized;
+}
+
+// `::` followed by `<`: generic arguments written in expression style.
+bool peek_turbofish(const ParseStream& input) {
+  if (!input.peek_punct("::")) return false;
+  ParseStream probe = input.fork();
+  probe.next_punct("::");
+  return probe.peek_punct("<");
+}
+
+// `::` followed by something that continues a path.
+bool peek_path_separator(const ParseStream& input) {
+  if (!input.peek_punct("::")) return false;
+  ParseStream probe = input.fork();
+  probe.next_punct("::");
+  return is_path_ident(probe.peek());
+}
+
+Status Parser::check_depth(const ParseStream& input) const {
+  if (depth_ >= kMaxNesting) return nesting_too_deep(input.span());
+  return Ok{};
+}
+
+Status Parser::skip_type(ParseStream& input, bool allow_plus) {
+  Type skipped;
+  return type(input, allow_plus, skipped);
+}
+
+Status Parser::skip_path(ParseStream& input, PathStyle style) {
+  Path skipped;
+  return path(input, style, skipped);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+// Type = Group | Paren | Tuple | Slice | Array | Never | Infer | Reference | Ptr | BareFn
+//      | TraitObject | ImplTrait | Path | Macro.
+Status Parser::type(ParseStream& input, bool allow_plus, Type& out) {
+  QV_CHECK(check_depth(input));
+  DepthGuard guard(depth_);
+  const Token* raw = input.peek_raw();
+  if (raw && raw->is_group(Delimiter::None)) return group_type(input, out);
+  if (input.peek_group(Delimiter::Parenthesis)) return paren_type(input, allow_plus, out);
+  if (input.peek_group(Delimiter::Bracket)) return bracket_type(input, out);
+  if (input.peek_punct("&")) return reference_type(input, out);
+  if (input.peek_punct("*")) return pointer_type(input, out);
+  size_t begin = input.position();
+  if (input.peek_punct("!") || peek_underscore(input)) {
+    out.kind = input.peek_punct("!") ? Type::Kind::Never : Type::Kind::Infer;
+    input.next_tree();
+    out.range = range_from(begin, input);
+    return Ok{};
+  }
+  if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
+    return bare_fn_type(input, begin, out);
+  }
+  if (input.peek_ident("for")) return for_type(input, allow_plus, out);
+  if (input.next_ident("impl")) {
+    return bounded_type(input, begin, Type::Kind::ImplTrait, allow_plus, out);
+  }
+  if (input.next_ident("dyn")) {
+    return bounded_type(input, begin, Type::Kind::TraitObject, allow_plus, out);
+  }
+  if (input.peek_punct("<") || input.peek_punct("::") || is_path_ident(input.peek())) {
+    return path_type(input, allow_plus, out);
+  }
+  return input.error("expected type");
+}
+
+Type& Parser::wrap(Type& out, Type::Kind kind) {
+  out.kind = kind;
+  return out.elems.emplace_back();
+}
+
+// An invisible group from `$t:ty` holds exactly one type.
+Status Parser::group_type(ParseStream& input, Type& out) {
+  size_t begin = input.position();
+  size_t group = *input.next_tree();
+  ParseStream inner = ParseStream::inside(input.tokens(), group);
+  QV_CHECK(type(inner, true, wrap(out, Type::Kind::Group)));
+  QV_CHECK(inner.expect_end());
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// `()` | `(T)` | `(T,)` | `(A, B, ..)`; `(Trait) + Send` is a trait object.
+Status Parser::paren_type(ParseStream& input, bool allow_plus, Type& out) {
+  size_t begin = input.position();
+  size_t group = *input.next_group(Delimiter::Parenthesis);
+  ParseStream inner = ParseStream::inside(input.tokens(), group);
+  out.kind = Type::Kind::Tuple;
+  bool trailing_comma = false;
+  while (!inner.is_empty()) {
+    QV_CHECK(type(inner, true, out.elems.emplace_back()));
+    trailing_comma = inner.next_punct(",").has_value();
+    if (!trailing_comma) {
+      QV_CHECK(inner.expect_end());
+      break;
+    }
+  }
+  if (out.elems.size() == 1 && !trailing_comma) out.kind = Type::Kind::Paren;
+  out.range = range_from(begin, input);
+  if (out.kind == Type::Kind::Paren) QV_CHECK(more_bounds(input, out, allow_plus));
+  return Ok{};
+}
+
+// `[T]` | `[T; LEN]`, the length being any expression up to the closing bracket.
+Status Parser::bracket_type(ParseStream& input, Type& out) {
+  size_t begin = input.position();
+  size_t group = *input.next_group(Delimiter::Bracket);
+  ParseStream inner = ParseStream::inside(input.tokens(), group);
+  QV_CHECK(type(inner, true, wrap(out, Type::Kind::Slice)));
+  if (inner.next_punct(";")) {
+    if (inner.is_empty()) return inner.error("expected expression");
+    out.kind = Type::Kind::Array;
+    inner.skip_to_end();
+  }
+  QV_CHECK(inner.expect_end());
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// `&` [lifetime] [`mut`] TypeWithoutPlus; `&&T` is a reference to a reference.
+Status Parser::reference_type(ParseStream& input, Type& out) {
+  size_t begin = input.position();
+  input.next_punct("&");
+  if (auto lifetime = input.next_lifetime()) out.lifetime = index32(*lifetime);
+  input.next_ident("mut");
+  QV_CHECK(type(input, false, wrap(out, Type::Kind::Reference)));
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// `*` (`const` | `mut`) TypeWithoutPlus.
+Status Parser::pointer_type(ParseStream& input, Type& out) {
+  size_t begin = input.position();
+  input.next_punct("*");
+  if (!input.next_ident("const") && !input.next_ident("mut")) {
+    return input.error("expected `const` or `mut`");
+  }
+  QV_CHECK(type(input, false, wrap(out, Type::Kind::Ptr)));
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// [`unsafe`] [`extern` [abi]] `fn` `(` params `)` [`->` TypeWithoutPlus]; any `for<..>` is
+// already consumed from `begin`.
+Status Parser::bare_fn_type(ParseStream& input, size_t begin, Type& out) {
+  input.next_ident("unsafe");
+  if (input.next_ident("extern")) input.next_literal();
+  QV_CHECK(discard(input.expect_ident_word("fn")));
+  QV_TRY(size_t params, input.expect_group(Delimiter::Parenthesis, "`(`"));
+  ParseStream inner = ParseStream::inside(input.tokens(), params);
+  QV_CHECK(bare_fn_params(inner));
+  QV_CHECK(return_type(input));
+  out.kind = Type::Kind::BareFn;
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// Param = attributes [(name | `_`) `:`] (Type | `...`), comma separated.
+Status Parser::bare_fn_params(ParseStream& input) {
+  while (!input.is_empty()) {
+    QV_CHECK(discard(outer_attributes(input)));
+    ParseStream name = input.fork();
+    if ((name.next_ident() || (peek_underscore(name) && name.next_tree())) &&
+        peek_single_colon(name)) {
+      name.next_punct(":");
+      input.commit(name);
+    }
+    if (!input.next_punct("...")) QV_CHECK(skip_type(input, true));
+    if (!input.next_punct(",")) break;
+  }
+  return input.expect_end();
+}
+
+Status Parser::return_type(ParseStream& input) {
+  if (!input.next_punct("->")) return Ok{};
+  return skip_type(input, false);
+}
+
+// `for<'a>` starts a higher-ranked fn pointer or a higher-ranked trait bound.
+Status Parser::for_type(ParseStream& input, bool allow_plus, Type& out) {
+  size_t begin = input.position();
+  input.next_ident("for");
+  QV_CHECK(discard(generic_params(input)));
+  if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
+    return bare_fn_type(input, begin, out);
+  }
+  QV_CHECK(skip_path(input, PathStyle::Type));
+  out.kind = Type::Kind::TraitObject;
+  out.range = range_from(begin, input);
+  return more_bounds(input, out, allow_plus);
+}
+
+Status Parser::bounded_type(ParseStream& input, size_t begin, Type::Kind kind, bool allow_plus,
+                            Type& out) {
+  QV_CHECK(bounds(input, allow_plus));
+  out.kind = kind;
+  out.range = {index32(begin), index32(input.position())};
+  return Ok{};
+}
+
+// Path | QualifiedPath | Macro (`m!(..)`) | bare trait object `Path + ..`.
+Status Parser::path_type(ParseStream& input, bool allow_plus, Type& out) {
+  size_t begin = input.position();
+  QV_CHECK(maybe_qualified_path(input, PathStyle::Type, out.path, out.has_qself));
+  if (!out.has_qself && input.peek_punct("!") && !input.peek_punct("!=")) {
+    input.next_punct("!");
+    const Token* body = input.peek();
+    if (!body || !body->is_group() || body->delimiter == Delimiter::None) {
+      return input.error("expected `(`, `[` or `{`");
+    }
+    input.next_tree();
+    out.kind = Type::Kind::Macro;
+    out.range = range_from(begin, input);
+    return Ok{};
+  }
+  out.kind = Type::Kind::Path;
+  out.range = range_from(begin, input);
+  return more_bounds(input, out, allow_plus);
+}
+
+Status Parser::more_bounds(ParseStream& input, Type& type, bool allow_plus) {
+  if (!allow_plus || !input.peek_punct("+") || input.peek_punct("+=")) return Ok{};
+  input.next_punct("+");
+  if (peek_bound(input)) QV_CHECK(bounds(input, true));
+  type.kind = Type::Kind::TraitObject;
+  type.elems.clear();
+  type.range.end = index32(input.position());
+  return Ok{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths and generic arguments
+
+// Path = [`::`] Segment (`::` Segment)*.
+Status Parser::path(ParseStream& input, PathStyle style, Path& out) {
+  size_t begin = input.position();
+  out.leading_colon = input.next_punct("::").has_value();
+  do {
+    QV_CHECK(segment(input, style, out.segments.emplace_back()));
+  } while (style == PathStyle::Mod ? input.peek_punct("::") && input.next_punct("::")
+                                   : peek_path_separator(input) && input.next_punct("::"));
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// QualifiedPath = `<` Type [`as` Path] `>` `::` Segment (`::` Segment)*. The segments of the
+// trait come first, as the compiler's own tree has them.
+Status Parser::maybe_qualified_path(ParseStream& input, PathStyle style, Path& out,
+                                    bool& has_qself) {
+  has_qself = false;
+  if (!input.peek_punct("<")) return path(input, style, out);
+  size_t begin = input.position();
+  input.next_punct("<");
+  QV_CHECK(skip_type(input, true));
+  if (input.next_ident("as")) QV_CHECK(path(input, PathStyle::Type, out));
+  QV_CHECK(discard(input.expect_punct(">")));
+  QV_CHECK(discard(input.expect_punct("::")));
+  // The segments after the qualified self follow the trait's in the same path.
+  QV_CHECK(path(input, style, out));
+  out.leading_colon = false;
+  out.range = range_from(begin, input);
+  has_qself = true;
+  return Ok{};
+}
+
+// Segment = ident [Arguments], the arguments allowed by the style.
+Status Parser::segment(ParseStream& input, PathStyle style, PathSegment& out) {
+  size_t begin = input.position();
+  if (style == PathStyle::Mod ? !input.peek_ident() : !is_path_ident(input.peek())) {
+    return input.error("expected identifier");
+  }
+  out.ident = index32(*input.next_ident());
+  bool angle = style == PathStyle::Type ? input.peek_punct("<") && !input.peek_punct("<=") : false;
+  if (style != PathStyle::Mod && peek_turbofish(input)) {
+    input.next_punct("::");
+    angle = true;
+  }
+  if (angle) {
+    QV_CHECK(angle_arguments(input, out.args));
+    out.arguments = PathSegment::Arguments::AngleBracketed;
+  } else if (style == PathStyle::Type && input.peek_group(Delimiter::Parenthesis)) {
+    QV_CHECK(parenthesized_arguments(input));
+    out.arguments = PathSegment::Arguments::Parenthesized;
+  }
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// `<` (GenericArgument `,`)* [GenericArgument] `>`.
+Status Parser::angle_arguments(ParseStream& input, Vec<GenericArgument>& out) {
+  input.next_punct("<");
+  while (!input.next_punct(">")) {
+    QV_CHECK(generic_argument(input, out.emplace_back()));
+    if (input.next_punct(",")) continue;
+    QV_CHECK(discard(input.expect_punct(">")));
+    break;
+  }
+  return Ok{};
+}
+
+Status Parser::turbofish(ParseStream& input, Vec<GenericArgument>& out) {
+  if (!peek_turbofish(input)) return input.error("expected `::<`");
+  input.next_punct("::");
+  return angle_arguments(input, out);
+}
+
+// Lifetime | Const (literal, `-` literal, block) | AssocType | AssocConst | Constraint | Type.
+// A bare path is a type: only the compiler's name resolution could tell it is a constant.
+Status Parser::generic_argument(ParseStream& input, GenericArgument& out) {
+  size_t begin = input.position();
+  if (input.next_lifetime()) {
+    out.kind = GenericArgument::Kind::Lifetime;
+  } else if (peek_const_value(input)) {
+    QV_CHECK(const_value(input));
+    out.kind = GenericArgument::Kind::Const;
+  } else {
+    Type& type = out.types.emplace_back();
+    QV_CHECK(this->type(input, true, type));
+    bool associated = names_associated_item(type);
+    if (associated && peek_single_eq(input)) {
+      out.types.clear();
+      QV_CHECK(associated_binding(input, out));
+    } else if (associated && peek_single_colon(input)) {
+      out.types.clear();
+      input.next_punct(":");
+      QV_CHECK(bounds(input, true));
+      out.kind = GenericArgument::Kind::Constraint;
+    } else {
+      out.kind = GenericArgument::Kind::Type;
+    }
+  }
+  out.range = range_from(begin, input);
+  return Ok{};
+}
+
+// After `Name [<..>]`: `= Type` or `= CONST`.
+Status Parser::associated_binding(ParseStream& input, GenericArgument& arg) {
+  input.next_punct("=");
+  if (peek_const_value(input)) {
+    arg.kind = GenericArgument::Kind::AssocConst;
+    return const_value(input);
+  }
+  arg.kind = GenericArgument::Kind::AssocType;
+  return type(input, true, arg.types.emplace_back());
+}
+
+// `(` Types `)` [`->` TypeWithoutPlus], as in `Fn(u8) -> u8`.
+Status Parser::parenthesized_arguments(ParseStream& input) {
+  size_t group = *input.next_group(Delimiter::Parenthesis);
+  ParseStream inner = ParseStream::inside(input.tokens(), group);
+  while (!inner.is_empty()) {
+    QV_CHECK(skip_type(inner, true));
+    if (!inner.next_punct(",")) break;
+  }
+  QV_CHECK(inner.expect_end());
+  return return_type(input);
+}
+
+// ConstValue = literal | `-` literal | block | path (a named constant).
+Status Parser::const_value(ParseStream& input) {
+  if (input.next_literal() || input.next_group(Delimiter::Brace)) return Ok{};
+  if (input.next_punct("-")) {
+    if (input.next_literal()) return Ok{};
+    return input.error("expected literal");
+  }
+  if (input.peek_ident("true") || input.peek_ident("false")) {
+    input.next_ident();
+    return Ok{};
+  }
+  if (input.peek_punct("::") || is_path_ident(input.peek())) {
+    return skip_path(input, PathStyle::Expr);
+  }
+  return input.error("expected a literal, a block or a path");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bounds
+
+bool Parser::peek_bound(const ParseStream& input) const {
+  return input.peek_lifetime() || input.peek_group(Delimiter::Parenthesis) ||
+         input.peek_punct("?") || input.peek_punct("::") || input.peek_ident("for") ||
+         input.peek_ident("use") || is_path_ident(input.peek());
+}
+
+// Bounds = Bound (`+` Bound)* [`+`]; a single bound when `+` is not allowed.
+Status Parser::bounds(ParseStream& input, bool allow_plus) {
+  QV_CHECK(bound(input));
+  while (allow_plus && input.peek_punct("+") && !input.peek_punct("+=")) {
+    input.next_punct("+");
+    if (!peek_bound(input)) break;
+    QV_CHECK(bound(input));
+  }
+  return Ok{};
+}
+
+// Bound = lifetime | `(` Bound `)` | `use<..>` | [`?`] [`for<..>`] TypePath.
+Status Parser::bound(ParseStream& input) {
+  QV_CHECK(check_depth(input));
+  DepthGuard guard(depth_);
+  if (input.next_lifetime()) return Ok{};
+  if (auto group = input.next_group(Delimiter::Parenthesis)) {
+    ParseStream inner = ParseStream::inside(input.tokens(), *group);
+    QV_CHECK(bound(inner));
+    return inner.expect_end();
+  }
+  if (input.peek_ident("use")) {
+    input.next_ident();
+    if (!input.peek_punct("<")) return input.error("expected `<`");
+    Vec<GenericArgument> skipped;
+    return angle_arguments(input, skipped);
+  }
+  input.next_punct("?");
+  if (input.next_ident("for")) QV_CHECK(discard(generic_params(input)));
+  if (!input.peek_punct("::") && !is_path_ident(input.peek())) {
+    return input.error("expected a trait or a lifetime");
+  }
+  return skip_path(input, PathStyle::Type);
+}
+
+// `'b + 'c`, possibly empty, possibly with a trailing `+`.
+Status Parser::lifetime_bounds(ParseStream& input) {
+  while (input.next_lifetime()) {
+    if (!input.next_punct("+")) break;
+  }
+  return Ok{};
+}
+
+}  // namespace quorvex::platform::parsing
