@@ -1,6 +1,6 @@
 //! Checked answer records to compiler tokens.
 
-use crate::decode::{self, Build, Fault, Shape};
+use crate::decode::{self, Build, Fault};
 use crate::wire::RESOLVED_AT_CALL_SITE;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic;
@@ -74,6 +74,11 @@ impl<'i> Assembler<'i> {
     pub(crate) fn finish(mut self) -> TokenStream {
         self.stack.drain(..).collect()
     }
+
+    fn push_literal(&mut self, mut literal: Literal) {
+        literal.set_span(self.span);
+        self.stack.push(TokenTree::Literal(literal));
+    }
 }
 
 impl<'a> Build<'a> for Assembler<'_> {
@@ -129,18 +134,13 @@ impl<'a> Build<'a> for Assembler<'_> {
         self.stack.push(TokenTree::Punct(punct));
     }
 
-    fn literal(&mut self, spelling: &'a str, shape: Shape<'a>) -> Result<(), Fault<'a>> {
-        let mut literal = match shape {
-            Shape::Str(value) => Literal::string(value),
-            Shape::Int(value) => Literal::u32_unsuffixed(value),
-            Shape::Lexed => match spelling.parse::<Literal>() {
-                Ok(literal) => literal,
-                Err(_) => return Err(Fault::UnlexedLiteral(spelling)),
-            },
-        };
-        literal.set_span(self.span);
-        self.stack.push(TokenTree::Literal(literal));
-        Ok(())
+    // The compiler spells the literals from their values, so that none is lexed.
+    fn string(&mut self, value: &'a str) {
+        self.push_literal(Literal::string(value));
+    }
+
+    fn integer(&mut self, value: u32) {
+        self.push_literal(Literal::u32_unsuffixed(value));
     }
 
     fn open(&mut self, delimiter: decode::Delimiter) {

@@ -11,8 +11,8 @@
 //! position, and the text checks are plain loops over bytes.
 
 use crate::wire::{
-    self, BRACE, BRACKET, COPY, GROUP_CLOSE, GROUP_OPEN, IDENT, IDENT_AGAIN, LITERAL, NONE,
-    PARENTHESIS, PUNCT, RESOLVED_AT_CALL_SITE, SPAN,
+    self, BRACE, BRACKET, COPY, GROUP_CLOSE, GROUP_OPEN, IDENT, IDENT_AGAIN, INTEGER, NONE,
+    PARENTHESIS, PUNCT, RESOLVED_AT_CALL_SITE, SPAN, STRING,
 };
 use std::fmt;
 
@@ -29,23 +29,13 @@ pub(crate) trait Build<'a> {
     /// The identifier of the `ordinal`th `ident` call, counted from 0.
     fn ident_again(&mut self, ordinal: usize);
     fn punct(&mut self, ch: char, joint: bool);
-    fn literal(&mut self, spelling: &'a str, shape: Shape<'a>) -> Result<(), Fault<'a>>;
+    /// A plain string literal holding `value`.
+    fn string(&mut self, value: &'a str);
+    /// An unsuffixed integer literal.
+    fn integer(&mut self, value: u32);
     fn open(&mut self, delimiter: Delimiter);
     fn close(&mut self);
     fn copy(&mut self, index: usize);
-}
-
-/// How a literal can be built. Most literals the engine writes itself are plain strings and small
-/// integers, which the compiler's constructors spell exactly as the engine did, without the
-/// lexing that building from a spelling costs.
-#[derive(Clone, Copy, Debug, PartialEq)]
-pub(crate) enum Shape<'a> {
-    /// `"..."` of printable ASCII without quotes or backslashes: what lies between the quotes.
-    Str(&'a str),
-    /// Decimal digits without a leading zero, below a billion.
-    Int(u32),
-    /// Anything else, which only the compiler's lexer builds.
-    Lexed,
 }
 
 #[derive(Clone, Copy, Debug, PartialEq)]
@@ -86,11 +76,8 @@ pub(crate) enum Fault<'a> {
     NotUtf8,
     Ident(&'a str),
     RawIdent(&'a str),
-    Literal(&'a str),
     /// The compiler refused an identifier beyond ASCII that the reader let through.
     RefusedIdent(&'a str),
-    /// The compiler could not lex a literal whose shape the reader accepted.
-    UnlexedLiteral(&'a str),
 }
 
 impl fmt::Display for Fault<'_> {
@@ -115,12 +102,8 @@ impl fmt::Display for Fault<'_> {
             Fault::NotUtf8 => f.write_str("has a text that is not UTF-8"),
             Fault::Ident(text) => write!(f, "has the identifier {text:?}"),
             Fault::RawIdent(text) => write!(f, "has the raw identifier r#{text}"),
-            Fault::Literal(spelling) => write!(f, "has the literal {spelling:?}"),
             Fault::RefusedIdent(text) => {
                 write!(f, "has the identifier {text:?}, which the compiler refuses")
-            }
-            Fault::UnlexedLiteral(spelling) => {
-                write!(f, "has the literal {spelling}, which does not lex")
             }
         }
     }
@@ -203,18 +186,20 @@ pub(crate) fn read<'a, B: Build<'a>>(
                 at += 2;
                 build.punct(ch as char, joint);
             }
-            LITERAL => {
+            STRING => {
                 if left < 4 {
                     return Err(Fault::Truncated);
                 }
-                let (spelling, next) = check!(text_at(bytes, at));
+                let (value, next) = check!(text_at(bytes, at));
                 at = next;
-                let spelling = check!(utf8(spelling));
-                let shape = shape_of(spelling);
-                if matches!(shape, Shape::Lexed) && !is_literal(spelling.as_bytes()) {
-                    return Err(Fault::Literal(spelling));
+                build.string(check!(utf8(value)));
+            }
+            INTEGER => {
+                if left < 4 {
+                    return Err(Fault::Truncated);
                 }
-                check!(build.literal(spelling, shape));
+                build.integer(u32_at(bytes, at));
+                at += 4;
             }
             GROUP_OPEN => {
                 if left < 1 {
@@ -345,7 +330,7 @@ fn is_ident_continue(b: u8) -> bool {
 /// with the span that gives it its meaning.
 fn check_ident<'a>(bytes: &'a [u8], raw: bool) -> Result<(&'a str, bool), Fault<'a>> {
     let n = bytes.len();
-    let mut word = n > 0 && matches!(bytes[0], b'a'..=b'z' | b'A'..=b'Z' | b'_');
+    let mut word = n > 0 && is_ident_start(bytes[0]);
     let mut i = 0;
     while i < n {
         let b = bytes[i];
@@ -354,7 +339,7 @@ fn check_ident<'a>(bytes: &'a [u8], raw: bool) -> Result<(&'a str, bool), Fault<
             check!(check_unicode_ident(text));
             return Ok((text, false));
         }
-        word = word && matches!(b, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_');
+        word = word && is_ident_continue(b);
         i += 1;
     }
     let text = check!(utf8(bytes));
@@ -385,153 +370,6 @@ fn is_never_raw(bytes: &[u8]) -> bool {
         i += 1;
     }
     false
-}
-
-/// `Lexed` tells nothing about whether the spelling is a literal at all: `is_literal` does.
-fn shape_of(spelling: &str) -> Shape<'_> {
-    let bytes = spelling.as_bytes();
-    let n = bytes.len();
-    if n >= 2 && bytes[0] == b'"' && bytes[n - 1] == b'"' {
-        let mut i = 1;
-        while i < n - 1 && matches!(bytes[i], b' '..=b'~') && bytes[i] != b'"' && bytes[i] != b'\\'
-        {
-            i += 1;
-        }
-        return if i == n - 1 {
-            Shape::Str(&spelling[1..n - 1])
-        } else {
-            Shape::Lexed
-        };
-    }
-    if n == 0 || n > 9 || (bytes[0] == b'0' && n > 1) {
-        return Shape::Lexed;
-    }
-    let mut value = 0u32;
-    let mut i = 0;
-    while i < n {
-        let b = bytes[i];
-        if !b.is_ascii_digit() {
-            return Shape::Lexed;
-        }
-        value = value * 10 + (b - b'0') as u32;
-        i += 1;
-    }
-    Shape::Int(value)
-}
-
-/// Refuses a spelling that is not one whole literal token. The compiler's literal parser stops
-/// the compilation on an unterminated quote instead of returning its error, so the shape is
-/// checked here; what lies inside the quotes (escapes, number digits) is left to the compiler,
-/// which reports a bad one as an ordinary error at the literal.
-fn is_literal(text: &[u8]) -> bool {
-    let unsigned = match text.first() {
-        Some(b'-') => &text[1..],
-        _ => text,
-    };
-    is_number(unsigned) || is_quoted(text)
-}
-
-/// A digit, then digits, letters, `_` and `.`, with a sign only right after an exponent's `e`.
-fn is_number(text: &[u8]) -> bool {
-    let n = text.len();
-    if n == 0 || !text[0].is_ascii_digit() {
-        return false;
-    }
-    let mut i = 1;
-    while i < n {
-        let b = text[i];
-        let fits = is_ident_continue(b)
-            || b == b'.'
-            || ((b == b'+' || b == b'-') && matches!(text[i - 1], b'e' | b'E'));
-        if !fits {
-            return false;
-        }
-        i += 1;
-    }
-    true
-}
-
-/// A string, raw string, character or byte literal, prefixed or not, with an optional suffix.
-fn is_quoted(text: &[u8]) -> bool {
-    let first = text.first().copied().unwrap_or(0);
-    let second = text.get(1).copied().unwrap_or(0);
-    let end = match (first, second) {
-        (b'b' | b'c', b'r') => after_raw_string(text, 2),
-        (b'r', _) => after_raw_string(text, 1),
-        (b'b' | b'c', _) => after_quoted(text, 1),
-        _ => after_quoted(text, 0),
-    };
-    end.is_some_and(|end| is_suffix(&text[end..]))
-}
-
-/// `#`*n `"` ... `"` `#`*n from `start`: where it ends, when the first matching terminator is
-/// there.
-fn after_raw_string(text: &[u8], start: usize) -> Option<usize> {
-    let n = text.len();
-    let mut i = start;
-    while i < n && text[i] == b'#' {
-        i += 1;
-    }
-    let hashes = i - start;
-    if i == n || text[i] != b'"' {
-        return None;
-    }
-    i += 1;
-    while i < n {
-        if text[i] == b'"' && n - (i + 1) >= hashes {
-            let mut h = 0;
-            while h < hashes && text[i + 1 + h] == b'#' {
-                h += 1;
-            }
-            if h == hashes {
-                return Some(i + 1 + hashes);
-            }
-        }
-        i += 1;
-    }
-    None
-}
-
-/// `"` ... `"` or `'` ... `'` with backslash escapes from `start`: where it ends.
-fn after_quoted(text: &[u8], start: usize) -> Option<usize> {
-    let n = text.len();
-    let quote = *text.get(start)?;
-    if quote != b'"' && quote != b'\'' {
-        return None;
-    }
-    let mut i = start + 1;
-    let mut empty = true;
-    while i < n {
-        let b = text[i];
-        if b == b'\\' {
-            // The escaped character, whatever it is, cannot end the literal; a continuation byte
-            // of a longer one is never a quote either.
-            i += 2;
-        } else if b == quote {
-            // An empty character literal is a lexer error too.
-            return (quote == b'"' || !empty).then_some(i + 1);
-        } else {
-            i += 1;
-        }
-        empty = false;
-    }
-    None
-}
-
-/// Nothing, or an identifier-like suffix.
-fn is_suffix(text: &[u8]) -> bool {
-    let n = text.len();
-    if n == 0 {
-        return true;
-    }
-    if !is_ident_start(text[0]) {
-        return false;
-    }
-    let mut i = 1;
-    while i < n && is_ident_continue(text[i]) {
-        i += 1;
-    }
-    i == n
 }
 
 #[cfg(test)]
@@ -571,8 +409,11 @@ mod tests {
         fn punct(self, ch: u8) -> Self {
             self.u8(2).u8(ch).u8(0)
         }
-        fn literal(self, spelling: &[u8]) -> Self {
-            self.u8(3).text(spelling)
+        fn string(self, value: &[u8]) -> Self {
+            self.u8(3).text(value)
+        }
+        fn integer(self, value: u32) -> Self {
+            self.u8(9).u32(value)
         }
         fn open(self) -> Self {
             self.u8(4).u8(2)
@@ -600,10 +441,8 @@ mod tests {
             ch: char,
             joint: bool,
         },
-        Literal {
-            spelling: &'a str,
-            shape: Shape<'a>,
-        },
+        Str(&'a str),
+        Int(u32),
         Open(Delimiter),
         Close,
         Copy {
@@ -625,9 +464,11 @@ mod tests {
         fn punct(&mut self, ch: char, joint: bool) {
             self.push(Op::Punct { ch, joint });
         }
-        fn literal(&mut self, spelling: &'a str, shape: Shape<'a>) -> Result<(), Fault<'a>> {
-            self.push(Op::Literal { spelling, shape });
-            Ok(())
+        fn string(&mut self, value: &'a str) {
+            self.push(Op::Str(value));
+        }
+        fn integer(&mut self, value: u32) {
+            self.push(Op::Int(value));
         }
         fn open(&mut self, delimiter: Delimiter) {
             self.push(Op::Open(delimiter));
@@ -656,7 +497,8 @@ mod tests {
             .u8(b':')
             .u8(1)
             .span(2 | 0x8000_0000)
-            .literal(b"\"a\\n\"")
+            .string(b"a\n")
+            .integer(7)
             .u8(4)
             .u8(3)
             .u8(6)
@@ -679,10 +521,8 @@ mod tests {
                     joint: true
                 },
                 Op::Span(2 | 0x8000_0000),
-                Op::Literal {
-                    spelling: "\"a\\n\"",
-                    shape: Shape::Lexed
-                },
+                Op::Str("a\n"),
+                Op::Int(7),
                 Op::Open(Delimiter::None),
                 Op::Copy { index: 2 },
                 Op::Close,
@@ -705,7 +545,7 @@ mod tests {
             ("no header", Answer(b"QVX".to_vec()), "no header"),
             ("other header", Answer(b"QVX2".to_vec()), "no header"),
             ("tag 0", Answer::new().u8(0), "unknown tag 0"),
-            ("tag 9", Answer::new().u8(9), "unknown tag 9"),
+            ("tag 10", Answer::new().u8(10), "unknown tag 10"),
             (
                 "ident cut in its length",
                 whole_ident.clone().cut(4),
@@ -722,8 +562,13 @@ mod tests {
                 "ends inside a record",
             ),
             (
-                "literal cut",
+                "string cut",
                 Answer::new().u8(3).u8(0),
+                "ends inside a record",
+            ),
+            (
+                "integer cut",
+                Answer::new().integer(7).cut(1),
                 "ends inside a record",
             ),
             (
@@ -753,7 +598,7 @@ mod tests {
             ),
             (
                 "ident again counting a literal",
-                Answer::new().ident("a", false).literal(b"1").again(1),
+                Answer::new().ident("a", false).string(b"1").again(1),
                 "repeats identifier 1 of the 1 before it",
             ),
             (
@@ -768,7 +613,7 @@ mod tests {
             ),
             (
                 "span id past the input",
-                Answer::new().span(4).literal(b"1"),
+                Answer::new().span(4).string(b"1"),
                 "names span 4 of 4",
             ),
             (
@@ -897,11 +742,7 @@ mod tests {
                 Answer::new().ident("_", true),
                 "raw identifier r#_",
             ),
-            (
-                "text not UTF-8",
-                Answer::new().literal(b"\"\xff\""),
-                "not UTF-8",
-            ),
+            ("text not UTF-8", Answer::new().string(b"\xff"), "not UTF-8"),
             (
                 "text cut inside a character",
                 Answer::new().u8(1).u8(0).text(b"a\xc3"),
@@ -925,7 +766,8 @@ mod tests {
             Answer::new().ident("ab", true),
             Answer::new().again(0),
             Answer::new().punct(b'+'),
-            Answer::new().literal(b"\"a\""),
+            Answer::new().string(b"a"),
+            Answer::new().integer(3),
             Answer::new().open(),
             Answer::new().u8(6).u32(2),
             Answer::new().close(),
@@ -944,94 +786,6 @@ mod tests {
                 assert_ne!(read(&cut), truncated, "cut after a record, at {length}");
             } else {
                 assert_eq!(read(&cut), truncated, "cut inside a record, at {length}");
-            }
-        }
-    }
-
-    #[test]
-    fn checks_the_shape_of_literals() {
-        let literal =
-            |spelling: &str| read(&Answer::new().literal(spelling.as_bytes())).map(|_| ());
-        for good in [
-            "0",
-            "1u8",
-            "-1i32",
-            "1_000",
-            "0x1F",
-            "1.5e3",
-            "1e-3f64",
-            "2.",
-            "\"\"",
-            "\"a\\\"b\"",
-            "\"\\\\\"",
-            "\"x\"suffix",
-            "'c'",
-            "'\\''",
-            "b'x'",
-            "b\"by\"",
-            "c\"cs\"",
-            "r\"x\"",
-            "r#\"a \"b\" c\"#",
-            "br##\"#\"#\"##",
-            "cr\"x\"",
-            "\"\u{65e5}\"",
-            "'\u{e9}'",
-        ] {
-            assert_eq!(literal(good), Ok(()), "{good}");
-        }
-        for bad in [
-            "\"oops",
-            "\"a\\\"",
-            "'",
-            "''",
-            "'a",
-            "r#\"x\"",
-            "r#\"x\"##",
-            "r\"x",
-            "b'x",
-            "1 2",
-            "-",
-            "--1",
-            "1+2",
-            "a",
-            "x\"s\"",
-            "\"a\" b",
-            "\"a\"1",
-            "r##\"x\"#",
-            "\"a\"\"b\"",
-        ] {
-            assert!(literal(bad).is_err(), "{bad} accepted");
-        }
-    }
-
-    #[test]
-    fn tells_the_literals_the_compiler_spells_alike() {
-        for (spelling, shape) in [
-            ("\"\"", Shape::Str("")),
-            ("\"a {} b\"", Shape::Str("a {} b")),
-            ("\"it's ~ #{0:?}\"", Shape::Str("it's ~ #{0:?}")),
-            ("\"a\\nb\"", Shape::Lexed),
-            ("\"\\\\\"", Shape::Lexed),
-            ("\"tab\there\"", Shape::Lexed),
-            ("\"\u{e9}\"", Shape::Lexed),
-            ("\"x\"s", Shape::Lexed),
-            ("b\"x\"", Shape::Lexed),
-            ("r\"x\"", Shape::Lexed),
-            ("'c'", Shape::Lexed),
-            ("0", Shape::Int(0)),
-            ("7", Shape::Int(7)),
-            ("999999999", Shape::Int(999_999_999)),
-            ("1000000000", Shape::Lexed),
-            ("01", Shape::Lexed),
-            ("1u8", Shape::Lexed),
-            ("1_0", Shape::Lexed),
-            ("1.0", Shape::Lexed),
-            ("-1", Shape::Lexed),
-        ] {
-            let answer = Answer::new().literal(spelling.as_bytes());
-            match read(&answer).as_deref() {
-                Ok([Op::Literal { shape: read, .. }]) => assert_eq!(*read, shape, "{spelling}"),
-                other => panic!("{spelling}: {other:?}"),
             }
         }
     }

@@ -5,7 +5,9 @@ pub(crate) const HEADER: &[u8; 4] = b"QVX1";
 
 pub(crate) const IDENT: u8 = 1;
 pub(crate) const PUNCT: u8 = 2;
+/// Input: a literal's spelling. Answer: the value of a plain string literal.
 pub(crate) const LITERAL: u8 = 3;
+pub(crate) const STRING: u8 = LITERAL;
 pub(crate) const GROUP_OPEN: u8 = 4;
 pub(crate) const GROUP_CLOSE: u8 = 5;
 /// Answer only: an input token handed back.
@@ -14,6 +16,8 @@ pub(crate) const COPY: u8 = 6;
 pub(crate) const IDENT_AGAIN: u8 = 7;
 /// Answer only: the span of the records after it, which carry none of their own.
 pub(crate) const SPAN: u8 = 8;
+/// Answer only: the value of an unsuffixed integer literal.
+pub(crate) const INTEGER: u8 = 9;
 
 pub(crate) const PARENTHESIS: u8 = 0;
 pub(crate) const BRACKET: u8 = 1;

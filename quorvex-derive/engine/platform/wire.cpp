@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/chars.h"
+#include "platform/literal.h"
+#include "platform/opt.h"
 
 namespace quorvex::platform {
 namespace {
@@ -18,6 +20,7 @@ enum class Tag : uint8_t {
   Copy = 6,
   IdentAgain = 7,
   Span = 8,
+  Integer = 9,
 };
 
 // Reads little-endian fields. Running past the end latches `truncated()` and yields zeros, so a
@@ -140,6 +143,7 @@ Status read_record(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
     case Tag::Copy:
     case Tag::IdentAgain:
     case Tag::Span:
+    case Tag::Integer:
       break;
   }
   return malformed("bad record tag");
@@ -270,8 +274,7 @@ class AnswerWriter {
         out_.u8(token.spacing == Spacing::Joint ? 1 : 0);
         return;
       case TokenKind::Literal:
-        out_.tag(Tag::Literal);
-        out_.text(token.text);
+        write_literal(token.text);
         return;
       case TokenKind::Group:
         out_.tag(Tag::Open);
@@ -293,13 +296,45 @@ class AnswerWriter {
     out_.text(token.text);
   }
 
+  // The engine makes plain strings and unsuffixed integers only, and hands the bridge their values:
+  // the compiler's own constructors then spell them, so no literal is lexed twice and none the
+  // compiler would refuse can reach it. Any other spelling is a fault of the engine, written as a
+  // record the bridge refuses.
+  void write_literal(Str spelling) {
+    if (Opt<Str> value = string_literal_value(spelling); value && spelling.starts_with('"')) {
+      out_.tag(Tag::Literal);
+      out_.text(*value);
+    } else if (Opt<uint32_t> integer = unsuffixed_integer(spelling)) {
+      out_.tag(Tag::Integer);
+      out_.u32(*integer);
+    } else {
+      out_.u8(0);
+    }
+  }
+
+  // Decimal digits without a leading zero (but `0` itself) that fit in 32 bits.
+  static Opt<uint32_t> unsuffixed_integer(Str spelling) {
+    if (spelling.empty() || spelling.size() > 10 || (spelling[0] == '0' && spelling.size() > 1)) {
+      return nothing;
+    }
+    uint64_t value = 0;
+    for (char c : spelling) {
+      if (!is_ascii_digit(c)) return nothing;
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > UINT32_MAX) return nothing;
+    return static_cast<uint32_t>(value);
+  }
+
   Writer out_;
   WrittenIdents idents_;
   SpanId span_ = kCallSite;
 };
 
 // The largest records a token can become: a span record (5 bytes) and its own full record, a
-// group's with its close. A copy (5 bytes) and an identifier written again (5) are never larger.
+// group's with its close. A copy (5 bytes) and an identifier written again (5) are never larger. A
+// string's value is shorter than its spelling by the quotes at least (an escape is longer than what
+// it stands for), and an integer's record is 5 bytes.
 size_t record_bound(const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
@@ -307,7 +342,7 @@ size_t record_bound(const Token& token) {
     case TokenKind::Punct:
       return 5 + 3;
     case TokenKind::Literal:
-      return 5 + 5 + token.text.size();
+      return 5 + 5 + (token.text.size() > 2 ? token.text.size() - 2 : 0);
     case TokenKind::Group:
       return 5 + 2 + 1;
   }

@@ -16,7 +16,8 @@
 // records after it (the call site before the first one), which carry none of their own:
 //   1 identifier   u8 raw, u32 length, bytes (without `r#`)
 //   2 punctuation  u8 character, u8 joint
-//   3 literal      u32 length, bytes
+//   3 string       u32 length, bytes: the value of a plain string literal, which the bridge has
+//                  the compiler spell
 //   4 group open   u8 delimiter
 //   5 group close
 //   6 copy         u32 index of an input token, handed back as the compiler's own token (for a
@@ -25,6 +26,7 @@
 //     again        from 0: the same text and rawness, so that the bridge checks and builds each
 //                  distinct identifier once.
 //   8 span         u32 span id, which may have kResolvedAtCallSite set (platform/token.h).
+//   9 integer      u32 value of an unsuffixed integer literal.
 #pragma once
 
 #include <cstddef>

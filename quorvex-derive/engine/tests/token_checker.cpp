@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/chars.h"
 #include "platform/literal.h"
 #include "platform/parse_stream.h"
 
@@ -402,6 +403,9 @@ class WireReader {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
   }
   size_t position() const { return pos_; }
+  platform::Str text_at(size_t at, size_t length) const {
+    return {reinterpret_cast<const char*>(bytes_.data() + at), length};
+  }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -429,9 +433,11 @@ std::optional<std::string> read_wire_record(WireReader& reader, uint32_t tag, si
     case 2:  // punctuation: character, joint
       if (!reader.u8() || !flag_ok(reader.u8())) return "truncated or bad punctuation record";
       return std::nullopt;
-    case 3: {  // literal: spelling
+    case 3: {  // string: its value, UTF-8, possibly empty
       auto length = reader.u32();
-      if (!length || *length == 0 || !reader.skip(*length)) return "truncated literal record";
+      size_t start = reader.position();
+      if (!length || !reader.skip(*length)) return "truncated string record";
+      if (!platform::is_utf8(reader.text_at(start, *length))) return "string value not UTF-8";
       return std::nullopt;
     }
     case 4: {  // group open: delimiter
@@ -457,6 +463,9 @@ std::optional<std::string> read_wire_record(WireReader& reader, uint32_t tag, si
     }
     case 8:
       if (!reader.u32()) return "truncated span record";
+      return std::nullopt;
+    case 9:  // integer: its value
+      if (!reader.u32()) return "truncated integer record";
       return std::nullopt;
     default:
       return "unknown record tag " + std::to_string(tag);

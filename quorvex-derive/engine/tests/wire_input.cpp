@@ -116,7 +116,10 @@ std::string describe_answer(std::span<const uint8_t> bytes) {
         break;
       }
       case 3:
-        out += text() + at;
+        out += '"' + text() + '"' + at;
+        break;
+      case 9:
+        out += std::to_string(u32()) + at;
         break;
       case 4: {
         uint8_t d = u8() & 3;

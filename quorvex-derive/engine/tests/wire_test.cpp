@@ -155,7 +155,7 @@ TEST(WireDecode, AMessageInTheLastPlaneExpands) {
   ASSERT_EQ(quorvex_derive_error(bytes.data(), bytes.size(), &answer), QUORVEX_OK);
   std::string written(reinterpret_cast<const char*>(answer.data), answer.len);
   quorvex_buffer_free(answer);
-  EXPECT_NE(written.find("\"\xF4\x80\x80\x80 {_0} \xF4\x8F\xBF\xBF\""), std::string::npos);
+  EXPECT_NE(written.find("\xF4\x80\x80\x80 {_0} \xF4\x8F\xBF\xBF"), std::string::npos);
   EXPECT_EQ(written.find("compile_error"), std::string::npos);
 }
 
@@ -303,10 +303,10 @@ TEST(WireEncode, WritesARepeatedIdentifierAsAReferenceToItsFirstRecord) {
                                  {"f", 6, true}}) {
     tokens.push_ident(text, span, raw);
   }
-  tokens.push_literal("f", 7);
+  tokens.push_literal("\"f\"", 7);
   tokens.push_ident("f", 8);
   EXPECT_EQ(testing::describe_answer(testing::encode_answer(tokens)),
-            "f@1 fo@2 *f@3 r#f@4 *fo@5 *r#f@6 f@7 *f@8");
+            "f@1 fo@2 *f@3 r#f@4 *fo@5 *r#f@6 \"f\"@7 *f@8");
 }
 
 TEST(WireEncode, WritesIdentifiersInFullOnceItRemembersNoMore) {
