@@ -36,16 +36,12 @@ constexpr std::string_view kExprStartKeywords[] = {
 };
 constexpr std::string_view kExprStartPunct = "+&!^,/=><|%;*-";
 
-bool is_reserved(std::string_view word) {
-  for (std::string_view reserved : platform::kNotFieldNames) {
-    if (reserved == word) return true;
-  }
-  return false;
-}
-
-// An identifier that can name a field: raw identifiers always can.
+// An identifier that can name a field: raw identifiers always can, and so can the words that are
+// keywords only from edition 2018 on.
 bool is_field_name(const Token& token) {
-  return token.is_ident() && (token.raw || !is_reserved(token.text));
+  if (!token.is_ident() || token.raw) return token.is_ident();
+  const platform::Keyword* keyword = platform::keyword(token.text);
+  return !keyword || !keyword->every_edition;
 }
 
 bool begins_expr_after(const Token& token) {

@@ -9,6 +9,7 @@
 
 #include "derive/scan_expr.h"
 #include "platform/quote.h"
+#include "platform/spelling.h"
 
 namespace quorvex::derive {
 namespace {
@@ -177,17 +178,12 @@ MemberKey key_of_name(std::string_view text) {
   return {true, raw, raw ? text.substr(2) : text, 0};
 }
 
-// Words that exist only in plain form: `r#self` and the like are no identifiers.
-constexpr std::string_view kWordsWithoutRawForm[] = {"_", "crate", "self", "Self", "super"};
-
 // Whether `text` from take_ident can be emitted as an identifier naming an argument. Only the raw
-// form can fail: `_` and every keyword are identifiers as plain words.
+// form can fail (`r#self` is no identifier): `_` and every keyword are identifiers as plain words.
 bool is_usable_name(std::string_view text) {
   if (!text.starts_with("r#")) return true;
   std::string_view body = text.substr(2);
-  return !body.empty() && !is_digit(body[0]) &&
-         std::find(std::begin(kWordsWithoutRawForm), std::end(kWordsWithoutRawForm), body) ==
-             std::end(kWordsWithoutRawForm);
+  return !body.empty() && !is_digit(body[0]) && platform::has_raw_form(body);
 }
 
 struct SpecifierTrait {

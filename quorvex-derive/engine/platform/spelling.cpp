@@ -85,6 +85,18 @@ size_t decode_utf8(std::string_view text, char32_t& code_point) {
   return length;
 }
 
+const Keyword* keyword(std::string_view word) {
+  for (const Keyword& entry : kKeywords) {
+    if (entry.word == word) return &entry;
+  }
+  return nullptr;
+}
+
+bool has_raw_form(std::string_view word) {
+  const Keyword* entry = keyword(word);
+  return !entry || (!entry->path_segment && word != "_");
+}
+
 std::optional<DelimiterSpelling> delimiter_opened_by(char c) {
   for (const auto& spelling : kDelimiterSpellings) {
     if (spelling.open == c) return spelling;
