@@ -155,7 +155,7 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
   if (!first || !second) return false;
   input.commit(trial);
   push_binding(out, *first, literal.span);
-  out.push_punct('.', platform::Spacing::Alone, literal.span);
+  platform::quote_spanned(out, literal.span, ".");
   platform::push_integer(out, *second, literal.span);
   return true;
 }
@@ -178,6 +178,12 @@ Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
   const Token* after = input.peek_nth(1);
   if (after && is_field_name(*after)) {
     input.next_punct(".");
+    // The field's binding, which must resolve where the generated pattern binds it; a fragment's
+    // invisible group around the name is copied as it stands.
+    if (const Token* name = input.peek_raw(); name->is_ident()) {
+      input.next_tree();
+      platform::push_generated_ident(out, name->text, name->span, name->raw);
+    }
     return true;
   }
   if (is_integer_literal(after)) {

@@ -14,9 +14,7 @@
 namespace quorvex::derive {
 namespace {
 
-using platform::Delimiter;
 using platform::ParseStream;
-using platform::Spacing;
 using platform::Token;
 
 bool is_digit(char c) {
@@ -220,11 +218,9 @@ bool ends_with_comma(const TokenStream& tokens) {
 
 // `r#name` becomes a raw identifier, anything else a plain one.
 void push_identifier(TokenStream& out, std::string_view text, SpanId span) {
-  if (text.starts_with("r#")) {
-    out.push_ident(out.own(std::string(text.substr(2))), span, /*raw=*/true);
-  } else {
-    platform::push_owned_ident(out, std::string(text), span);
-  }
+  bool raw = text.starts_with("r#");
+  if (raw) text.remove_prefix(2);
+  platform::push_generated_ident(out, out.own(std::string(text)), span, raw);
 }
 
 // The working state of one expansion.
@@ -264,14 +260,12 @@ enum class Step : uint8_t { Continue, Stop };
 // Appends `, name = binding` (comma unless one ends the list), with `.as_display()` for a plain
 // `{field}`.
 void add_argument(Rewrite& w, std::string_view name, std::string_view binding, bool as_display) {
-  if (!w.trailing_comma) w.arguments.push_punct(',', Spacing::Alone, w.span);
+  if (!w.trailing_comma) platform::quote_spanned(w.arguments, w.span, ",");
   push_identifier(w.arguments, name, w.span);
-  w.arguments.push_punct('=', Spacing::Alone, w.span);
+  platform::quote_spanned(w.arguments, w.span, "=");
   push_identifier(w.arguments, binding, w.span);
   if (as_display) {
-    w.arguments.push_punct('.', Spacing::Alone, w.span);
-    w.arguments.push_ident("as_display", w.span);
-    w.arguments.close_group(w.arguments.open_group(Delimiter::Parenthesis, w.span, w.span, w.span));
+    platform::quote_spanned(w.arguments, w.span, ".as_display()");
     w.as_display = true;
   }
   w.trailing_comma = false;
