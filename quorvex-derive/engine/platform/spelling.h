@@ -102,8 +102,8 @@ enum class QuoteEscape : bool {
 };
 
 // A plain string literal (double quotes, no prefix) whose value is `value`. Printable text is kept
-// as is; quotes, backslashes and control characters are escaped; bytes that are not UTF-8 become
-// U+FFFD, since a string literal can hold nothing else.
+// as is; quotes, backslashes, control, format and direction characters are escaped; bytes that
+// are not UTF-8 become U+FFFD, since a string literal can hold nothing else.
 std::string string_literal(std::string_view value, QuoteEscape escape = QuoteEscape::String);
 
 }  // namespace quorvex::platform

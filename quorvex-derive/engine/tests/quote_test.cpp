@@ -191,6 +191,14 @@ TEST(Quote, StringsAreEscapedAsTheCompilerEscapesThem) {
       {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
       {"é 名 😀", R"("é 名 😀")"},
       {"\u00ad\u200b\u2028\ufeff", R"("\u{ad}\u{200b}\u{2028}\u{feff}")"},
+      // Direction controls reorder the text around them as it is displayed, so a raw one would
+      // make the literal read otherwise than it is (the compiler denies them in literals).
+      {"\u2066isolated\u2069 \u2067\u2068", R"("\u{2066}isolated\u{2069} \u{2067}\u{2068}")"},
+      {"\u202a\u202b\u202c\u202d\u202e", R"("\u{202a}\u{202b}\u{202c}\u{202d}\u{202e}")"},
+      {"\u200e\u200f\u061c", R"("\u{200e}\u{200f}\u{61c}")"},
+      // Other format characters print as nothing, as `char::escape_debug` knows.
+      {"\u0600\u06dd\u180e\u2060\u2064\ufff9\U000110bd\U000e0001",
+       R"("\u{600}\u{6dd}\u{180e}\u{2060}\u{2064}\u{fff9}\u{110bd}\u{e0001}")"},
       // Not UTF-8: a string literal cannot hold these bytes.
       {"a\xff\xc3", R"("a\u{fffd}\u{fffd}")"},
       {"\xed\xa0\x80", R"("\u{fffd}\u{fffd}\u{fffd}")"},
