@@ -1,11 +1,11 @@
 #include "derive/attr.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
 #include <string_view>
 
+#include "derive/sorted_set.h"
 #include "platform/quote.h"
 #include "platform/span_range.h"
 #include "platform/spelling.h"
@@ -308,21 +308,7 @@ Attrs& Attrs::operator=(const Attrs& other) = default;
 Attrs& Attrs::operator=(Attrs&& other) noexcept = default;
 Attrs::~Attrs() = default;
 
-FieldTraits::FieldTraits(std::initializer_list<value_type> entries) {
-  for (const value_type& entry : entries) insert(entry);
-}
-
-// References are mostly met in field order, so the common insertion is at the end.
-bool FieldTraits::insert(value_type entry) {
-  if (entries_.empty() || entries_.back() < entry) {
-    entries_.push_back(entry);
-    return true;
-  }
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), entry);
-  if (*at == entry) return false;
-  entries_.insert(at, entry);
-  return true;
-}
+template class SortedSet<FieldTraits::value_type>;
 
 void append_trait(TokenStream& out, Trait trait) {
   platform::quote(out, "::core::fmt::");

@@ -233,7 +233,9 @@ struct Rewrite {
   TokenStream arguments;
   bool trailing_comma;
   bool as_display = false;
-  FieldTraits traits;
+  // In the order met, made into the set once at the end: references in any order (all of a
+  // hundred thousand fields, last first) then cost n log n, not a shift per reference.
+  std::vector<FieldTraits::value_type> traits;
   // The first `}` at or after some earlier front of `rest` (its end when there is none). The
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
@@ -276,7 +278,7 @@ Step add_reference(Rewrite& w, const std::string& binding, std::optional<uint32_
   if (position) {
     std::optional<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
-    w.traits.insert({*position, trait_of_specifier(w.rest.substr(0, *close))});
+    w.traits.emplace_back(*position, trait_of_specifier(w.rest.substr(0, *close)));
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
   std::string name = binding.starts_with("r#") ? "r_" + binding.substr(2) : binding;
@@ -432,7 +434,7 @@ void expand_shorthand(Display& display, std::span<const Field> fields) {
   platform::push_string(display.format_literal, w.text, w.span);
   display.arguments = std::move(w.arguments);
   display.uses_as_display = w.as_display;
-  display.field_traits = std::move(w.traits);
+  display.field_traits = FieldTraits(std::move(w.traits));
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {
