@@ -4,16 +4,16 @@
 // (an apostrophe joined to the identifier) and groups in (), [] and {}. `::`, `->`, `=>` and `..`
 // are joined punctuation, every other punctuation character stands alone. A `#` followed by `[`
 // is a literal `#` (an outer attribute); any other `#` is a placeholder, replaced by the next
-// fragment in order. Template tokens carry the given span; fragments keep their own spans.
-// Template tokens are views of the template's text: templates are string constants.
+// fragment in order. Template tokens are located at the given span; fragments keep their own
+// spans. Template tokens are views of the template's text: templates are string constants.
 //
-// Every token written here is one the derive makes itself, and resolves at the derive's call site
-// (see `located_at`): placed at a user's token, it takes only that token's location, so that the
-// compiler points there, but keeps the hygiene and the edition of the generated code around it. A
-// template placed at an attribute that came in through another macro's arguments must still see
-// `self` and the bindings of the generated method, and `::core` must mean the core crate in an
-// edition-2015 crate too. Only copies of the user's own tokens (fragments from the input) keep the
-// user's spans whole.
+// Every token that a template or a function below makes is one the derive writes itself, and
+// resolves at the derive's call site (see `located_at`): placed at a user's token, it takes only
+// that token's location, so that the compiler points there, but keeps the hygiene and the edition
+// of the generated code around it. A template placed at an attribute that came in through another
+// macro's arguments must still see `self` and the bindings of the generated method, and `::core`
+// must mean the core crate in an edition-2015 crate too. Only copies of the user's own tokens
+// (fragments from the input) keep the user's spans whole.
 #pragma once
 
 #include <initializer_list>
