@@ -1,11 +1,11 @@
 #include "derive/attr.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
 #include <string_view>
 
+#include "derive/sorted_set.h"
 #include "platform/quote.h"
 #include "platform/span_range.h"
 #include "platform/spelling.h"
@@ -36,16 +36,12 @@ constexpr std::string_view kExprStartKeywords[] = {
 };
 constexpr std::string_view kExprStartPunct = "+&!^,/=><|%;*-";
 
-bool is_reserved(std::string_view word) {
-  for (std::string_view reserved : platform::kNotFieldNames) {
-    if (reserved == word) return true;
-  }
-  return false;
-}
-
-// An identifier that can name a field: raw identifiers always can.
+// An identifier that can name a field: raw identifiers always can, and so can the words that are
+// keywords only from edition 2018 on.
 bool is_field_name(const Token& token) {
-  return token.is_ident() && (token.raw || !is_reserved(token.text));
+  if (!token.is_ident() || token.raw) return token.is_ident();
+  const platform::Keyword* keyword = platform::keyword(token.text);
+  return !keyword || !keyword->every_edition;
 }
 
 bool begins_expr_after(const Token& token) {
@@ -159,7 +155,7 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
   if (!first || !second) return false;
   input.commit(trial);
   push_binding(out, *first, literal.span);
-  out.push_punct('.', platform::Spacing::Alone, literal.span);
+  platform::quote_spanned(out, literal.span, ".");
   platform::push_integer(out, *second, literal.span);
   return true;
 }
@@ -182,6 +178,12 @@ Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
   const Token* after = input.peek_nth(1);
   if (after && is_field_name(*after)) {
     input.next_punct(".");
+    // The field's binding, which must resolve where the generated pattern binds it; a fragment's
+    // invisible group around the name is copied as it stands.
+    if (const Token* name = input.peek_raw(); name->is_ident()) {
+      input.next_tree();
+      platform::push_generated_ident(out, name->text, name->span, name->raw);
+    }
     return true;
   }
   if (is_integer_literal(after)) {
@@ -306,21 +308,7 @@ Attrs& Attrs::operator=(const Attrs& other) = default;
 Attrs& Attrs::operator=(Attrs&& other) noexcept = default;
 Attrs::~Attrs() = default;
 
-FieldTraits::FieldTraits(std::initializer_list<value_type> entries) {
-  for (const value_type& entry : entries) insert(entry);
-}
-
-// References are mostly met in field order, so the common insertion is at the end.
-bool FieldTraits::insert(value_type entry) {
-  if (entries_.empty() || entries_.back() < entry) {
-    entries_.push_back(entry);
-    return true;
-  }
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), entry);
-  if (*at == entry) return false;
-  entries_.insert(at, entry);
-  return true;
-}
+template class SortedSet<FieldTraits::value_type>;
 
 void append_trait(TokenStream& out, Trait trait) {
   platform::quote(out, "::core::fmt::");

@@ -39,27 +39,39 @@ enum class Trait : uint8_t {
 void append_trait(TokenStream& out, Trait trait);
 TokenStream trait_tokens(Trait trait);
 
-// A set of (field position, trait), ordered by position and then by trait. A sorted vector rather
-// than a std::set: a display holds a handful of entries, found mostly in order, and displays are
-// copied and moved through every step of the model, where a tree's code weighs on each.
-class FieldTraits {
+// An ordered set kept as a sorted vector rather than a std::set: a display holds a handful of
+// entries, and displays are copied and moved through every step of the model, where a tree's code
+// weighs on each. A template only so that a test can count the work of building one: the engine's
+// one instance, FieldTraits, is made in attr.cpp, and the members that sort are defined in
+// derive/sorted_set.h, so that the units that only hold a set do not compile <algorithm> (with
+// g++ 12 it adds some 11,000 lines and 90 ms to every unit that includes this header).
+template <typename Entry>
+class SortedSet {
  public:
-  using value_type = std::pair<uint32_t, Trait>;
+  using value_type = Entry;
+  using const_iterator = typename std::vector<Entry>::const_iterator;
 
-  FieldTraits() = default;
-  FieldTraits(std::initializer_list<value_type> entries);
+  SortedSet() = default;
+  SortedSet(std::initializer_list<Entry> entries);
+  // The set of `entries`, which may come in any order and repeat: sorted once, n log n.
+  explicit SortedSet(std::vector<Entry> entries);
 
-  // Adds `entry` unless present; returns whether it was added.
-  bool insert(value_type entry);
+  // Adds `entry` unless present; returns whether it was added. An entry out of order moves every
+  // one after it, so many entries are made into a set at once, by the constructor above.
+  bool insert(Entry entry);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
-  std::vector<value_type>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<value_type>::const_iterator end() const { return entries_.end(); }
-  friend bool operator==(const FieldTraits& a, const FieldTraits& b) = default;
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  friend bool operator==(const SortedSet& a, const SortedSet& b) = default;
 
  private:
-  std::vector<value_type> entries_;  // Sorted, without repeats.
+  std::vector<Entry> entries_;  // Sorted, without repeats.
 };
+
+// The (field position, trait) pairs a display formats, ordered by position and then by trait.
+using FieldTraits = SortedSet<std::pair<uint32_t, Trait>>;
+extern template class SortedSet<FieldTraits::value_type>;
 
 // One parsed `#[error("...")]`.
 struct Display {

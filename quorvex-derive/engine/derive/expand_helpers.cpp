@@ -101,8 +101,14 @@ TokenStream field_binding(const Member& member) {
   return binding;
 }
 
+// A named field's binding is a name of the generated code, not a copy of the field's name: it
+// must resolve where the uses of it that the derive writes do, which for a field declared in a
+// macro's body and a message passed in by its caller is neither's own context. A struct pattern
+// still matches it to the field, whose name is not hygienic.
 void append_field_binding(TokenStream& out, const Member& member) {
-  if (member.is_named()) return member.append_to(out);
+  if (member.is_named()) {
+    return platform::push_generated_ident(out, member.name(), member_span(member), member.raw());
+  }
   platform::push_owned_ident(out, "_" + std::to_string(member.index), member_span(member));
 }
 

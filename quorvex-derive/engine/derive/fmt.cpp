@@ -9,13 +9,12 @@
 
 #include "derive/scan_expr.h"
 #include "platform/quote.h"
+#include "platform/spelling.h"
 
 namespace quorvex::derive {
 namespace {
 
-using platform::Delimiter;
 using platform::ParseStream;
-using platform::Spacing;
 using platform::Token;
 
 bool is_digit(char c) {
@@ -177,17 +176,12 @@ MemberKey key_of_name(std::string_view text) {
   return {true, raw, raw ? text.substr(2) : text, 0};
 }
 
-// Words that exist only in plain form: `r#self` and the like are no identifiers.
-constexpr std::string_view kWordsWithoutRawForm[] = {"_", "crate", "self", "Self", "super"};
-
 // Whether `text` from take_ident can be emitted as an identifier naming an argument. Only the raw
-// form can fail: `_` and every keyword are identifiers as plain words.
+// form can fail (`r#self` is no identifier): `_` and every keyword are identifiers as plain words.
 bool is_usable_name(std::string_view text) {
   if (!text.starts_with("r#")) return true;
   std::string_view body = text.substr(2);
-  return !body.empty() && !is_digit(body[0]) &&
-         std::find(std::begin(kWordsWithoutRawForm), std::end(kWordsWithoutRawForm), body) ==
-             std::end(kWordsWithoutRawForm);
+  return !body.empty() && !is_digit(body[0]) && platform::has_raw_form(body);
 }
 
 struct SpecifierTrait {
@@ -224,11 +218,9 @@ bool ends_with_comma(const TokenStream& tokens) {
 
 // `r#name` becomes a raw identifier, anything else a plain one.
 void push_identifier(TokenStream& out, std::string_view text, SpanId span) {
-  if (text.starts_with("r#")) {
-    out.push_ident(out.own(std::string(text.substr(2))), span, /*raw=*/true);
-  } else {
-    platform::push_owned_ident(out, std::string(text), span);
-  }
+  bool raw = text.starts_with("r#");
+  if (raw) text.remove_prefix(2);
+  platform::push_generated_ident(out, out.own(std::string(text)), span, raw);
 }
 
 // The working state of one expansion.
@@ -241,7 +233,9 @@ struct Rewrite {
   TokenStream arguments;
   bool trailing_comma;
   bool as_display = false;
-  FieldTraits traits;
+  // In the order met, made into the set once at the end: references in any order (all of a
+  // hundred thousand fields, last first) then cost n log n, not a shift per reference.
+  std::vector<FieldTraits::value_type> traits;
   // The first `}` at or after some earlier front of `rest` (its end when there is none). The
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
@@ -276,14 +270,12 @@ enum class Step : uint8_t { Continue, Stop };
 // Appends `, name = binding` (comma unless one ends the list), with `.as_display()` for a plain
 // `{field}`.
 void add_argument(Rewrite& w, std::string_view name, std::string_view binding, bool as_display) {
-  if (!w.trailing_comma) w.arguments.push_punct(',', Spacing::Alone, w.span);
+  if (!w.trailing_comma) platform::quote_spanned(w.arguments, w.span, ",");
   push_identifier(w.arguments, name, w.span);
-  w.arguments.push_punct('=', Spacing::Alone, w.span);
+  platform::quote_spanned(w.arguments, w.span, "=");
   push_identifier(w.arguments, binding, w.span);
   if (as_display) {
-    w.arguments.push_punct('.', Spacing::Alone, w.span);
-    w.arguments.push_ident("as_display", w.span);
-    w.arguments.close_group(w.arguments.open_group(Delimiter::Parenthesis, w.span, w.span, w.span));
+    platform::quote_spanned(w.arguments, w.span, ".as_display()");
     w.as_display = true;
   }
   w.trailing_comma = false;
@@ -294,7 +286,7 @@ Step add_reference(Rewrite& w, const std::string& binding, std::optional<uint32_
   if (position) {
     std::optional<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
-    w.traits.insert({*position, trait_of_specifier(w.rest.substr(0, *close))});
+    w.traits.emplace_back(*position, trait_of_specifier(w.rest.substr(0, *close)));
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
   std::string name = binding.starts_with("r#") ? "r_" + binding.substr(2) : binding;
@@ -452,7 +444,7 @@ void expand_shorthand(Display& display, std::span<const Field> fields, RewriteWo
   platform::push_string(display.format_literal, w.text, w.span);
   display.arguments = std::move(w.arguments);
   display.uses_as_display = w.as_display;
-  display.field_traits = std::move(w.traits);
+  display.field_traits = FieldTraits(std::move(w.traits));
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {

@@ -366,9 +366,7 @@ bool take_any_group(ParseStream& input) {
 bool take_plain_name(ParseStream& input) {
   const Token* next = input.peek();
   if (!next || !next->is_ident()) return false;
-  bool reserved = !next->raw && std::find(std::begin(platform::kNotFieldNames),
-                                          std::end(platform::kNotFieldNames),
-                                          next->text) != std::end(platform::kNotFieldNames);
+  bool reserved = !next->raw && platform::keyword(next->text) != nullptr;
   return !reserved && input.next_ident().has_value();
 }
 

@@ -45,7 +45,11 @@ class TemplateWriter {
  public:
   TemplateWriter(TokenStream& out, SpanId span, std::string_view tmpl,
                  std::initializer_list<Fragment> fragments)
-      : out_(out), span_(span), tmpl_(tmpl), next_(fragments.begin()), last_(fragments.end()) {}
+      : out_(out),
+        span_(located_at(span)),
+        tmpl_(tmpl),
+        next_(fragments.begin()),
+        last_(fragments.end()) {}
 
   void write() {
     while (pos_ < tmpl_.size()) write_next();
@@ -79,14 +83,7 @@ class TemplateWriter {
     }
   }
 
-  // A template placed at a user's attribute or field still means the generated method's own
-  // `self`, even when that attribute came in through another macro's arguments and so belongs to
-  // another hygiene context: `self` keeps the location but resolves at the call site. Other
-  // tokens keep the plain span, so that diagnostics pointing at them read as the user's code.
-  void write_word() {
-    std::string_view word = take_word();
-    out_.push_ident(word, word == "self" ? located_at(span_) : span_);
-  }
+  void write_word() { out_.push_ident(take_word(), span_); }
 
   std::string_view take_word() {
     size_t begin = pos_;
@@ -151,7 +148,7 @@ class TemplateWriter {
   }
 
   TokenStream& out_;
-  SpanId span_;
+  SpanId span_;  // Already located: the template's tokens resolve at the call site.
   std::string_view tmpl_;
   size_t pos_ = 0;
   const Fragment* next_;
@@ -187,16 +184,21 @@ TokenStream quote_spanned(SpanId span, std::string_view tmpl,
   return out;
 }
 
+void push_generated_ident(TokenStream& out, std::string_view text, SpanId span, bool raw) {
+  const Keyword* entry = raw ? nullptr : keyword(text);
+  out.push_ident(text, located_at(span), raw || (entry && !entry->every_edition));
+}
+
 void push_owned_ident(TokenStream& out, std::string text, SpanId span) {
-  out.push_ident(out.own(std::move(text)), span);
+  push_generated_ident(out, out.own(std::move(text)), span);
 }
 
 void push_integer(TokenStream& out, uint64_t value, SpanId span) {
-  out.push_literal(out.own(std::to_string(value)), span);
+  out.push_literal(out.own(std::to_string(value)), located_at(span));
 }
 
 void push_string(TokenStream& out, std::string_view value, SpanId span) {
-  out.push_literal(out.own(string_literal(value)), span);
+  out.push_literal(out.own(string_literal(value)), located_at(span));
 }
 
 }  // namespace quorvex::platform

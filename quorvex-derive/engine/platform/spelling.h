@@ -37,16 +37,46 @@ inline constexpr DelimiterSpelling kDelimiterSpellings[] = {
     {Delimiter::Brace, '{', '}'},
 };
 
-// Words that an identifier token may spell but that cannot name a field or method after a dot:
-// every keyword, strict or reserved, and `_`.
-inline constexpr std::string_view kNotFieldNames[] = {
-    "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
-    "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
-    "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
-    "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
-    "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
-    "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
+// The words that an identifier token may spell but that are no plain names: every keyword,
+// strict or reserved, of the edition the derive's own tokens are read in (2021), and `_`. One
+// table with a flag per word, so that the parser, the member shorthand, the expression scanner and
+// the quote builder agree on what a name is.
+struct Keyword {
+  std::string_view word;
+  // A keyword in every edition. The others (`async`, `await`, `dyn`, `try`) are plain identifiers
+  // in edition 2015, where the compiler hands them over as names of types, fields and parameters.
+  bool every_edition;
+  // `crate`, `self`, `Self` and `super` name a path segment, and have no raw form (neither has
+  // `_`).
+  bool path_segment;
 };
+
+inline constexpr Keyword kKeywords[] = {
+    {"_", true, false},        {"abstract", true, false}, {"as", true, false},
+    {"async", false, false},   {"await", false, false},   {"become", true, false},
+    {"box", true, false},      {"break", true, false},    {"const", true, false},
+    {"continue", true, false}, {"crate", true, true},     {"do", true, false},
+    {"dyn", false, false},     {"else", true, false},     {"enum", true, false},
+    {"extern", true, false},   {"false", true, false},    {"final", true, false},
+    {"fn", true, false},       {"for", true, false},      {"if", true, false},
+    {"impl", true, false},     {"in", true, false},       {"let", true, false},
+    {"loop", true, false},     {"macro", true, false},    {"match", true, false},
+    {"mod", true, false},      {"move", true, false},     {"mut", true, false},
+    {"override", true, false}, {"priv", true, false},     {"pub", true, false},
+    {"ref", true, false},      {"return", true, false},   {"Self", true, true},
+    {"self", true, true},      {"static", true, false},   {"struct", true, false},
+    {"super", true, true},     {"trait", true, false},    {"true", true, false},
+    {"try", false, false},     {"type", true, false},     {"typeof", true, false},
+    {"unsafe", true, false},   {"unsized", true, false},  {"use", true, false},
+    {"virtual", true, false},  {"where", true, false},    {"while", true, false},
+    {"yield", true, false},
+};
+
+// The entry of `word` in kKeywords, or null for a plain name. The caller looks only at the words
+// of identifiers that are not raw: `r#async` spells no keyword.
+const Keyword* keyword(std::string_view word);
+// Whether `r#word` is an identifier: false for `_` and the path-segment keywords.
+bool has_raw_form(std::string_view word);
 
 struct CodePointRange {
   char32_t first;
@@ -72,8 +102,8 @@ enum class QuoteEscape : bool {
 };
 
 // A plain string literal (double quotes, no prefix) whose value is `value`. Printable text is kept
-// as is; quotes, backslashes and control characters are escaped; bytes that are not UTF-8 become
-// U+FFFD, since a string literal can hold nothing else.
+// as is; quotes, backslashes, control, format and direction characters are escaped; bytes that
+// are not UTF-8 become U+FFFD, since a string literal can hold nothing else.
 std::string string_literal(std::string_view value, QuoteEscape escape = QuoteEscape::String);
 
 }  // namespace quorvex::platform

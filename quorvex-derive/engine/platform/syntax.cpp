@@ -4,37 +4,38 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/spelling.h"
+
 namespace quorvex::platform {
 namespace {
 
-// Keywords that cannot name a path segment. `self`, `Self`, `super`, `crate` and `$crate` can,
-// and so can contextual words such as `union` or `auto`.
-constexpr std::string_view kReservedWords[] = {
-    "_",      "abstract", "as",      "async",  "await",   "become",   "box",    "break",
-    "const",  "continue", "do",      "dyn",    "else",    "enum",     "extern", "false",
-    "final",  "fn",       "for",     "if",     "impl",    "in",       "let",    "loop",
-    "macro",  "match",    "mod",     "move",   "mut",     "override", "priv",   "pub",
-    "ref",    "return",   "static",  "struct", "trait",   "true",     "try",    "type",
-    "typeof", "unsafe",   "unsized", "use",    "virtual", "where",    "while",  "yield",
-};
-
-bool is_reserved(const Token& token) {
+// A keyword in every edition (not raw): no name of a type, field, variant or parameter. The
+// compiler has accepted the item, so any other identifier it hands over is a name, `async` and
+// `dyn` in an edition-2015 crate included.
+bool is_keyword_in_every_edition(const Token& token) {
   if (!token.is_ident() || token.raw) return false;
-  return std::find(std::begin(kReservedWords), std::end(kReservedWords), token.text) !=
-         std::end(kReservedWords);
+  const Keyword* entry = keyword(token.text);
+  return entry && entry->every_edition;
 }
 
+// A path segment: any name, and `self`, `Self`, `super` and `crate` (`$crate` reaches the engine
+// as an identifier of its own).
 bool is_path_ident(const Token* token) {
-  return token && token->is_ident() && !is_reserved(*token);
+  if (!token || !token->is_ident()) return false;
+  if (!is_keyword_in_every_edition(*token)) return true;
+  return keyword(token->text)->path_segment;
 }
 
 uint32_t index32(size_t index) {
   return static_cast<uint32_t>(index);
 }
 
-// The name of an item, field or variant: any identifier but a keyword (raw ones included).
+// The name of an item, field or variant: any identifier but a keyword of every edition (raw ones
+// included).
 Result<uint32_t> name(ParseStream& input) {
-  if (!input.peek_ident() || is_reserved(*input.peek())) return input.error("expected identifier");
+  if (!input.peek_ident() || is_keyword_in_every_edition(*input.peek())) {
+    return input.error("expected identifier");
+  }
   return index32(*input.next_ident());
 }
 
@@ -163,6 +164,10 @@ class Parser {
   Status bound(ParseStream& input);
   Status lifetime_bounds(ParseStream& input);
   bool peek_bound(const ParseStream& input) const;
+  // `dyn` and a bound after it. In edition 2015 `dyn` is also a plain name (`dyn<T>`, a lone
+  // `dyn`), which is what it is before anything else; `dyn ::a::B` is read as later editions
+  // read it.
+  bool peek_dyn_bounds(const ParseStream& input) const;
 
   Result<Attribute> attribute(ParseStream& input);
   Result<TokenRange> visibility(ParseStream& input);
@@ -214,7 +219,8 @@ Result<Type> Parser::type(ParseStream& input, bool allow_plus) {
   if (input.next_ident("impl")) {
     return bounded_type(input, begin, Type::Kind::ImplTrait, allow_plus);
   }
-  if (input.next_ident("dyn")) {
+  if (peek_dyn_bounds(input)) {
+    input.next_ident("dyn");
     return bounded_type(input, begin, Type::Kind::TraitObject, allow_plus);
   }
   if (input.peek_punct("<") || input.peek_punct("::") || is_path_ident(input.peek())) {
@@ -548,6 +554,13 @@ bool Parser::peek_bound(const ParseStream& input) const {
   return input.peek_lifetime() || input.peek_group(Delimiter::Parenthesis) ||
          input.peek_punct("?") || input.peek_punct("::") || input.peek_ident("for") ||
          input.peek_ident("use") || is_path_ident(input.peek());
+}
+
+bool Parser::peek_dyn_bounds(const ParseStream& input) const {
+  if (!input.peek_ident("dyn")) return false;
+  ParseStream after = input.fork();
+  after.next_ident("dyn");
+  return peek_bound(after);
 }
 
 // Bounds = Bound (`+` Bound)* [`+`]; a single bound when `+` is not allowed.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "derive/sorted_set.h"
 #include "platform/syntax.h"
 #include "tests/test_support.h"
 
@@ -246,6 +248,61 @@ TEST(TraitRender, FieldTraitsOrderByPositionThenTrait) {
   const std::pair<uint32_t, Trait> expected[] = {
       {0, Trait::Debug}, {0, Trait::UpperExp}, {1, Trait::Debug}, {2, Trait::Display}};
   EXPECT_TRUE(std::equal(set.begin(), set.end(), std::begin(expected), std::end(expected)));
+}
+
+// An entry that counts the comparisons, copies and moves made of it: the work of building a set,
+// measured without a clock.
+struct CountedEntry {
+  static inline size_t work = 0;
+  uint32_t key = 0;
+
+  explicit CountedEntry(uint32_t k) : key(k) {}
+  CountedEntry(const CountedEntry& other) : key(other.key) { ++work; }
+  CountedEntry(CountedEntry&& other) noexcept : key(other.key) { ++work; }
+  CountedEntry& operator=(const CountedEntry& other) {
+    key = other.key;
+    ++work;
+    return *this;
+  }
+  CountedEntry& operator=(CountedEntry&& other) noexcept {
+    key = other.key;
+    ++work;
+    return *this;
+  }
+  friend bool operator<(const CountedEntry& a, const CountedEntry& b) {
+    ++work;
+    return a.key < b.key;
+  }
+  friend bool operator==(const CountedEntry& a, const CountedEntry& b) {
+    ++work;
+    return a.key == b.key;
+  }
+};
+
+// The work of making a set of `n` keys met last first, each twice, as the references of a message
+// that names many fields in reverse order of declaration are.
+size_t work_to_build_reversed(uint32_t n) {
+  std::vector<CountedEntry> entries;
+  entries.reserve(2 * size_t{n});
+  for (uint32_t key = n; key-- > 0;) {
+    entries.emplace_back(key);
+    entries.emplace_back(key);
+  }
+  CountedEntry::work = 0;
+  SortedSet<CountedEntry> set(std::move(entries));
+  size_t work = CountedEntry::work;
+  EXPECT_EQ(n, set.size());
+  EXPECT_TRUE(std::is_sorted(set.begin(), set.end()));
+  return work;
+}
+
+TEST(TraitRender, FieldTraitsAreBuiltInNLogNWhateverTheOrder) {
+  constexpr uint32_t kKeys = 1 << 12;
+  size_t once = work_to_build_reversed(kKeys);
+  size_t twice = work_to_build_reversed(2 * kKeys);
+  // Twice the keys take a little over twice the work in n log n; inserting one at a time into the
+  // sorted vector would take four times as much.
+  EXPECT_LT(twice, 3 * once) << once << " then " << twice;
 }
 
 }  // namespace
