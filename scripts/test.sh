@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The one test command. On a fresh Debian machine it installs the missing system packages, then
 # runs every test stage: the engine under both compilers and under the sanitizers, the Rust
-# workspace, backtrace provision, the silence of generated code, the compile-fail cases and the
-# docs. Every stage runs even after an earlier one failed; the exit status is non-zero when any
-# stage failed, and the last line reads "N passed, M failed".
+# workspace, backtrace provision, the silence of generated code, the compile-fail cases, crates of
+# every edition and the docs. Every stage runs even after an earlier one failed; the exit status
+# is non-zero when any stage failed, and the last line reads "N passed, M failed".
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -147,6 +147,12 @@ stage "cargo test (workspace, doctests included)" cargo test --offline --workspa
 stage "backtrace provision (RUSTC_BOOTSTRAP=1)" backtrace_tests
 stage "silence of generated code (rustc and clippy lints)" lint_silence
 stage "compile-fail cases" cargo run --offline -q -p quorvex-ui
+# Crates of edition 2015, 2018, 2021 and 2024 (the last needs Rust 1.85): one table of cases,
+# run in each.
+stage "every edition: each diagnostic with its message at its place" \
+  cargo run --offline -q -p quorvex-ui -- --editions diagnostics
+stage "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
+  cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
 stage "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
 
 # ---------------------------------------------------------------------------------------------

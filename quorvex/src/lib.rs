@@ -116,6 +116,13 @@ pub mod __private {
         fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
     }
 
+    /// Without the feature there is no request to forward, and the derive's `provide` cannot
+    /// compile. This empty stand-in lets the generated import resolve, so that the first error
+    /// the user reads is the compiler's own: the unstable feature is needed (an unresolved import
+    /// would be reported before it).
+    #[cfg(not(error_generic_member_access))]
+    pub trait QuorvexProvide {}
+
     #[cfg(error_generic_member_access)]
     impl<E: Error + ?Sized> sealed::Provide for E {}
     #[cfg(error_generic_member_access)]

@@ -32,9 +32,12 @@ static_assert(sizeof(kTraitNames) / sizeof(kTraitNames[0]) ==
 // next token begins an expression, so a leading dot there is member shorthand.
 constexpr Str kExprStartPunct = "+&!^,/=><|%;*-";
 
-// An identifier that can name a field: raw identifiers always can.
+// An identifier that can name a field: raw identifiers always can, and so can the words that are
+// keywords only from edition 2018 on.
 bool is_field_name(const Token& token) {
-  return token.is_ident() && (token.raw || !platform::is_keyword(token.text));
+  if (!token.is_ident() || token.raw) return token.is_ident();
+  uint8_t flags = platform::keyword_flags(token.text);
+  return flags == 0 || (flags & platform::kSince2018) != 0;
 }
 
 bool begins_expr_after(const Token& token) {
@@ -116,7 +119,7 @@ bool is_float_literal(const Token* token) {
 }
 
 void push_binding(TokenStream& out, uint32_t index, SpanId span) {
-  out.push_ident(positional_binding(index), span);
+  platform::push_generated_ident(out, positional_binding(index), span);
 }
 
 // `.N` after the dot was consumed: the binding `_N`.
@@ -144,7 +147,7 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
   if (!first || !second) return false;
   input.commit(trial);
   push_binding(out, *first, literal.span);
-  out.push_punct('.', platform::Spacing::Alone, literal.span);
+  platform::quote_spanned(out, literal.span, ".");
   platform::push_integer(out, *second, literal.span);
   return true;
 }
@@ -167,6 +170,12 @@ Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
   const Token* after = input.peek_nth(1);
   if (after && is_field_name(*after)) {
     input.next_punct(".");
+    // The field's binding, which must resolve where the generated pattern binds it; a fragment's
+    // invisible group around the name is copied as it stands.
+    if (const Token* name = input.peek_raw(); name->is_ident()) {
+      input.next_tree();
+      platform::push_generated_ident(out, name->text, name->span, name->raw);
+    }
     return true;
   }
   if (is_integer_literal(after)) {
@@ -277,8 +286,17 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
 
 }  // namespace
 
-FieldTraits::FieldTraits(std::initializer_list<value_type> entries) {
-  for (const value_type& entry : entries) insert(entry);
+FieldTraits::FieldTraits(std::initializer_list<value_type> entries)
+    : FieldTraits(Vec<value_type>(entries)) {}
+
+FieldTraits::FieldTraits(Vec<value_type> entries) : entries_(move(entries)) {
+  platform::sort(entries_.begin(), entries_.end(),
+                 [](const value_type& a, const value_type& b) { return a < b; });
+  size_t kept = 0;
+  for (const value_type& entry : entries_) {
+    if (kept == 0 || !(entries_[kept - 1] == entry)) entries_[kept++] = entry;
+  }
+  entries_.truncate(kept);
 }
 
 // References are mostly met in field order, so the common insertion is at the end.

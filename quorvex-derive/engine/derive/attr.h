@@ -42,9 +42,8 @@ enum class Trait : uint8_t {
 void append_trait(TokenStream& out, Trait trait);
 TokenStream trait_tokens(Trait trait);
 
-// A set of (field position, trait), ordered by position and then by trait. A sorted vector rather
-// than a std::set: a display holds a handful of entries, found mostly in order, and displays are
-// copied and moved through every step of the model, where a tree's code weighs on each.
+// A set of (field position, trait), ordered by position and then by trait: a sorted array, which
+// a display holds a handful of and copies cheaply.
 struct FieldTrait {
   uint32_t position;
   Trait trait;
@@ -61,8 +60,12 @@ class FieldTraits {
 
   FieldTraits() = default;
   FieldTraits(std::initializer_list<value_type> entries);
+  // The set of `entries`, which may come in any order and repeat: sorted once, n log n, so that a
+  // message naming a hundred thousand fields last first costs no shift per reference.
+  explicit FieldTraits(Vec<value_type> entries);
 
-  // Adds `entry` unless present; returns whether it was added.
+  // Adds `entry` unless present; returns whether it was added. An entry out of order moves every
+  // one after it, so many entries are made into a set at once, by the constructor above.
   bool insert(value_type entry);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }

@@ -47,7 +47,7 @@ TokenStream fallback(const DeriveInput& item, const Error& error) {
 
 void append_compile_error(TokenStream& out, const Error& error) {
   platform::quote_spanned(out, error.range.first, "::core::compile_error!");
-  SpanId last = error.range.last;
+  SpanId last = platform::located_at(error.range.last);
   size_t braces = out.open_group(platform::Delimiter::Brace, last, last, last);
   platform::push_string(out, error.message, last);
   out.close_group(braces);

@@ -80,13 +80,9 @@ class EnumExpansion {
   void append_transparent_source_arm(TokenStream& out, const Variant& variant,
                                      const TokenStream& path) const {
     const Field& only = variant.fields.front();
-    // The binding is placed at the keyword like the call around it, but resolves where the
-    // pattern that binds it was written, which a keyword from another macro's arguments does not.
-    SpanId keyword = variant.attrs.transparent->keyword_span;
-    TokenStream binding;
-    binding.push_ident("transparent", platform::located_at(keyword));
     TokenStream source_call =
-        quote_spanned(keyword, "std::error::Error::source(#binding.as_dyn_error())", {binding});
+        quote_spanned(variant.attrs.transparent->keyword_span,
+                      "std::error::Error::source(transparent.as_dyn_error())");
     quote(out, "#path {#member: transparent} => #source_call,",
           {path, member_tokens(only.member), source_call});
   }

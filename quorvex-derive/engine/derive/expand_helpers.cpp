@@ -99,9 +99,15 @@ TokenStream field_binding(const Member& member) {
   return binding;
 }
 
+// A named field's binding is a name of the generated code, not a copy of the field's name: it
+// must resolve where the uses of it that the derive writes do, which for a field declared in a
+// macro's body and a message passed in by its caller is neither's own context. A struct pattern
+// still matches it to the field, whose name is not hygienic.
 void append_field_binding(TokenStream& out, const Member& member) {
-  if (member.is_named()) return member.append_to(out);
-  out.push_ident(positional_binding(member.index), member_span(member));
+  if (member.is_named()) {
+    return platform::push_generated_ident(out, member.name(), member_span(member), member.raw());
+  }
+  platform::push_generated_ident(out, positional_binding(member.index), member_span(member));
 }
 
 TokenStream member_tokens(const Member& member) {

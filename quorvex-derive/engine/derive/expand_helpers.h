@@ -32,7 +32,8 @@ bool type_is_option(const TokenStream& tokens, const Type& type);
 // The tokens of `Option`'s argument for an `Option` type, else of the type itself.
 TokenStream unoptional_type(const TokenStream& tokens, const Type& type);
 
-// The variable `fields_pat` binds a field to: its name, or `_N` at the span of position N.
+// The variable `fields_pat` binds a field to: its name at the name's location, or `_N` at the
+// span of position N, either resolving at the call site.
 TokenStream field_binding(const Member& member);
 void append_field_binding(TokenStream& out, const Member& member);
 // How a generated expression names a field (`self.#member`, a pattern's `#member: binding`).

@@ -11,9 +11,7 @@
 namespace quorvex::derive {
 namespace {
 
-using platform::Delimiter;
 using platform::ParseStream;
-using platform::Spacing;
 using platform::TextBuffer;
 using platform::TextIndex;
 using platform::Token;
@@ -70,7 +68,7 @@ bool ends_with_comma(const TokenStream& tokens) {
 // `r#name` becomes a raw identifier, anything else a plain one.
 void push_identifier(TokenStream& out, Str text, SpanId span) {
   bool raw = text.starts_with("r#");
-  out.push_ident(raw ? text.substr(2) : text, span, raw);
+  platform::push_generated_ident(out, raw ? text.substr(2) : text, span, raw);
 }
 
 // The position of each named field, looked up by its key.
@@ -90,7 +88,9 @@ struct Rewrite {
   TokenStream arguments;
   bool trailing_comma;
   bool as_display = false;
-  FieldTraits traits;
+  // In the order met, made into the set once at the end: references in any order (all of a
+  // hundred thousand fields, last first) then cost n log n, not a shift per reference.
+  Vec<FieldTraits::value_type> traits;
   // The first `}` at or after some earlier front of `rest` (its end when there is none). The
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
@@ -132,14 +132,12 @@ enum class Step : uint8_t { Continue, Stop };
 // Appends `, name = binding` (comma unless one ends the list), with `.as_display()` for a plain
 // `{field}`.
 void add_argument(Rewrite& w, Str name, Str binding, bool as_display) {
-  if (!w.trailing_comma) w.arguments.push_punct(',', Spacing::Alone, w.span);
+  if (!w.trailing_comma) platform::quote_spanned(w.arguments, w.span, ",");
   push_identifier(w.arguments, name, w.span);
-  w.arguments.push_punct('=', Spacing::Alone, w.span);
+  platform::quote_spanned(w.arguments, w.span, "=");
   push_identifier(w.arguments, binding, w.span);
   if (as_display) {
-    w.arguments.push_punct('.', Spacing::Alone, w.span);
-    w.arguments.push_ident("as_display", w.span);
-    w.arguments.close_group(w.arguments.open_group(Delimiter::Parenthesis, w.span, w.span, w.span));
+    platform::quote_spanned(w.arguments, w.span, ".as_display()");
     w.as_display = true;
   }
   w.trailing_comma = false;
@@ -150,7 +148,7 @@ Step add_reference(Rewrite& w, Str binding, Opt<uint32_t> position) {
   if (position) {
     Opt<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
-    w.traits.insert({*position, trait_of_specifier(w.rest.substr(0, *close))});
+    w.traits.push_back({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
   Str name = binding.starts_with("r#") ? platform::concat("r_", binding.substr(2)) : binding;
@@ -315,7 +313,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
   platform::push_string(display.format_literal, w.text.text(), w.span);
   display.arguments = move(w.arguments);
   display.uses_as_display = w.as_display;
-  display.field_traits = move(w.traits);
+  display.field_traits = FieldTraits(move(w.traits));
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {

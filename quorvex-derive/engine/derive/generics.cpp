@@ -72,7 +72,7 @@ void append_closing_comma(TokenStream& out, const platform::DeriveInput& item) {
   const auto& clause = item.generics.where_clause;
   SpanId span = platform::kCallSite;
   if (clause->trailing_comma) span = (*item.tokens)[clause->predicates.back().end].span;
-  out.push_punct(',', Spacing::Alone, span);
+  platform::quote_spanned(out, span, ",");
 }
 
 void append_where_keyword(TokenStream& out, const platform::DeriveInput& item) {

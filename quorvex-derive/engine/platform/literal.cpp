@@ -28,11 +28,18 @@ const SimpleEscape* simple_escape_of(char32_t value) {
   return nullptr;
 }
 
-// Code points that print as nothing or that move text around (controls, invisible format
-// characters, line and paragraph separators): kept as they are, a literal would hide them.
+// Code points that print as nothing or that move text around: the controls, the line and
+// paragraph separators and every format character (Unicode's category Cf, as of Unicode 15; the
+// direction marks, embeddings, overrides and isolates among them, which the compiler denies raw in
+// a literal). `char::escape_debug` escapes all of them. Kept as they are, a literal would hide them
+// or display as other text than it holds.
 constexpr CodePointRange kEscapedCodePoints[] = {
-    {0x00, 0x1F},     {0x7F, 0x9F},     {0xAD, 0xAD},     {0x200B, 0x200F},
-    {0x2028, 0x202E}, {0x2060, 0x2064}, {0xFEFF, 0xFEFF},
+    {0x00, 0x1F},       {0x7F, 0x9F},       {0xAD, 0xAD},       {0x600, 0x605},
+    {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},
+    {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
 };
 
 Escape fault(EscapeFault kind, size_t end) {

@@ -9,9 +9,12 @@
 
 namespace quorvex::platform::parsing {
 
-// Keywords that cannot name a path segment. `self`, `Self`, `super`, `crate` and `$crate` can,
-// and so can contextual words such as `union` or `auto`.
-bool is_reserved(const Token& token);
+// A keyword in every edition (not raw): no name of a type, field, variant or parameter. The
+// compiler has accepted the item, so any other identifier it hands over is a name, `async` and
+// `dyn` in an edition-2015 crate included.
+bool is_keyword_in_every_edition(const Token& token);
+// A path segment: any name, and `self`, `Self`, `super` and `crate` (`$crate` reaches the engine
+// as an identifier of its own).
 bool is_path_ident(const Token* token);
 // `:` that does not begin `::`; `=` that begins neither `==` nor `=>`.
 bool peek_single_colon(const ParseStream& input);
@@ -117,6 +120,10 @@ class Parser {
   QV_NOINLINE Status bound(ParseStream& input);
   Status lifetime_bounds(ParseStream& input);
   bool peek_bound(const ParseStream& input) const;
+  // `dyn` and a bound after it. In edition 2015 `dyn` is also a plain name (`dyn<T>`, a lone
+  // `dyn`), which is what it is before anything else; `dyn ::a::B` is read as later editions
+  // read it.
+  bool peek_dyn_bounds(const ParseStream& input) const;
 
   Result<Attribute> attribute(ParseStream& input);
   Result<TokenRange> visibility(ParseStream& input);

@@ -6,6 +6,7 @@
 #endif
 
 #include "platform/chars.h"
+#include "platform/keywords.h"
 #include "platform/literal.h"
 
 namespace quorvex::platform {
@@ -35,7 +36,11 @@ void template_fault(const char* what, Str tmpl) {
 class TemplateWriter {
  public:
   TemplateWriter(TokenStream& out, SpanId span, Str tmpl, std::initializer_list<Fragment> fragments)
-      : out_(out), span_(span), tmpl_(tmpl), next_(fragments.begin()), last_(fragments.end()) {}
+      : out_(out),
+        span_(located_at(span)),
+        tmpl_(tmpl),
+        next_(fragments.begin()),
+        last_(fragments.end()) {}
 
   void write() {
     while (pos_ < tmpl_.size()) write_next();
@@ -71,14 +76,7 @@ class TemplateWriter {
     ++pos_;
   }
 
-  // A template placed at a user's attribute or field still means the generated method's own
-  // `self`, even when that attribute came in through another macro's arguments and so belongs to
-  // another hygiene context: `self` keeps the location but resolves at the call site. Other
-  // tokens keep the plain span, so that diagnostics pointing at them read as the user's code.
-  void write_word() {
-    Str word = take_word();
-    out_.push_ident(word, word == "self" ? located_at(span_) : span_);
-  }
+  void write_word() { out_.push_ident(take_word(), span_); }
 
   Str take_word() {
     size_t begin = pos_;
@@ -145,7 +143,7 @@ class TemplateWriter {
   }
 
   TokenStream& out_;
-  SpanId span_;
+  SpanId span_;  // Already located: the template's tokens resolve at the call site.
   Str tmpl_;
   size_t pos_ = 0;
   const Fragment* next_;
@@ -180,14 +178,19 @@ TokenStream quote_spanned(SpanId span, Str tmpl, std::initializer_list<Fragment>
   return out;
 }
 
+void push_generated_ident(TokenStream& out, Str text, SpanId span, bool raw) {
+  uint8_t flags = raw ? 0 : keyword_flags(text);
+  out.push_ident(text, located_at(span), raw || (flags & kSince2018) != 0);
+}
+
 void push_integer(TokenStream& out, uint64_t value, SpanId span) {
   TextBuffer digits;
   digits.append_decimal(value);
-  out.push_literal(digits.text(), span);
+  out.push_literal(digits.text(), located_at(span));
 }
 
 void push_string(TokenStream& out, Str value, SpanId span) {
-  out.push_literal(string_literal(value), span);
+  out.push_literal(string_literal(value), located_at(span));
 }
 
 }  // namespace quorvex::platform

@@ -7,9 +7,12 @@ namespace quorvex::platform {
 namespace parsing {
 namespace {
 
-// The name of an item, field or variant: any identifier but a keyword (raw ones included).
+// The name of an item, field or variant: any identifier but a keyword of every edition (raw ones
+// included).
 Result<uint32_t> name(ParseStream& input) {
-  if (!input.peek_ident() || is_reserved(*input.peek())) return input.error("expected identifier");
+  if (!input.peek_ident() || is_keyword_in_every_edition(*input.peek())) {
+    return input.error("expected identifier");
+  }
   return index32(*input.next_ident());
 }
 

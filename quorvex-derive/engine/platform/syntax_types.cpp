@@ -4,16 +4,16 @@
 
 namespace quorvex::platform::parsing {
 
-// Keywords that cannot name a path segment. `self`, `Self`, `super`, `crate` and `$crate` can,
-// and so can contextual words such as `union` or `auto`.
-bool is_reserved(const Token& token) {
+bool is_keyword_in_every_edition(const Token& token) {
   if (!token.is_ident() || token.raw) return false;
   uint8_t flags = keyword_flags(token.text);
-  return flags != 0 && (flags & kPathKeyword) == 0;
+  return flags != 0 && (flags & kSince2018) == 0;
 }
 
 bool is_path_ident(const Token* token) {
-  return token && token->is_ident() && !is_reserved(*token);
+  if (!token || !token->is_ident()) return false;
+  if (!is_keyword_in_every_edition(*token)) return true;
+  return (keyword_flags(token->text) & kPathKeyword) != 0;
 }
 
 // `:` that does not begin `::`.
@@ -103,7 +103,8 @@ Status Parser::type(ParseStream& input, bool allow_plus, Type& out) {
   if (input.next_ident("impl")) {
     return bounded_type(input, begin, Type::Kind::ImplTrait, allow_plus, out);
   }
-  if (input.next_ident("dyn")) {
+  if (peek_dyn_bounds(input)) {
+    input.next_ident("dyn");
     return bounded_type(input, begin, Type::Kind::TraitObject, allow_plus, out);
   }
   if (input.peek_punct("<") || input.peek_punct("::") || is_path_ident(input.peek())) {
@@ -428,6 +429,13 @@ bool Parser::peek_bound(const ParseStream& input) const {
   return input.peek_lifetime() || input.peek_group(Delimiter::Parenthesis) ||
          input.peek_punct("?") || input.peek_punct("::") || input.peek_ident("for") ||
          input.peek_ident("use") || is_path_ident(input.peek());
+}
+
+bool Parser::peek_dyn_bounds(const ParseStream& input) const {
+  if (!input.peek_ident("dyn")) return false;
+  ParseStream after = input.fork();
+  after.next_ident("dyn");
+  return peek_bound(after);
 }
 
 // Bounds = Bound (`+` Bound)* [`+`]; a single bound when `+` is not allowed.

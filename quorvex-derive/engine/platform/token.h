@@ -20,10 +20,9 @@ namespace quorvex::platform {
 using SpanId = uint32_t;
 inline constexpr SpanId kCallSite = 0;
 
-// Set on a span id that is located at the span in the low bits but whose names resolve where the
-// derive was called. Template tokens placed at a user's attribute or field must still see `self`
-// and the bindings of the generated code, even when that attribute came in through another
-// macro's arguments and so belongs to another hygiene context.
+// Set on a span id that is located at the span in the low bits but that resolves, hygiene and
+// edition, where the derive was called. Every token the derive writes itself carries it when it is
+// placed at a user's token (platform/quote.h says why); copies of the user's tokens never do.
 inline constexpr SpanId kResolvedAtCallSite = 0x8000'0000u;
 
 inline constexpr SpanId located_at(SpanId span) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/sort.h"
 #include "platform/syntax.h"
 #include "tests/test_support.h"
 
@@ -247,6 +249,44 @@ TEST(TraitRender, FieldTraitsOrderByPositionThenTrait) {
   const FieldTrait expected[] = {
       {0, Trait::Debug}, {0, Trait::UpperExp}, {1, Trait::Debug}, {2, Trait::Display}};
   EXPECT_TRUE(std::equal(set.begin(), set.end(), std::begin(expected), std::end(expected)));
+}
+
+// The comparisons that sorting `n` keys met last first, each twice, takes: the references of a
+// message that names many fields in reverse order of declaration, which a display's set of field
+// traits is built from in one sort.
+size_t comparisons_to_sort_reversed(uint32_t n) {
+  std::vector<uint32_t> keys;
+  for (uint32_t key = n; key-- > 0;) {
+    keys.push_back(key);
+    keys.push_back(key);
+  }
+  size_t comparisons = 0;
+  platform::sort(keys.data(), keys.data() + keys.size(), [&](uint32_t a, uint32_t b) {
+    ++comparisons;
+    return a < b;
+  });
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  return comparisons;
+}
+
+TEST(TraitRender, FieldTraitsAreBuiltInNLogNWhateverTheOrder) {
+  constexpr uint32_t kKeys = 1 << 12;
+  size_t once = comparisons_to_sort_reversed(kKeys);
+  size_t twice = comparisons_to_sort_reversed(2 * kKeys);
+  // Twice the keys take a little over twice the work in n log n; a quadratic sort, or inserting
+  // one at a time into the sorted array, would take four times as much.
+  EXPECT_LT(twice, 3 * once) << once << " then " << twice;
+
+  platform::Vec<FieldTrait> reversed;
+  for (uint32_t position = 3; position-- > 0;) {
+    reversed.push_back({position, Trait::Debug});
+    reversed.push_back({position, Trait::Display});
+    reversed.push_back({position, Trait::Debug});
+  }
+  FieldTraits traits(move(reversed));
+  const FieldTrait expected[] = {{0, Trait::Debug},   {0, Trait::Display}, {1, Trait::Debug},
+                                 {1, Trait::Display}, {2, Trait::Debug},   {2, Trait::Display}};
+  EXPECT_TRUE(std::equal(traits.begin(), traits.end(), std::begin(expected), std::end(expected)));
 }
 
 }  // namespace

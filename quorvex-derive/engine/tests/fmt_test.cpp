@@ -328,18 +328,22 @@ TEST(ExpandShorthandTest, WorkGrowsLinearlyWithTheReferences) {
   }
 }
 
-TEST(ExpandShorthandTest, NewTokensCarryTheLiteralSpan) {
+// The rewritten literal and the added arguments are located at the literal and resolve at the
+// call site, where the field bindings they name are; the user's own arguments keep their spans.
+TEST(ExpandShorthandTest, NewTokensAreLocatedAtTheLiteral) {
   Source declared("x");
   Source attribute(R"("{x}", a)");
   std::vector<Field> fields = fields_of(declared);
   Display display = display_of(attribute);
   platform::SpanId literal_span = display.literal_span();
+  platform::SpanId user_argument_span = display.arguments[1].span;
   expand_shorthand(display, fields);
-  EXPECT_EQ(display.literal_span(), literal_span);
+  EXPECT_EQ(display.literal_span(), platform::located_at(literal_span));
   const TokenStream& arguments = display.arguments;
   ASSERT_EQ(print(arguments), ", a , x = x . as_display ( )");
+  EXPECT_EQ(arguments[1].span, user_argument_span);
   for (size_t i = 2; i < arguments.size(); ++i) {
-    EXPECT_EQ(arguments[i].span, literal_span) << i;
+    EXPECT_EQ(arguments[i].span, platform::located_at(literal_span)) << i;
   }
 }
 

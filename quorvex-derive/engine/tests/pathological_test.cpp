@@ -463,6 +463,24 @@ TEST(Pathological, ExpandsAStructOfTenThousandFields) {
   EXPECT_EQ(3u, count_anywhere(out, ident("f" + n(kMany - 1))));
 }
 
+// References met last field first still give the set in field order (and each reference in it).
+TEST(Pathological, RecordsTheTraitsOfTenThousandFieldsReferencedLastFirst) {
+  auto last_first = [](size_t i) {
+    std::string field = "f" + n(kMany - 1 - i);
+    return "{" + field + ":?} {" + field + "} ";
+  };
+  Source source("#[error(\"" + numbered(kMany, last_first) + "\")] struct S { " +
+                numbered(kMany, [](size_t i) { return "f" + n(i) + ": u8, "; }) + "}");
+  auto item = platform::parse_derive_input(source.tokens);
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  auto input = derive::input_from_parsed(item.value());
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  std::string in_field_order =
+      numbered(kMany, [](size_t i) { return n(i) + ":Debug " + n(i) + ":Display "; });
+  in_field_order.pop_back();
+  EXPECT_EQ(in_field_order, describe(input.value().struct_item.attrs.display->field_traits));
+}
+
 // The rule that fails is found however far into the input its offender stands.
 struct ManyCase {
   std::string_view name;

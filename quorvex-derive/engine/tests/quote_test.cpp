@@ -87,7 +87,9 @@ TEST(Quote, WrittenFragmentsWriteAtTheirPlaceholder) {
   EXPECT_EQ(out.tree_end(2), out.size() - 1);
 }
 
-TEST(Quote, TemplateTokensCarryTheGivenSpanAndFragmentsKeepTheirs) {
+// Template tokens take the location of the span they are placed at and resolve at the call site;
+// a fragment copied from the input keeps its span whole.
+TEST(Quote, TemplateTokensAreLocatedAtTheGivenSpanAndFragmentsKeepTheirs) {
   Source field("inner");
   const SpanId field_span = field.tokens[0].span;
   constexpr SpanId kAttr = 77;
@@ -95,12 +97,12 @@ TEST(Quote, TemplateTokensCarryTheGivenSpanAndFragmentsKeepTheirs) {
   for (SpanId span : {kCallSite, kAttr}) {
     TokenStream out = quote_spanned(span, "{ #member: 'a (x) }", {field.tokens});
     ASSERT_EQ(out.size(), 7u);
-    EXPECT_EQ(out[0].span, span);
-    EXPECT_EQ(out[0].open, span);
-    EXPECT_EQ(out[0].close, span);
+    EXPECT_EQ(out[0].span, located_at(span));
+    EXPECT_EQ(out[0].open, located_at(span));
+    EXPECT_EQ(out[0].close, located_at(span));
     EXPECT_EQ(out[1].span, field_span);
     EXPECT_EQ(out[1].origin, 0u) << "a fragment copies its records, origins included";
-    for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].span, span) << i;
+    for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].span, located_at(span)) << i;
     for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].origin, kNotFromInput) << i;
   }
 
@@ -108,12 +110,15 @@ TEST(Quote, TemplateTokensCarryTheGivenSpanAndFragmentsKeepTheirs) {
   EXPECT_EQ(out[0].span, kCallSite);
 }
 
-// `self` must resolve to the generated method's receiver wherever the template is placed.
-TEST(Quote, SelfKeepsTheLocationButResolvesAtTheCallSite) {
-  TokenStream out = quote_spanned(9, "self.inner");
-  EXPECT_EQ(out[0].span, located_at(9));
-  EXPECT_EQ(location_of(out[0].span), 9u);
-  EXPECT_EQ(out[2].span, 9u);
+// `self` must resolve to the generated method's receiver wherever the template is placed, and so
+// must every other name of the generated code (`::core` included, which edition 2015 would read as
+// a path in the user's crate).
+TEST(Quote, TemplateWordsKeepTheLocationButResolveAtTheCallSite) {
+  TokenStream out = quote_spanned(9, "self.inner ::core");
+  for (const Token& token : out.tokens()) {
+    EXPECT_EQ(token.span, located_at(9)) << token.text;
+    EXPECT_EQ(location_of(token.span), 9u) << token.text;
+  }
   EXPECT_EQ(quote("self")[0].span, kCallSite);
 }
 
@@ -124,7 +129,7 @@ TEST(Quote, AppendsToAStream) {
   EXPECT_EQ(print(out), "a ( b ) c");
   EXPECT_EQ(out[0].size, 1u);
   EXPECT_EQ(out[1].size, 2u);
-  EXPECT_EQ(out[3].span, 5u);
+  EXPECT_EQ(out[3].span, located_at(5));
 }
 
 TEST(Quote, FragmentTextsOutliveTheirStream) {
@@ -140,15 +145,36 @@ TEST(Quote, FragmentTextsOutliveTheirStream) {
 
 TEST(Quote, GeneratedLeaves) {
   TokenStream out;
-  out.push_ident("_0", 4);
+  push_generated_ident(out, "_0", 4);
   push_integer(out, 0, 5);
   push_integer(out, 4294967295u, 5);
   push_integer(out, UINT64_MAX, 5);
   EXPECT_EQ(print(out), "_0 0 4294967295 18446744073709551615");
   EXPECT_TRUE(out[0].is_ident("_0"));
-  EXPECT_EQ(out[0].span, 4u);
+  EXPECT_EQ(out[0].span, located_at(4));
   EXPECT_TRUE(out[1].is_literal());
-  EXPECT_EQ(out[1].span, 5u);
+  EXPECT_EQ(out[1].span, located_at(5));
+}
+
+// A generated name is read in the derive's own edition, where the words that edition 2015 still
+// takes as names are keywords: a field `async` of a 2015 crate is bound as `r#async`.
+TEST(Quote, GeneratedNamesAreRawWhereTheDerivesEditionReservesThem) {
+  struct Case {
+    std::string_view text;
+    bool raw;
+    const char* printed;
+  };
+  const Case kCases[] = {
+      {"code", false, "code"}, {"async", false, "r#async"}, {"await", false, "r#await"},
+      {"dyn", false, "r#dyn"}, {"try", false, "r#try"},     {"gen", false, "gen"},
+      {"type", false, "type"}, {"type", true, "r#type"},    {"union", false, "union"},
+  };
+  for (const Case& c : kCases) {
+    TokenStream out;
+    push_generated_ident(out, c.text, 3, c.raw);
+    EXPECT_EQ(print(out), c.printed);
+    EXPECT_EQ(out[0].span, located_at(3)) << c.text;
+  }
 }
 
 TEST(Quote, StringsAreEscapedAsTheCompilerEscapesThem) {
@@ -165,6 +191,14 @@ TEST(Quote, StringsAreEscapedAsTheCompilerEscapesThem) {
       {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
       {"é 名 😀", R"("é 名 😀")"},
       {"\u00ad\u200b\u2028\ufeff", R"("\u{ad}\u{200b}\u{2028}\u{feff}")"},
+      // Direction controls reorder the text around them as it is displayed, so a raw one would
+      // make the literal read otherwise than it is (the compiler denies them in literals).
+      {"\u2066isolated\u2069 \u2067\u2068", R"("\u{2066}isolated\u{2069} \u{2067}\u{2068}")"},
+      {"\u202a\u202b\u202c\u202d\u202e", R"("\u{202a}\u{202b}\u{202c}\u{202d}\u{202e}")"},
+      {"\u200e\u200f\u061c", R"("\u{200e}\u{200f}\u{61c}")"},
+      // Other format characters print as nothing, as `char::escape_debug` knows.
+      {"\u0600\u06dd\u180e\u2060\u2064\ufff9\U000110bd\U000e0001",
+       R"("\u{600}\u{6dd}\u{180e}\u{2060}\u{2064}\u{fff9}\u{110bd}\u{e0001}")"},
       // Not UTF-8: a string literal cannot hold these bytes.
       {"a\xff\xc3", R"("a\u{fffd}\u{fffd}")"},
       {"\xed\xa0\x80", R"("\u{fffd}\u{fffd}\u{fffd}")"},
@@ -174,7 +208,7 @@ TEST(Quote, StringsAreEscapedAsTheCompilerEscapesThem) {
     push_string(out, c.value, 9);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].text, c.literal) << c.value;
-    EXPECT_EQ(out[0].span, 9u);
+    EXPECT_EQ(out[0].span, located_at(9));
     // What is written must read back as exactly one literal.
     Source reread(std::string(out[0].text));
     ASSERT_EQ(reread.tokens.size(), 1u) << c.literal;

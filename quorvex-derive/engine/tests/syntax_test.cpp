@@ -193,6 +193,13 @@ const ItemCase kItems[] = {
      "< 'a , T >", "where T : 'a , T : ? Sized", "(PhantomData <& 'a T >, [ fn ( ) -> T ; 0 ])"},
     {"struct Union { union: u8, auto: u8, default: u8, macro_rules: u8 }", "", "", "",
      "{union: u8, auto: u8, default: u8, macro_rules: u8}"},
+    // Keywords from edition 2018 on are names in an edition-2015 crate, whose compiler hands
+    // them over plain: as the item's, fields', variants' and parameters' names, and in paths.
+    {"struct async<try, dyn> { await: try, dyn: Vec<dyn>, b: Box<dyn Trait>, p: async::X }",
+     "< try , dyn >", "< try , dyn >", "",
+     "{await: try, dyn: Vec < dyn >, b: Box < dyn Trait >, p: async :: X}"},
+    {"enum await<'a, T: dyn::Bound> where dyn: 'a { try(dyn), async { dyn: T } }",
+     "< 'a , T : dyn :: Bound >", "< 'a , T >", "where dyn : 'a", "try(dyn), async{dyn: T}"},
 };
 
 TEST(SyntaxTest, ParsesItemsOfEveryShape) {
@@ -221,6 +228,8 @@ const ErrorCase kMalformedItems[] = {
     {"#[a] pub trait T {}", "expected `struct`, `enum` or `union` @ trait"},
     {"struct {}", "expected identifier @ {"},
     {"struct fn;", "expected identifier @ fn"},
+    {"struct Self;", "expected identifier @ Self"},
+    {"enum E { A { self: u8 } }", "expected identifier @ self"},
     {"struct S", "unexpected end of input, expected `{`, `(` or `;` @ "},
     {"struct S(u8)", "unexpected end of input, expected `;` @ "},
     {"struct S; struct T;", "unexpected token @ struct"},
@@ -243,7 +252,8 @@ const ErrorCase kMalformedItems[] = {
     {"struct S { a: [u8 u8] }", "unexpected token @ u8"},
     {"struct S { a: fn(u8 u8) }", "unexpected token @ u8"},
     {"struct S { a: m! }", "unexpected end of input, expected `(`, `[` or `{` @ }"},
-    {"struct S { a: dyn 3 }", "expected a trait or a lifetime @ 3"},
+    // `dyn` before no bound is the plain name edition 2015 allows, and the field ends after it.
+    {"struct S { a: dyn 3 }", "unexpected token @ 3"},
     {"struct S { a: X<-a> }", "expected literal @ a"},
     {"enum E { A = }", "unexpected end of input, expected expression @ }"},
     {"enum E { A = , B }", "expected expression @ ,"},
@@ -370,6 +380,12 @@ const TypeCase kTypes[] = {
     {"for<'a> unsafe fn(&'a T)", "fn"},
     {"for<'a> extern fn(&'a T) -> &'a T", "fn"},
     {"dyn Trait<T>", "dyn"},
+    {"dyn ?Sized + 'a", "dyn"},
+    // Edition 2015's plain `dyn`; `dyn ::a::B` is read as later editions read it.
+    {"dyn", "path dyn"},
+    {"dyn<T>", "path dyn<path T>"},
+    {"dyn ::a::B", "dyn"},
+    {"try::X<async>", "path try::X<path async>"},
     {"Trait + Send", "dyn"},
     {"(Trait) + Send", "dyn"},
     {"impl Trait", "impl"},

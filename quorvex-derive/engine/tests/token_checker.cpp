@@ -27,6 +27,12 @@ constexpr std::array<std::string_view, 12> kIntegerSuffixes = {
     "u8", "u16", "u32", "u64", "u128", "usize", "i8", "i16", "i32", "i64", "i128", "isize"};
 constexpr std::array<std::string_view, 2> kFloatSuffixes = {"f32", "f64"};
 
+// Unicode's bidirectional formatting characters: marks, embeddings, overrides and isolates. Raw in
+// a literal, they make it display as other text than it holds, and the compiler denies the
+// embeddings, overrides and isolates there, at a place of the generated code the user cannot see.
+constexpr std::array<uint32_t, 12> kDirectionCharacters = {
+    0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+
 bool is_ascii_ident_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -209,6 +215,16 @@ bool is_valid_number(std::string_view text) {
   return !is_float && is_one_of(suffix, kIntegerSuffixes);
 }
 
+bool holds_direction_character(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    uint32_t scalar = next_scalar(text, pos);
+    if (std::find(kDirectionCharacters.begin(), kDirectionCharacters.end(), scalar) !=
+        kDirectionCharacters.end())
+      return true;
+  }
+  return false;
+}
+
 std::string describe(const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
@@ -284,6 +300,9 @@ std::optional<std::string> check_made(const Token& token, const InputTexts& text
       if (!is_valid_punctuation(view(token.text))) return "invalid punctuation";
       return std::nullopt;
     case TokenKind::Literal:
+      if (holds_direction_character(view(token.text))) {
+        return "raw text-direction character in a literal";
+      }
       if (!is_valid_literal(view(token.text)) && texts.literals.count(std::string(token.text)) == 0)
         return "invalid literal";
       return std::nullopt;

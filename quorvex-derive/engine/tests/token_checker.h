@@ -26,7 +26,9 @@ bool is_valid_literal(std::string_view spelling);
 
 // The first violation in `output`, described for a human, or nothing. `input` is the stream the
 // derive was called with: copied tokens are checked against it, and an identifier outside ASCII
-// is accepted only when the input holds the same text (the checker knows no Unicode tables).
+// is accepted only when the input holds the same text (the checker knows no Unicode tables). A
+// literal the macro made never holds a raw bidirectional formatting character, even one the
+// input holds: the compiler would deny it at a place the user cannot see.
 std::optional<std::string> check_output(const platform::TokenStream& output,
                                         const platform::TokenStream& input);
 

@@ -150,6 +150,7 @@ TEST(TokenChecker, MadeTokensMustBeAcceptable) {
   TokenStream input;
   input.push_ident("caf\xC3\xA9", 1);
   input.push_literal("1abc", 2);
+  input.push_literal("\"\u2067\"", 3);
   input.mark_as_input();
 
   struct Case {
@@ -166,6 +167,15 @@ TEST(TokenChecker, MadeTokensMustBeAcceptable) {
       {"literal the input has", [](TokenStream& s) { s.push_literal("1abc", 0); }, true},
       {"string with a suffix", [](TokenStream& s) { s.push_literal("\"a\"x", 0); }, false},
       {"empty literal", [](TokenStream& s) { s.push_literal("", 0); }, false},
+      {"string with raw isolates", [](TokenStream& s) { s.push_literal("\"\u2066x\u2069\"", 0); },
+       false},
+      {"the same isolates escaped",
+       [](TokenStream& s) { s.push_literal("\"\\u{2066}x\\u{2069}\"", 0); }, true},
+      {"raw string with a raw override", [](TokenStream& s) { s.push_literal("r\"\u202e\"", 0); },
+       false},
+      {"string with a raw mark", [](TokenStream& s) { s.push_literal("\"a\u200fb\"", 0); }, false},
+      {"a raw isolate the input has", [](TokenStream& s) { s.push_literal("\"\u2067\"", 0); },
+       false},
   };
   for (const Case& c : kCases) {
     TokenStream output;
@@ -245,6 +255,8 @@ TEST(TokenChecker, AcceptsTheDerivesOwnAnswers) {
       "enum E<'a, T: Clone = u8> where T: Send { #[error(\"{0:?} {x}\", x = -.1)] A(&'a T, i8), "
       "#[error(transparent)] B(#[from] Box<dyn std::error::Error>) }",
       "#[error(\"{r#type} {}\", .r#type)] struct Raw { r#type: u8 }",
+      "#[error(\"\\u{2066}isolated\\u{2069} {code}\")] struct Isolated { code: u8 }",
+      "#[error(\"\u2067\u202eraw in the input\")] struct Raw;",
       "#[error(\"x\")] #[error(\"y\")] struct Twice;",
       "union U { a: u8 }",
       "fn not_an_item() {}",

@@ -1,5 +1,6 @@
 //! Compile-fail harness: every `cases/NAME.rs` must fail to compile with exactly the compiler
-//! output stored in `cases/NAME.stderr`.
+//! output stored in `cases/NAME.stderr`. With `--editions` first, it runs the cases of
+//! `editions/` instead, each in every edition it names (see editions.rs).
 //!
 //! The runtime crate is built once through cargo (so the derive and its engine come from the
 //! same build the rest of the workspace uses); each case is then handed to rustc directly,
@@ -7,6 +8,8 @@
 //!
 //! `QUORVEX_BLESS=1` rewrites the expected files instead of comparing. Arguments, when given,
 //! select the cases whose name contains one of them.
+
+mod editions;
 
 use std::env;
 use std::fs;
@@ -23,12 +26,24 @@ struct Runtime {
     deps_dir: PathBuf,
 }
 
+/// How the runtime is built: as a plain stable build, or with `RUSTC_BOOTSTRAP=1`, which lets
+/// its feature probe enable backtrace provision. The second goes to a target directory of its
+/// own, the one the test script's other bootstrap runs use, so that neither rebuilds the other.
+#[derive(Clone, Copy, PartialEq)]
+enum Build {
+    Stable,
+    Bootstrap,
+}
+
 enum Outcome {
     Matched,
     Blessed,
     Compiled,
     Differs { expected: String, actual: String },
     Missing { actual: String },
+    NotBuilt { actual: String },
+    RunFailed { actual: String },
+    Uncovered { messages: Vec<String> },
 }
 
 fn main() -> ExitCode {
@@ -37,34 +52,64 @@ fn main() -> ExitCode {
         .parent()
         .and_then(Path::parent)
         .expect("the harness sits two levels below the workspace root");
-    let runtime = match build_runtime(workspace) {
-        Ok(runtime) => runtime,
-        Err(message) => {
-            eprintln!("ui: {message}");
-            return ExitCode::FAILURE;
-        }
-    };
-    let filters: Vec<String> = env::args().skip(1).collect();
-    let cases = match list_cases(&harness_dir.join("cases"), &filters) {
-        Ok(cases) => cases,
-        Err(message) => {
-            eprintln!("ui: {message}");
-            return ExitCode::FAILURE;
-        }
-    };
+    let mut filters: Vec<String> = env::args().skip(1).collect();
+    let in_editions = filters.first().is_some_and(|arg| arg == "--editions");
+    if in_editions {
+        filters.remove(0);
+    }
     let bless = env::var_os("QUORVEX_BLESS").is_some_and(|value| value == "1");
-    let outcomes = run_all(&cases, &runtime, workspace, bless);
+    let outcomes = if in_editions {
+        editions::run(workspace, &filters, bless)
+    } else {
+        run_cases(workspace, &filters, bless)
+    };
     let _ = fs::remove_dir_all(out_dir());
-    report(&cases, &outcomes)
+    match outcomes {
+        Ok(outcomes) => report(&outcomes),
+        Err(message) => {
+            eprintln!("ui: {message}");
+            ExitCode::FAILURE
+        }
+    }
+}
+
+/// The compile-fail cases of `cases/`, each under edition 2021, named by their file.
+fn run_cases(
+    workspace: &Path,
+    filters: &[String],
+    bless: bool,
+) -> Result<Vec<(String, Outcome)>, String> {
+    let runtime = build_runtime(workspace, Build::Stable)?;
+    let cases = list_cases(&Path::new(HARNESS_DIR).join("cases"), filters)?;
+    let outcomes = run_parallel(&cases, usize::MAX, |case| {
+        run_case(case, &runtime, workspace, bless)
+    });
+    let names = cases.iter().map(|case| {
+        case.file_name()
+            .unwrap_or_default()
+            .to_string_lossy()
+            .into_owned()
+    });
+    Ok(names.zip(outcomes).collect())
 }
 
 /// Builds `quorvex` and reads the artifact paths from cargo's JSON messages.
-fn build_runtime(workspace: &Path) -> Result<Runtime, String> {
+fn build_runtime(workspace: &Path, build: Build) -> Result<Runtime, String> {
     let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let output = Command::new(cargo)
+    let mut command = Command::new(cargo);
+    command
         .current_dir(workspace)
         .args(["build", "--offline", "-p", "quorvex"])
-        .arg("--message-format=json-render-diagnostics")
+        .arg("--message-format=json-render-diagnostics");
+    if build == Build::Bootstrap {
+        command.env("RUSTC_BOOTSTRAP", "1").env(
+            "CARGO_TARGET_DIR",
+            workspace.join("target").join("bootstrap"),
+        );
+    } else {
+        command.env_remove("RUSTC_BOOTSTRAP");
+    }
+    let output = command
         .output()
         .map_err(|err| format!("cannot run cargo: {err}"))?;
     if !output.status.success() {
@@ -133,8 +178,10 @@ fn list_cases(cases_dir: &Path, filters: &[String]) -> Result<Vec<PathBuf>, Stri
         .map(|entry| entry.path())
         .filter(|path| path.extension().is_some_and(|ext| ext == "rs"))
         .filter(|path| {
-            let stem = path.file_stem().unwrap_or_default().to_string_lossy();
-            filters.is_empty() || filters.iter().any(|filter| stem.contains(filter.as_str()))
+            selected(
+                &path.file_stem().unwrap_or_default().to_string_lossy(),
+                filters,
+            )
         })
         .collect();
     cases.sort();
@@ -144,21 +191,33 @@ fn list_cases(cases_dir: &Path, filters: &[String]) -> Result<Vec<PathBuf>, Stri
     Ok(cases)
 }
 
-/// Runs the cases on as many threads as the machine offers; outcomes keep the cases' order.
-fn run_all(cases: &[PathBuf], runtime: &Runtime, workspace: &Path, bless: bool) -> Vec<Outcome> {
+/// Whether the case named `name` runs: every case without filters, else those whose name holds
+/// one of them.
+fn selected(name: &str, filters: &[String]) -> bool {
+    filters.is_empty() || filters.iter().any(|filter| name.contains(filter.as_str()))
+}
+
+/// Runs `work` on every item, on as many threads as the machine offers and `workers` allows;
+/// the results keep the items' order.
+fn run_parallel<T: Sync, R: Send>(
+    items: &[T],
+    workers: usize,
+    work: impl Fn(&T) -> R + Sync,
+) -> Vec<R> {
     let next = AtomicUsize::new(0);
     let workers = thread::available_parallelism()
         .map_or(1, usize::from)
-        .min(cases.len());
-    let mut outcomes: Vec<(usize, Outcome)> = thread::scope(|scope| {
+        .min(workers)
+        .min(items.len());
+    let mut outcomes: Vec<(usize, R)> = thread::scope(|scope| {
         let handles: Vec<_> = (0..workers)
             .map(|_| {
                 scope.spawn(|| {
                     let mut done = Vec::new();
                     loop {
                         let index = next.fetch_add(1, Ordering::Relaxed);
-                        let Some(case) = cases.get(index) else { break };
-                        done.push((index, run_case(case, runtime, workspace, bless)));
+                        let Some(item) = items.get(index) else { break };
+                        done.push((index, work(item)));
                     }
                     done
                 })
@@ -174,51 +233,62 @@ fn run_all(cases: &[PathBuf], runtime: &Runtime, workspace: &Path, bless: bool) 
 }
 
 fn run_case(case: &Path, runtime: &Runtime, workspace: &Path, bless: bool) -> Outcome {
-    let (compiled, actual) = compile_case(case, runtime, workspace);
+    let relative = Path::new("cases").join(case.file_name().unwrap_or_default());
+    let (compiled, actual) = compile_to_metadata(&relative, "2021", runtime, workspace);
     if compiled {
         return Outcome::Compiled;
     }
-    let expected_path = case.with_extension("stderr");
+    compare(&case.with_extension("stderr"), actual, bless)
+}
+
+/// `actual` against the file at `expected_path`, or written there when blessing.
+fn compare(expected_path: &Path, actual: String, bless: bool) -> Outcome {
     if bless {
-        fs::write(&expected_path, &actual).expect("cannot write an expected-output file");
+        fs::write(expected_path, &actual).expect("cannot write an expected-output file");
         return Outcome::Blessed;
     }
-    match fs::read_to_string(&expected_path) {
+    match fs::read_to_string(expected_path) {
         Ok(expected) if expected == actual => Outcome::Matched,
         Ok(expected) => Outcome::Differs { expected, actual },
         Err(_) => Outcome::Missing { actual },
     }
 }
 
-/// Compiles one case as a library (metadata only: type checking still runs in full) and
-/// returns whether it compiled, with its normalized diagnostics.
-fn compile_case(case: &Path, runtime: &Runtime, workspace: &Path) -> (bool, String) {
+/// rustc on the harness's file `relative` (e.g. `cases/x.rs`) in `edition`, with `quorvex` as
+/// an extern crate and plain diagnostics. The crate is named after the file.
+fn rustc(relative: &Path, edition: &str, runtime: &Runtime) -> Command {
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let stem = case.file_stem().unwrap_or_default().to_string_lossy();
-    let out_dir = out_dir();
-    fs::create_dir_all(&out_dir).expect("cannot create the output directory");
-    let relative = Path::new("cases").join(case.file_name().unwrap_or_default());
-    let output = Command::new(rustc)
+    let stem = relative.file_stem().unwrap_or_default().to_string_lossy();
+    let mut command = Command::new(rustc);
+    command
         .current_dir(HARNESS_DIR)
-        .env_remove("RUSTC_BOOTSTRAP")
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "lib",
-            "--emit",
-            "metadata",
-        ])
+        .args(["--edition", edition])
         .args(["--color", "never", "--error-format", "human"])
         .arg("--crate-name")
         .arg(stem.replace('-', "_"))
-        .arg("--out-dir")
-        .arg(&out_dir)
         .arg("--extern")
         .arg(format!("quorvex={}", runtime.rlib.display()))
         .arg("-L")
         .arg(format!("dependency={}", runtime.deps_dir.display()))
-        .arg(&relative)
+        .arg(relative);
+    command
+}
+
+/// Compiles a file as a library on a stable compiler (metadata only: type checking still runs
+/// in full) and returns whether it compiled, with its normalized diagnostics.
+fn compile_to_metadata(
+    relative: &Path,
+    edition: &str,
+    runtime: &Runtime,
+    workspace: &Path,
+) -> (bool, String) {
+    let out_dir = out_dir().join(edition);
+    fs::create_dir_all(&out_dir).expect("cannot create the output directory");
+    let output = rustc(relative, edition, runtime)
+        .env_remove("RUSTC_BOOTSTRAP")
+        .args(["--crate-type", "lib", "--emit", "metadata"])
+        .arg("--out-dir")
+        .arg(&out_dir)
         .output()
         .expect("cannot run rustc");
     let stderr = String::from_utf8_lossy(&output.stderr);
@@ -240,6 +310,9 @@ fn normalize(stderr: &str, workspace: &Path) -> String {
     text
 }
 
+/// The harness's own directories of cases, whose locations the expected outputs keep.
+const OWN_DIRS: [&str; 2] = ["cases/", "editions/"];
+
 /// `--> path:line:column` lines that point outside the case keep only the path.
 fn hide_foreign_line_numbers(line: &str) -> String {
     let trimmed = line.trim_start();
@@ -249,7 +322,7 @@ fn hide_foreign_line_numbers(line: &str) -> String {
     else {
         return line.to_owned();
     };
-    if location.starts_with("cases/") {
+    if OWN_DIRS.iter().any(|dir| location.starts_with(dir)) {
         return line.to_owned();
     }
     let mut parts = location.rsplitn(3, ':');
@@ -292,10 +365,9 @@ fn out_dir() -> PathBuf {
     env::temp_dir().join(format!("quorvex-ui-{}", std::process::id()))
 }
 
-fn report(cases: &[PathBuf], outcomes: &[Outcome]) -> ExitCode {
+fn report(outcomes: &[(String, Outcome)]) -> ExitCode {
     let mut failed = 0;
-    for (case, outcome) in cases.iter().zip(outcomes) {
-        let name = case.file_name().unwrap_or_default().to_string_lossy();
+    for (name, outcome) in outcomes {
         match outcome {
             Outcome::Matched => println!("ui: {name} ... ok"),
             Outcome::Blessed => println!("ui: {name} ... blessed"),
@@ -312,12 +384,27 @@ fn report(cases: &[PathBuf], outcomes: &[Outcome]) -> ExitCode {
                 println!("ui: {name} ... FAILED: output differs (- expected, + actual)");
                 print!("{}", line_diff(expected, actual));
             }
+            Outcome::NotBuilt { actual } => {
+                failed += 1;
+                println!("ui: {name} ... FAILED: did not build; the compiler said:\n{actual}");
+            }
+            Outcome::RunFailed { actual } => {
+                failed += 1;
+                println!("ui: {name} ... FAILED: the program failed; it said:\n{actual}");
+            }
+            Outcome::Uncovered { messages } => {
+                failed += 1;
+                println!("ui: {name} ... FAILED: no case reports these messages:");
+                for message in messages {
+                    println!("  {message}");
+                }
+            }
         }
     }
     println!(
         "ui: {} cases, {} passed, {failed} failed",
-        cases.len(),
-        cases.len() - failed
+        outcomes.len(),
+        outcomes.len() - failed
     );
     if failed == 0 {
         ExitCode::SUCCESS

@@ -1,0 +1,160 @@
+// Valid shapes, built and run in every edition: the messages print what they say, sources and
+// conversions work, and the backtrace of an `Option` source is found through the error that
+// wraps it (which needs the unstable member access: the harness builds with RUSTC_BOOTSTRAP=1).
+#![feature(error_generic_member_access)]
+#![deny(warnings)]
+
+#[macro_use]
+extern crate quorvex;
+
+use std::backtrace::Backtrace;
+use std::error::request_ref;
+use std::path::PathBuf;
+
+// The two cases of a message passed in by a macro's caller, on fields the macro declares.
+macro_rules! positional {
+    ($name:ident, $msg:literal) => {
+        #[derive(Error, Debug)]
+        #[error($msg, .0)]
+        pub struct $name(pub u8);
+    };
+}
+positional!(NotFound, "not found: {}");
+
+macro_rules! coded {
+    ($name:ident, $msg:literal) => {
+        #[derive(Error, Debug)]
+        #[error($msg)]
+        pub struct $name {
+            pub code: u16,
+        }
+    };
+}
+coded!(Http, "status {code}");
+
+// Field shorthand in the caller's arguments.
+macro_rules! with_arguments {
+    ($name:ident, $msg:literal, $($arguments:tt)*) => {
+        #[derive(Error, Debug)]
+        #[error($msg, $($arguments)*)]
+        pub struct $name {
+            pub low: u8,
+            pub high: u8,
+        }
+    };
+}
+with_arguments!(Range, "{} to {}", .low, .high);
+
+// Escaped direction controls stay escaped in the rewritten message.
+#[derive(Error, Debug)]
+#[error("\u{2066}isolated\u{2069} {code}")]
+pub struct Isolated {
+    code: u8,
+}
+
+#[derive(Error, Debug)]
+#[error("\u{2067}\u{202e}reversed\u{202c}\u{2069}")]
+pub struct Reversed;
+
+#[derive(Error, Debug)]
+#[error("cannot open {path} ({kind:?}, {mode:#o})")]
+pub struct Open {
+    path: PathBuf,
+    kind: std::io::ErrorKind,
+    mode: u32,
+}
+
+#[derive(Error, Debug)]
+pub enum Load<E: std::fmt::Debug + std::error::Error + 'static> {
+    #[error("cannot read")]
+    Read(#[from] std::io::Error),
+    #[error("line {line}: {source}")]
+    Parse { line: usize, source: E },
+    #[error(transparent)]
+    Other(Box<dyn std::error::Error + Send + Sync>),
+}
+
+// A backtrace beside an `Option` source: the source's own backtrace comes first.
+#[derive(Error, Debug)]
+#[error("inner")]
+pub struct Inner {
+    backtrace: Backtrace,
+}
+
+#[derive(Error, Debug)]
+#[error("outer")]
+pub struct Outer {
+    #[source]
+    cause: Option<Inner>,
+    backtrace: Backtrace,
+}
+
+#[derive(Error, Debug)]
+pub enum Traced {
+    #[error("traced variant")]
+    Variant {
+        #[source]
+        cause: Option<Inner>,
+        backtrace: Backtrace,
+    },
+}
+
+fn chain(error: &dyn std::error::Error) -> String {
+    let mut text = error.to_string();
+    let mut source = error.source();
+    while let Some(cause) = source {
+        text += &format!(" <- {}", cause);
+        source = cause.source();
+    }
+    text
+}
+
+fn provides_inner(error: &dyn std::error::Error, inner: &Inner) -> bool {
+    request_ref::<Backtrace>(error).map_or(false, |found| std::ptr::eq(found, &inner.backtrace))
+}
+
+fn main() {
+    println!("{}", NotFound(1));
+    println!("{}", Http { code: 404 });
+    println!("{}", Range { low: 2, high: 7 });
+    println!("{:?}", Isolated { code: 3 }.to_string());
+    println!("{:?}", Reversed.to_string());
+    let open = Open {
+        path: "/etc/app.toml".into(),
+        kind: std::io::ErrorKind::NotFound,
+        mode: 0o644,
+    };
+    println!("{}", open);
+
+    let read: Load<std::num::ParseIntError> = std::io::Error::other("disk gone").into();
+    println!("{}", chain(&read));
+    let parse = Load::Parse {
+        line: 3,
+        source: "x".parse::<u8>().unwrap_err(),
+    };
+    println!("{}", chain(&parse));
+    let other: Load<std::num::ParseIntError> = Load::Other("opaque".into());
+    println!("{}", chain(&other));
+
+    let outer = Outer {
+        cause: Some(Inner {
+            backtrace: Backtrace::capture(),
+        }),
+        backtrace: Backtrace::capture(),
+    };
+    println!("{}: source backtrace first: {}", chain(&outer), provides_inner(&outer, outer.cause.as_ref().unwrap()));
+    let alone = Outer {
+        cause: None,
+        backtrace: Backtrace::capture(),
+    };
+    let own = request_ref::<Backtrace>(&alone).map_or(false, |found| std::ptr::eq(found, &alone.backtrace));
+    println!("{}: own backtrace without a source: {}", chain(&alone), own);
+    let variant = Traced::Variant {
+        cause: Some(Inner {
+            backtrace: Backtrace::capture(),
+        }),
+        backtrace: Backtrace::capture(),
+    };
+    let Traced::Variant { cause, .. } = &variant;
+    println!("{}: source backtrace first: {}", chain(&variant), provides_inner(&variant, cause.as_ref().unwrap()));
+}
