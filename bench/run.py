@@ -26,6 +26,9 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parent.parent
 CONSUMER = "bench_consumer"
 FLAVOURS = ("quorvex", "expanded", "derive_more")
+# With --baseline, a fourth flavour: the same quorvex types over the quorvex of another checkout
+# (an earlier commit, say), measured in the same interleaved runs as the others.
+BASELINE = "baseline"
 DEBIAN_PACKAGE = "librust-derive-more-dev"
 
 
@@ -111,6 +114,8 @@ def struct_type(i, flavour):
 
 
 def types_source(flavour, enums, structs):
+    if flavour == BASELINE:
+        flavour = "quorvex"
     preamble = {
         "quorvex": "use quorvex::Error;\n",
         "derive_more": "use derive_more::{Display, Error, From};\n",
@@ -181,11 +186,17 @@ def viewer_expansion(source_file, tools):
     return result.stdout
 
 
-def generate(out, enums, structs):
-    """Writes the three crates; returns their directories by flavour."""
-    crates = {flavour: out / flavour for flavour in FLAVOURS}
+def generate(out, enums, structs, baseline=None):
+    """Writes the crates; returns their directories by flavour."""
+    flavours = FLAVOURS + ((BASELINE,) if baseline else ())
+    crates = {flavour: out / flavour for flavour in flavours}
     for directory in crates.values():
         (directory / "src").mkdir(parents=True, exist_ok=True)
+
+    if baseline:
+        (crates[BASELINE] / "Cargo.toml").write_text(
+            manifest(f'quorvex = {{ path = "{baseline / "quorvex"}" }}'))
+        (crates[BASELINE] / "src/lib.rs").write_text(types_source(BASELINE, enums, structs))
 
     quorvex = crates["quorvex"]
     (quorvex / "Cargo.toml").write_text(
@@ -246,7 +257,8 @@ def dependency_wait(crate):
 
 
 def dependency_packages(flavour):
-    return {"quorvex": ["quorvex"], "expanded": ["quorvex"], "derive_more": ["derive_more"]}[flavour]
+    return {"quorvex": ["quorvex"], "expanded": ["quorvex"], "derive_more": ["derive_more"],
+            BASELINE: ["quorvex"]}[flavour]
 
 
 def touch(crate):
@@ -308,21 +320,22 @@ METRICS = (
 
 
 def report(samples, types, runs):
-    medians = {f: {m: statistics.median(samples[f][m]) for m in METRICS} for f in FLAVOURS}
+    flavours = list(samples)
+    medians = {f: {m: statistics.median(samples[f][m]) for m in METRICS} for f in flavours}
     width = 18
     lines = [f"{types} error types, median of {runs} runs, seconds (ratio to expanded)", ""]
-    lines.append("metric".ljust(width) + "".join(f.rjust(22) for f in FLAVOURS))
+    lines.append("metric".ljust(width) + "".join(f.rjust(22) for f in flavours))
     for metric in METRICS:
         limit = medians["expanded"][metric]
         cells = []
-        for flavour in FLAVOURS:
+        for flavour in flavours:
             value = medians[flavour][metric]
             ratio = f"({value / limit:.2f}x)" if limit > 0 else ""
             cells.append(f"{value:.3f} {ratio}".rjust(22))
         lines.append(metric.ljust(width) + "".join(cells))
     lines.append("")
     base = medians["expanded"]["expand_crate"]
-    for flavour in ("quorvex", "derive_more"):
+    for flavour in [f for f in flavours if f != "expanded"]:
         per_type = (medians[flavour]["expand_crate"] - base) / types * 1e6
         lines.append(f"expansion cost per type, {flavour}: {per_type:.0f} us "
                      "(expand_crate minus that of expanded)")
@@ -337,20 +350,24 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs per flavour, at least 5")
     parser.add_argument("--out", type=Path, default=REPO / "bench/out", help="generated crates")
     parser.add_argument("--generate-only", action="store_true", help="write the crates and stop")
+    parser.add_argument("--baseline", type=Path,
+                        help="another checkout of this repository, measured as a fourth flavour")
     args = parser.parse_args()
     if args.runs < 5 and not args.generate_only:
         parser.error("medians need at least 5 runs")
 
-    crates = generate(args.out.resolve(), args.enums, args.structs)
+    baseline = args.baseline.resolve() if args.baseline else None
+    crates = generate(args.out.resolve(), args.enums, args.structs, baseline)
     if args.generate_only:
         print("\n".join(str(crate) for crate in crates.values()))
         return
     for crate in crates.values():
         warm_up(crate)
 
-    samples = {flavour: {metric: [] for metric in METRICS} for flavour in FLAVOURS}
+    flavours = tuple(crates)
+    samples = {flavour: {metric: [] for metric in METRICS} for flavour in flavours}
     for run in range(args.runs):
-        order = FLAVOURS[run % len(FLAVOURS):] + FLAVOURS[:run % len(FLAVOURS)]
+        order = flavours[run % len(flavours):] + flavours[:run % len(flavours)]
         for flavour in order:
             figures = measure_once(crates[flavour], flavour)
             for metric, value in figures.items():
