@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "derive/lib.h"
-#include "platform/lexer.h"
+#include "lexer/lexer.h"
 #include "platform/printer.h"
 #include "platform/token.h"
 #include "tests/token_checker.h"
@@ -53,9 +53,10 @@ inline void require_text_round_trip(const platform::TokenStream& tokens) {
   for (const platform::Token& token : tokens.tokens()) {
     if (token.is_group(platform::Delimiter::None)) return;
   }
-  std::string text = platform::to_string(tokens);
+  std::string text = testing::str(platform::to_string(tokens));
   auto again = platform::lex(text);
-  if (!again.ok()) fail("printed output does not lex: " + again.error().message, text);
+  if (!again.ok())
+    fail("printed output does not lex: " + testing::str(again.error().message), text);
   if (!same_trees(tokens, again.value().tokens))
     fail("printed output does not lex back to the same tokens", text);
 }
@@ -63,7 +64,7 @@ inline void require_text_round_trip(const platform::TokenStream& tokens) {
 // Expands `input` twice and checks the answer; returns it for target-specific checks.
 inline platform::TokenStream expand_and_check(const platform::TokenStream& input) {
   platform::TokenStream output = derive::derive_error(input).tokens;
-  std::string text = platform::to_string(output);
+  std::string text = testing::str(platform::to_string(output));
   require(testing::check_expansion(output, input), text);
   platform::TokenStream again = derive::derive_error(input).tokens;
   if (testing::encode_answer(again) != testing::encode_answer(output))

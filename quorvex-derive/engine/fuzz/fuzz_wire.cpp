@@ -7,6 +7,7 @@
 
 #include "capi/capi.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/arena.h"
 #include "platform/wire.h"
 
 namespace {
@@ -23,6 +24,9 @@ struct Answer {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each run's values go with its arena, as an expansion's do.
+  quorvex::platform::Arena arena;
+  quorvex::platform::ArenaScope scope(arena);
   std::span<const uint8_t> bytes(data, size);
   auto decoded = quorvex::platform::decode_input(bytes);
   Answer answer;
@@ -38,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvex::platform::TokenStream output = quorvex::fuzz::expand_and_check(input);
   std::vector<uint8_t> direct = quorvex::testing::encode_answer(output);
   if (!std::equal(direct.begin(), direct.end(), answer.bytes().begin(), answer.bytes().end()))
-    fail("the C ABI's answer differs from the engine's", quorvex::platform::to_string(output));
+    fail("the C ABI's answer differs from the engine's",
+         quorvex::testing::str(quorvex::platform::to_string(output)));
   return 0;
 }

@@ -2,7 +2,7 @@
 
 namespace quorvex::platform {
 
-Failure fail(const Error& error) {
+Failure keep_error(const Error& error) {
   return {make<Error>(error)};
 }
 

@@ -23,7 +23,7 @@ struct Failure {
 };
 
 // Keeps `error` in the arena for the Results that pass it on.
-Failure fail(const Error& error);
+Failure keep_error(const Error& error);
 
 // The value of a fallible step, or the one error that ended it. A plain pair rather than a
 // union: the value is default-constructed when there is an error, which every engine value
@@ -32,10 +32,10 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   // Implicit by design, like `Ok(..)` and `Err(..)`.
-  Result(T&& value) : value_(static_cast<T&&>(value)) {}     // NOLINT
-  Result(const T& value) : value_(value) {}                  // NOLINT
-  Result(const Error& error) : error_(fail(error).error) {}  // NOLINT
-  Result(Failure failure) : error_(failure.error) {}         // NOLINT
+  Result(T&& value) : value_(static_cast<T&&>(value)) {}           // NOLINT
+  Result(const T& value) : value_(value) {}                        // NOLINT
+  Result(const Error& error) : error_(keep_error(error).error) {}  // NOLINT
+  Result(Failure failure) : error_(failure.error) {}               // NOLINT
 
   bool ok() const { return error_ == nullptr; }
   T& value() { return value_; }

@@ -1,6 +1,6 @@
 //! Items nested as deep as the derive reads expand through the compiler.
 
-#![allow(unused_parens)]
+#![allow(unused_parens, clippy::double_parens)]
 
 include!(concat!(env!("OUT_DIR"), "/deep_nesting.rs"));
 
