@@ -12,7 +12,6 @@ constexpr uint8_t kPath = kKeyword | kPathKeyword | kNeverRaw;
 constexpr uint8_t kExpr = kKeyword | kBeginsExpression;
 constexpr uint8_t kNew = kKeyword | kSince2018;
 
-// In byte order, for the binary search.
 constexpr Keyword kKeywords[] = {
     {"Self", kPath},        {"_", kKeyword | kNeverRaw},
     {"abstract", kKeyword}, {"as", kKeyword},
@@ -42,26 +41,44 @@ constexpr Keyword kKeywords[] = {
     {"while", kExpr},       {"yield", kKeyword},
 };
 
-}  // namespace
-
 // The longest keyword: most identifiers are longer, and need no search.
 constexpr size_t kLongestKeyword = 8;
+constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+// An open-addressing table of the keywords, built at compile time: a word is looked up by its
+// length and outer letters, the few words that share a slot's chain compared whole.
+constexpr size_t kSlots = 128;
+
+constexpr size_t slot_of(const char* text, size_t size) {
+  return (size * 31 + static_cast<unsigned char>(text[0]) * 7 +
+          static_cast<unsigned char>(text[size - 1])) %
+         kSlots;
+}
+
+struct KeywordSlots {
+  uint8_t entry[kSlots];  // 1 + the index in kKeywords, or 0 for an empty slot.
+};
+
+constexpr KeywordSlots make_slots() {
+  KeywordSlots table{};
+  for (size_t i = 0; i < kKeywordCount; ++i) {
+    size_t slot = slot_of(kKeywords[i].word.data(), kKeywords[i].word.size());
+    while (table.entry[slot] != 0) slot = (slot + 1) % kSlots;
+    table.entry[slot] = static_cast<uint8_t>(i + 1);
+  }
+  return table;
+}
+constexpr KeywordSlots kSlotTable = make_slots();
+
+}  // namespace
 
 uint8_t keyword_flags(Str word) {
   if (word.empty() || word.size() > kLongestKeyword) return 0;
-  size_t low = 0;
-  size_t high = sizeof(kKeywords) / sizeof(kKeywords[0]);
-  while (low < high) {
-    size_t middle = low + (high - low) / 2;
-    int order = compare(kKeywords[middle].word, word);
-    if (order == 0) return kKeywords[middle].flags;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
+  for (size_t slot = slot_of(word.data(), word.size());; slot = (slot + 1) % kSlots) {
+    uint8_t entry = kSlotTable.entry[slot];
+    if (entry == 0) return 0;
+    if (kKeywords[entry - 1].word == word) return kKeywords[entry - 1].flags;
   }
-  return 0;
 }
 
 }  // namespace quorvex::platform

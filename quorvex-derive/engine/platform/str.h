@@ -83,8 +83,14 @@ class Str {
   friend int compare(Str a, Str b);
 
  private:
+  // Texts compared are mostly words of a few letters, for which a call to memcmp costs more than
+  // the comparison.
   static bool equal(const char* a, const char* b, size_t size) {
-    return size == 0 || std::memcmp(a, b, size) == 0;
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    for (size_t i = 0; i < size; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   const char* data_ = "";
