@@ -37,7 +37,7 @@ const UNITS: usize = 4;
 /// (g++ 12, the flags above; a source's cost is its compile alone minus that of its `#include`
 /// lines alone, a median of 3), which prints this table: paste its output here when the sources
 /// change. A source missing from the table is costed by its size.
-const COMPILE_COSTS: &[(&str, u32)] = &[
+pub const COMPILE_COSTS: &[(&str, u32)] = &[
     ("capi/capi.cpp", 130),
     ("derive/ast.cpp", 330),
     ("derive/attr.cpp", 320),

@@ -333,6 +333,13 @@ fn units_are_balanced_by_measured_cost() {
 }
 
 #[test]
+fn a_measured_cost_wins_over_size() {
+    let (source, measured) = COMPILE_COSTS[0];
+    assert_eq!(compile_cost(source, 0), measured);
+    assert_eq!(compile_cost(source, 1 << 30), measured);
+}
+
+#[test]
 fn a_source_missing_from_the_cost_table_is_costed_by_size() {
     let small = compile_cost("derive/new_module.cpp", 1024);
     let large = compile_cost("derive/new_module.cpp", 10 * 1024);
