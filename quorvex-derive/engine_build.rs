@@ -25,51 +25,53 @@ const MSVC_FLAGS: [&str; 4] = ["/nologo", "/EHsc", "/O1", "/DNDEBUG"];
 
 /// The sources are compiled as this many translation units, each a generated file that includes
 /// a share of them, compiled in parallel as far as cargo's job count allows. A unit parses its
-/// headers once for all its sources, so one unit per source would pay that over and over. The
-/// count follows the table below: its largest source costs about a quarter of the whole, so
-/// with more units each would still wait for that one while the CPU time grows. It does not
-/// follow the job count, so that the archive does not depend on `-j`. It follows from unity
-/// units that names in anonymous namespaces must be unique across the engine's sources.
+/// headers once for all its sources, so each unit more costs CPU: with the costs below, a 5th and
+/// a 6th unit each added about 10% of CPU time, while the fastest wall time moved by under 1%
+/// (2.68 s, 2.66 s, 2.63 s for 4, 5, 6 units; the two largest sources already fill most of a
+/// unit each). The count does not follow the job count, so that the archive does not depend on
+/// `-j`. It follows from unity units that names in anonymous namespaces must be unique across
+/// the engine's sources.
 const UNITS: usize = 4;
 
 /// What each source adds to the compile of its unit, in milliseconds of CPU, to share sources
 /// out so that the units finish together. Measured with `python3 scripts/compile-costs.py`
-/// (g++ 12, the flags above; a source's cost is its compile alone minus that of its `#include`
-/// lines alone, a median of 3), which prints this table: paste its output here when the sources
-/// change. A source missing from the table is costed by its size.
+/// (g++ 12, the flags above): a source's cost is its compile alone minus that of its `#include`
+/// lines alone, each the least of 5 compiles. The script prints this table and the fallback
+/// below: paste them here when the sources change. A source missing from the table is costed by
+/// its size.
 pub const COMPILE_COSTS: &[(&str, u32)] = &[
-    ("capi/capi.cpp", 130),
-    ("derive/ast.cpp", 330),
-    ("derive/attr.cpp", 320),
-    ("derive/expand.cpp", 130),
-    ("derive/expand_enum.cpp", 250),
-    ("derive/expand_helpers.cpp", 340),
-    ("derive/expand_struct.cpp", 250),
-    ("derive/fmt.cpp", 960),
-    ("derive/generics.cpp", 580),
-    ("derive/lib.cpp", 190),
-    ("derive/prop.cpp", 170),
-    ("derive/scan_expr.cpp", 290),
+    ("capi/capi.cpp", 30),
+    ("derive/ast.cpp", 230),
+    ("derive/attr.cpp", 259),
+    ("derive/expand.cpp", 1),
+    ("derive/expand_enum.cpp", 207),
+    ("derive/expand_helpers.cpp", 253),
+    ("derive/expand_struct.cpp", 220),
+    ("derive/fmt.cpp", 1124),
+    ("derive/generics.cpp", 356),
+    ("derive/lib.cpp", 321),
+    ("derive/prop.cpp", 276),
+    ("derive/scan_expr.cpp", 256),
     ("derive/span.cpp", 1),
-    ("derive/valid.cpp", 540),
-    ("platform/lexer.cpp", 800),
-    ("platform/parse_stream.cpp", 290),
-    ("platform/printer.cpp", 200),
-    ("platform/quote.cpp", 180),
-    ("platform/result.cpp", 80),
-    ("platform/span_range.cpp", 30),
-    ("platform/spelling.cpp", 120),
-    ("platform/syntax.cpp", 2270),
-    ("platform/token.cpp", 310),
-    ("platform/wire.cpp", 480),
-    ("viewer/items.cpp", 620),
-    ("viewer/pretty.cpp", 300),
-    ("viewer/report.cpp", 550),
-    ("viewer/viewer.cpp", 500),
-    ("viewer/viewer_capi.cpp", 190),
+    ("derive/valid.cpp", 203),
+    ("platform/lexer.cpp", 679),
+    ("platform/parse_stream.cpp", 240),
+    ("platform/printer.cpp", 112),
+    ("platform/quote.cpp", 121),
+    ("platform/result.cpp", 55),
+    ("platform/span_range.cpp", 20),
+    ("platform/spelling.cpp", 75),
+    ("platform/syntax.cpp", 1083),
+    ("platform/token.cpp", 189),
+    ("platform/wire.cpp", 306),
+    ("viewer/items.cpp", 553),
+    ("viewer/pretty.cpp", 334),
+    ("viewer/report.cpp", 319),
+    ("viewer/viewer.cpp", 234),
+    ("viewer/viewer_capi.cpp", 150),
 ];
 /// The cost of a source not in the table, per KiB: the table's total over its sources' size.
-const FALLBACK_MS_PER_KIB: u32 = 54;
+const FALLBACK_MS_PER_KIB: u32 = 39;
 
 /// Two tiny sources, compiled only after a unit failed, to tell a compiler without C++20 from
 /// any other failure: one uses the C++20 the engine needs, the other any C++ compiler takes.

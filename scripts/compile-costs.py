@@ -4,7 +4,8 @@
 
 A source's cost is the CPU time of compiling it alone with the shipped flags, minus that of a file
 holding only its `#include` lines: a unity unit parses its headers once, so what a source adds to
-a unit is its own code. Each figure is the median of --runs compiles, one compile at a time.
+a unit is its own code. Each time is the least of --runs compiles, run one at a time: on a shared
+machine, load only ever adds time.
 
 Usage: python3 scripts/compile-costs.py [--runs N] [--cxx g++]
 Paste the printed lines over the table in engine_build.rs (they are sorted, so a diff shows what
@@ -16,7 +17,6 @@ import os
 import pathlib
 import re
 import resource
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -38,13 +38,13 @@ def cpu_seconds(cxx, source):
     return children() - before
 
 
-def median_cpu(cxx, source, runs):
-    return statistics.median(cpu_seconds(cxx, source) for _ in range(runs))
+def least_cpu(cxx, source, runs):
+    return min(cpu_seconds(cxx, source) for _ in range(runs))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cxx", default="g++")
     args = parser.parse_args()
     version = subprocess.run([args.cxx, "--version"], capture_output=True, text=True,
@@ -57,7 +57,7 @@ def main():
                 text = source.read_text()
                 includes = pathlib.Path(scratch, "includes.cpp")
                 includes.write_text("".join(re.findall(r"^#include .*\n", text, re.M)))
-                own = median_cpu(args.cxx, source, args.runs) - median_cpu(
+                own = least_cpu(args.cxx, source, args.runs) - least_cpu(
                     args.cxx, includes, args.runs)
                 rows.append((f"{dir_name}/{source.name}", max(1, round(own * 1000))))
                 total_bytes += len(text.encode())
