@@ -282,7 +282,9 @@ test_command_without_tools() {
     [[ -d $dir ]] || continue
     for tool in "$dir"/*; do
       local name="${tool##*/}"
-      [[ $name == apt-get || $name == clang-format || -e $bin/$name ]] || ln -s "$tool" "$bin/$name"
+      if [[ $name != apt-get && $name != clang-format && ! -e $bin/$name ]]; then
+        ln -s "$tool" "$bin/$name" 2>/dev/null || true
+      fi
     done
   done
   unset IFS
