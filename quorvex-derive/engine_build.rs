@@ -125,7 +125,8 @@ impl EngineLibrary<'_> {
         let bytes = fs::read(&archive).map_err(|e| cannot("read", &archive, e))?;
         if let Err(problem) = check_entry_points(&bytes, self.entry_points) {
             return Err(format!(
-                "{} {problem}, so the proc macro would not load; it was compiled by {}",
+                "{} {problem}, so the Rust code calling the engine would fail to link or load; it \
+                 was compiled by {}",
                 archive.display(),
                 toolchain.compiler.describe()
             ));
