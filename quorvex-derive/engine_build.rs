@@ -23,55 +23,59 @@ use std::process::{Child, Command, Stdio};
 const GNU_FLAGS: [&str; 4] = ["-O1", "-g0", "-fPIC", "-DNDEBUG"];
 const MSVC_FLAGS: [&str; 4] = ["/nologo", "/EHsc", "/O1", "/DNDEBUG"];
 
-/// The sources are compiled as this many translation units, each a generated file that includes
-/// a share of them, compiled in parallel as far as cargo's job count allows. A unit parses its
-/// headers once for all its sources, so each unit more costs CPU: with the costs below, a 5th and
-/// a 6th unit each added about 10% of CPU time, while the fastest wall time moved by under 1%
-/// (2.68 s, 2.66 s, 2.63 s for 4, 5, 6 units; the two largest sources already fill most of a
-/// unit each). The count does not follow the job count, so that the archive does not depend on
-/// `-j`. It follows from unity units that names in anonymous namespaces must be unique across
-/// the engine's sources.
-const UNITS: usize = 4;
+/// The sources are compiled as a few translation units, each a generated file that includes a
+/// share of them, compiled in parallel as far as cargo's job count allows. Each unit parses its
+/// headers again, so a unit more costs CPU; it saves wall time only while the units are larger
+/// than the largest source, which bounds the wall at any count. So the count is as many units
+/// as it takes to bring them down to that source (`unit_count`), up to this many. Measured on
+/// the sources of the table below (medians of 12 parallel compiles of all units, g++ 12): 4, 6,
+/// 7 and 8 units took 2.56, 2.16, 2.05 and 2.08 s of wall time and 9.6, 10.9, 11.3 and 11.9 s of
+/// CPU; the table asks for 6. The count does not follow the job count, so that the archive does
+/// not depend on `-j`. It follows from unity units that names in anonymous namespaces must be
+/// unique across the engine's sources.
+const MAX_UNITS: usize = 8;
 
 /// What each source adds to the compile of its unit, in milliseconds of CPU, to share sources
 /// out so that the units finish together. Measured with `python3 scripts/compile-costs.py`
-/// (g++ 12, the flags above): a source's cost is its compile alone minus that of its `#include`
-/// lines alone, each the least of 5 compiles. The script prints this table and the fallback
-/// below: paste them here when the sources change. A source missing from the table is costed by
-/// its size.
+/// (g++ 12, the flags above): a source's cost is the compile of every header the sources include
+/// plus the source, minus that of the headers alone, each the least of 5 compiles. The script
+/// prints this table and the fallback below: paste them here when the sources change. A source
+/// missing from the table is costed by its size. On the sources of this table, 4 units balanced
+/// by it and 4 balanced by size finished alike (medians of 20 parallel compiles: 2.47 and
+/// 2.48 s): the costs follow the sizes closely enough while the standard headers dominate.
 pub const COMPILE_COSTS: &[(&str, u32)] = &[
-    ("capi/capi.cpp", 30),
-    ("derive/ast.cpp", 230),
-    ("derive/attr.cpp", 259),
-    ("derive/expand.cpp", 1),
-    ("derive/expand_enum.cpp", 207),
-    ("derive/expand_helpers.cpp", 253),
-    ("derive/expand_struct.cpp", 220),
-    ("derive/fmt.cpp", 1124),
-    ("derive/generics.cpp", 356),
-    ("derive/lib.cpp", 321),
-    ("derive/prop.cpp", 276),
-    ("derive/scan_expr.cpp", 256),
-    ("derive/span.cpp", 1),
-    ("derive/valid.cpp", 203),
-    ("platform/lexer.cpp", 679),
-    ("platform/parse_stream.cpp", 240),
-    ("platform/printer.cpp", 112),
-    ("platform/quote.cpp", 121),
-    ("platform/result.cpp", 55),
-    ("platform/span_range.cpp", 20),
-    ("platform/spelling.cpp", 75),
-    ("platform/syntax.cpp", 1083),
-    ("platform/token.cpp", 189),
-    ("platform/wire.cpp", 306),
-    ("viewer/items.cpp", 553),
-    ("viewer/pretty.cpp", 334),
-    ("viewer/report.cpp", 319),
-    ("viewer/viewer.cpp", 234),
-    ("viewer/viewer_capi.cpp", 150),
+    ("capi/capi.cpp", 76),
+    ("derive/ast.cpp", 113),
+    ("derive/attr.cpp", 407),
+    ("derive/expand.cpp", 74),
+    ("derive/expand_enum.cpp", 294),
+    ("derive/expand_helpers.cpp", 234),
+    ("derive/expand_struct.cpp", 104),
+    ("derive/fmt.cpp", 877),
+    ("derive/generics.cpp", 405),
+    ("derive/lib.cpp", 129),
+    ("derive/prop.cpp", 317),
+    ("derive/scan_expr.cpp", 291),
+    ("derive/span.cpp", 76),
+    ("derive/valid.cpp", 286),
+    ("platform/lexer.cpp", 607),
+    ("platform/parse_stream.cpp", 247),
+    ("platform/printer.cpp", 174),
+    ("platform/quote.cpp", 122),
+    ("platform/result.cpp", 43),
+    ("platform/span_range.cpp", 51),
+    ("platform/spelling.cpp", 93),
+    ("platform/syntax.cpp", 1370),
+    ("platform/token.cpp", 259),
+    ("platform/wire.cpp", 420),
+    ("viewer/items.cpp", 406),
+    ("viewer/pretty.cpp", 322),
+    ("viewer/report.cpp", 173),
+    ("viewer/viewer.cpp", 417),
+    ("viewer/viewer_capi.cpp", 142),
 ];
 /// The cost of a source not in the table, per KiB: the table's total over its sources' size.
-const FALLBACK_MS_PER_KIB: u32 = 39;
+const FALLBACK_MS_PER_KIB: u32 = 40;
 
 /// Two tiny sources, compiled only after a unit failed, to tell a compiler without C++20 from
 /// any other failure: one uses the C++20 the engine needs, the other any C++ compiler takes.
@@ -114,7 +118,7 @@ impl EngineLibrary<'_> {
         let out_dir = PathBuf::from(env::var_os("OUT_DIR").ok_or("OUT_DIR is not set")?);
         let sources = self.sources()?;
         let mut units = Vec::new();
-        for (index, share) in balance(&sources, UNITS).iter().enumerate() {
+        for (index, share) in balance(&sources, unit_count(&sources)).iter().enumerate() {
             let path = out_dir.join(format!("unity{index}.cpp"));
             fs::write(&path, unity_text(share)).map_err(|e| cannot("write", &path, e))?;
             units.push(path);
@@ -197,6 +201,19 @@ pub fn compile_cost(source: &str, size: u64) -> u32 {
     }
     let cost = size * u64::from(FALLBACK_MS_PER_KIB) / 1024;
     u32::try_from(cost).unwrap_or(u32::MAX).max(1)
+}
+
+/// How many units to share the sources out over: enough for the costliest source to be a unit's
+/// whole share, as it bounds the wall time anyway, and at most `MAX_UNITS`.
+pub fn unit_count(sources: &[(String, u32)]) -> usize {
+    let mut total: u64 = 0;
+    let mut largest: u64 = 1;
+    for (_, cost) in sources {
+        total += u64::from(*cost);
+        largest = largest.max(u64::from(*cost));
+    }
+    let count = usize::try_from(total.div_ceil(largest)).unwrap_or(MAX_UNITS);
+    count.clamp(1, MAX_UNITS)
 }
 
 /// Shares the sources out over at most `units` units: each in turn, the most costly one left

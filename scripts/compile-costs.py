@@ -2,14 +2,15 @@
 """Measures what each engine source adds to the compile of a unity unit, and prints the table
 `COMPILE_COSTS` of quorvex-derive/engine_build.rs that balances the units by it.
 
-A source's cost is the CPU time of compiling it alone with the shipped flags, minus that of a file
-holding only its `#include` lines: a unity unit parses its headers once, so what a source adds to
-a unit is its own code. Each time is the least of --runs compiles, run one at a time: on a shared
-machine, load only ever adds time.
+Every unit parses about the same headers, so a source's cost is what it adds on top of them: the
+CPU time of compiling a file that includes every header the sources include and then the source,
+minus that of the file with the headers alone. The two are compiled in turn, so that both see
+the same load, and each time is the least of --runs compiles: on a shared machine, load only
+ever adds time.
 
 Usage: python3 scripts/compile-costs.py [--runs N] [--cxx g++]
-Paste the printed lines over the table in engine_build.rs (they are sorted, so a diff shows what
-moved).
+Paste the printed lines over the table and the fallback in engine_build.rs (the table is sorted,
+so a diff shows what moved).
 """
 
 import argparse
@@ -38,10 +39,6 @@ def cpu_seconds(cxx, source):
     return children() - before
 
 
-def least_cpu(cxx, source, runs):
-    return min(cpu_seconds(cxx, source) for _ in range(runs))
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
@@ -49,24 +46,29 @@ def main():
     args = parser.parse_args()
     version = subprocess.run([args.cxx, "--version"], capture_output=True, text=True,
                              check=True).stdout.splitlines()[0]
+    sources = [f"{d}/{path.name}" for d in SOURCE_DIRS for path in sorted((ENGINE / d).glob("*.cpp"))]
+    includes = set()
+    for source in sources:
+        includes.update(re.findall(r"^#include .*\n", (ENGINE / source).read_text(), re.M))
+    headers = "".join(sorted(includes))
     rows = []
-    total_bytes = 0
     with tempfile.TemporaryDirectory() as scratch:
-        for dir_name in SOURCE_DIRS:
-            for source in sorted((ENGINE / dir_name).glob("*.cpp")):
-                text = source.read_text()
-                includes = pathlib.Path(scratch, "includes.cpp")
-                includes.write_text("".join(re.findall(r"^#include .*\n", text, re.M)))
-                own = least_cpu(args.cxx, source, args.runs) - least_cpu(
-                    args.cxx, includes, args.runs)
-                rows.append((f"{dir_name}/{source.name}", max(1, round(own * 1000))))
-                total_bytes += len(text.encode())
-                print(f"measured {rows[-1][0]}", file=sys.stderr)
+        alone = pathlib.Path(scratch, "headers.cpp")
+        alone.write_text(headers)
+        with_source = pathlib.Path(scratch, "source.cpp")
+        for source in sources:
+            with_source.write_text(f'{headers}#include "{source}"\n')
+            both = [(cpu_seconds(args.cxx, with_source), cpu_seconds(args.cxx, alone))
+                    for _ in range(args.runs)]
+            own = min(a for a, _ in both) - min(b for _, b in both)
+            rows.append((source, max(1, round(own * 1000))))
+            print(f"measured {source}", file=sys.stderr)
     total_ms = sum(ms for _, ms in rows)
+    total_kib = sum((ENGINE / source).stat().st_size for source in sources) / 1024
     print(f"// Measured with scripts/compile-costs.py --runs {args.runs} ({version}).")
-    for path, ms in sorted(rows):
-        print(f'    ("{path}", {ms}),')
-    print(f"// FALLBACK_MS_PER_KIB: {round(total_ms * 1024 / total_bytes)}")
+    for source, ms in sorted(rows):
+        print(f'    ("{source}", {ms}),')
+    print(f"const FALLBACK_MS_PER_KIB: u32 = {round(total_ms / total_kib)};")
 
 
 if __name__ == "__main__":

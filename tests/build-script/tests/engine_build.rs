@@ -333,6 +333,27 @@ fn units_are_balanced_by_measured_cost() {
 }
 
 #[test]
+fn units_are_as_many_as_the_costliest_source_allows() {
+    let costs = |costs: &[u32]| -> Vec<(String, u32)> {
+        let named = costs.iter().enumerate();
+        named
+            .map(|(i, cost)| (format!("derive/s{i}.cpp"), *cost))
+            .collect()
+    };
+    // (costs, units): the costliest source's share of the whole decides, within 1 and 8.
+    let cases: [(&[u32], usize); 5] = [
+        (&[1370, 877, 607, 420, 407, 405], 3),
+        (&[100, 100, 100], 3),
+        (&[1000, 10, 10], 2),
+        (&[5; 40], 8),
+        (&[7], 1),
+    ];
+    for (sources, units) in cases {
+        assert_eq!(unit_count(&costs(sources)), units, "{sources:?}");
+    }
+}
+
+#[test]
 fn a_measured_cost_wins_over_size() {
     let (source, measured) = COMPILE_COSTS[0];
     assert_eq!(compile_cost(source, 0), measured);
