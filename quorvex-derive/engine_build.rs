@@ -384,7 +384,6 @@ impl CommandLine {
 }
 
 /// The two families of command lines.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub enum Style {
     /// g++, clang++ and the compilers that take their options; `ar`.
     Gnu,
@@ -583,7 +582,7 @@ impl Toolchain {
 
     /// The C++ runtime to link. MSVC's objects name theirs in the object files themselves.
     pub fn runtime_library(&self) -> Option<&'static str> {
-        if self.style == Style::Msvc {
+        if matches!(self.style, Style::Msvc) {
             return None;
         }
         for part in self.triple.split('-') {
@@ -603,7 +602,7 @@ impl Toolchain {
         jobs: usize,
         out_dir: &Path,
     ) -> Result<Vec<PathBuf>, String> {
-        let extension = if self.style == Style::Msvc {
+        let extension = if matches!(self.style, Style::Msvc) {
             "obj"
         } else {
             "o"

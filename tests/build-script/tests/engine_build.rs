@@ -153,7 +153,7 @@ fn gnu_command_lines() {
         ("CXXFLAGS", "-march=native"),
     ];
     let chosen = toolchain("HOST", &vars);
-    assert_eq!(chosen.style, Style::Gnu);
+    assert!(matches!(chosen.style, Style::Gnu));
     let engine = Path::new("/src/a\"b\\c/engine");
     let compile = chosen.compile_line(
         engine,
@@ -214,7 +214,7 @@ fn msvc_command_lines() {
     ];
     for (vars, program) in cases {
         let chosen = toolchain("HOST", vars);
-        assert_eq!(chosen.style, Style::Msvc, "{vars:?}");
+        assert!(matches!(chosen.style, Style::Msvc), "{vars:?}");
         let line = chosen.compile_line(
             Path::new("C:\\q\\engine"),
             Path::new("u0.cpp"),
