@@ -8,15 +8,19 @@ use std::process::ExitCode;
 mod engine_build;
 
 fn main() -> ExitCode {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=engine_build.rs");
     let library = engine_build::EngineLibrary {
         library: "quorvex_engine",
         engine: Path::new("engine"),
         source_dirs: &["platform", "derive", "capi"],
+        entry_points: &["quorvex_derive_error", "quorvex_buffer_free"],
+        runs_on: "HOST",
     };
     match library.build() {
-        Ok(()) => ExitCode::SUCCESS,
+        Ok(()) => {
+            println!("cargo:rerun-if-changed=build.rs");
+            println!("cargo:rerun-if-changed=engine_build.rs");
+            ExitCode::SUCCESS
+        }
         Err(message) => {
             eprintln!("error: quorvex-derive could not build its C++ engine: {message}");
             ExitCode::FAILURE

@@ -8,15 +8,19 @@ use std::process::ExitCode;
 mod engine_build;
 
 fn main() -> ExitCode {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=../quorvex-derive/engine_build.rs");
     let library = engine_build::EngineLibrary {
         library: "quorvex_viewer",
         engine: Path::new("../quorvex-derive/engine"),
         source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
+        entry_points: &["quorvex_expand_source", "quorvex_buffer_free"],
+        runs_on: "TARGET",
     };
     match library.build() {
-        Ok(()) => ExitCode::SUCCESS,
+        Ok(()) => {
+            println!("cargo:rerun-if-changed=build.rs");
+            println!("cargo:rerun-if-changed=../quorvex-derive/engine_build.rs");
+            ExitCode::SUCCESS
+        }
         Err(message) => {
             eprintln!("error: quorvex-expand could not build the C++ engine: {message}");
             ExitCode::FAILURE

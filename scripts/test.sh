@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # The one test command. On a fresh Debian machine it installs the missing system packages, then
-# runs every test stage: the engine under both compilers and under the sanitizers, the Rust
-# workspace, backtrace provision, the silence of generated code, the compile-fail cases, crates of
-# every edition and the docs. Every stage runs even after an earlier one failed; the exit status
+# runs every test stage: the engine under both compilers, under the sanitizers, as users build it
+# and as one unit; the build script under real compiler settings; the Rust workspace, backtrace
+# provision, the silence of generated code, the compile-fail cases, crates of every edition and
+# the docs; the fuzz
+# targets' committed inputs. Every stage runs even after an earlier one failed; the exit status
 # is non-zero when any stage failed, and the last line reads "N passed, M failed".
+#
+#   bash scripts/test.sh               every stage
+#   bash scripts/test.sh STAGE...      the stages named, in the order below; a name may be a
+#                                      pattern, as in 'engine-*' or 'fuzz-*'
+#   bash scripts/test.sh --list        the stages' names and what each checks
+#
+# The fuzz stages only replay the committed inputs; exploring for new ones is
+# `quorvex-derive/engine/fuzz/run.sh TARGET SECONDS`.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,49 +31,48 @@ if [[ -d "$HOME/.cargo/bin" ]]; then PATH="$HOME/.cargo/bin:$PATH"; fi
 export CARGO_TERM_COLOR=never
 
 # ---------------------------------------------------------------------------------------------
-# System packages
-
-install_missing_packages() {
-  local missing=()
-  command -v cmake >/dev/null || missing+=(cmake)
-  command -v g++ >/dev/null || missing+=(g++)
-  command -v clang++ >/dev/null || missing+=(clang)
-  command -v clang-format >/dev/null || missing+=(clang-format)
-  [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev googletest)
-  [[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)
-  # clang's libFuzzer runtime, for the fuzz stages.
-  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
-    missing+=(libclang-rt-14-dev)
-  if ((${#missing[@]} == 0)); then return; fi
-  echo "installing: ${missing[*]}"
-  local sudo=()
-  if ((EUID != 0)); then sudo=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-}
-
-install_missing_packages
-if ! command -v cargo >/dev/null; then
-  echo "cargo is not installed: the Rust toolchain has to be on PATH (or in ~/.cargo/bin)" >&2
-  exit 1
-fi
-
-# ---------------------------------------------------------------------------------------------
 # Stage bookkeeping
 
 PASSED=0
 FAILED=0
 SUMMARY=()
+MODE=run
+SELECTED=("$@")
+KNOWN=()
 
-# Runs one stage in a subshell with errexit in force (a function called from `if` would run
-# with errexit silently off), and records its result.
+# stage NAME DESCRIPTION COMMAND...: runs COMMAND as the stage NAME when it is selected, in a
+# subshell with errexit in force (a function called from `if` would run with errexit silently
+# off), and records its result. NAME is one word, for the command line.
 stage() {
-  local name="$1"
+  local name="$1" description="$2"
+  shift 2
+  if ! [[ $name =~ ^[a-z0-9-]+$ ]]; then
+    echo "test.sh: stage name '$name' is not one lowercase word: stage NAME DESCRIPTION COMMAND..." >&2
+    exit 2
+  fi
+  KNOWN+=("$name")
+  case $MODE in
+    list) printf '%-26s %s\n' "$name" "$description" ;;
+    run) if is_selected "$name"; then run_stage "$name: $description" "$@"; fi ;;
+  esac
+}
+
+is_selected() {
+  ((${#SELECTED[@]} == 0)) && return 0
+  local pattern
+  for pattern in "${SELECTED[@]}"; do
+    # shellcheck disable=SC2053 # the pattern is meant to match as a pattern
+    [[ $1 == $pattern ]] && return 0
+  done
+  return 1
+}
+
+run_stage() {
+  local title="$1"
   shift
   local start=$SECONDS
   echo
-  echo "=== $name"
+  echo "=== $title"
   set +e
   (
     set -euo pipefail
@@ -72,14 +81,115 @@ stage() {
   local status=$?
   set -e
   local took=$((SECONDS - start))
-  if ((status == 0)); then
+  record "$status" "$took" "$title"
+  echo "=== $title: $([[ $status == 0 ]] && echo ok || echo FAILED) (${took}s)"
+}
+
+# record STATUS SECONDS TITLE
+record() {
+  if (($1 == 0)); then
     PASSED=$((PASSED + 1))
-    SUMMARY+=("ok      ${took}s  $name")
+    SUMMARY+=("ok      ${2}s  $3")
   else
     FAILED=$((FAILED + 1))
-    SUMMARY+=("FAILED  ${took}s  $name (exit $status)")
+    SUMMARY+=("FAILED  ${2}s  $3 (exit $1)")
   fi
-  echo "=== $name: $([[ $status == 0 ]] && echo ok || echo FAILED) (${took}s)"
+}
+
+summary() {
+  echo
+  echo "=== summary"
+  if ((${#SUMMARY[@]} > 0)); then printf '%s\n' "${SUMMARY[@]}"; fi
+  echo "$PASSED passed, $FAILED failed"
+  ((FAILED == 0))
+}
+
+# Runs a command with its output in a log that is shown only if it fails, for commands whose
+# progress lines say nothing when all is well; on success, only its last line.
+quietly() {
+  local log
+  log="$(mktemp)"
+  if "$@" >"$log" 2>&1; then
+    tail -n 1 "$log"
+    rm -f "$log"
+  else
+    local status=$?
+    cat "$log"
+    rm -f "$log"
+    return "$status"
+  fi
+}
+
+# ---------------------------------------------------------------------------------------------
+# System packages
+
+# The clang major version, which names the packages of its runtimes.
+clang_major() {
+  clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1
+}
+
+# Whether clang++ links a fuzz target: the libFuzzer runtime is there, whatever the architecture.
+fuzzer_runtime_links() {
+  local dir
+  dir="$(mktemp -d)"
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+    >"$dir/probe.cpp"
+  clang++ -fsanitize=fuzzer "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1
+  local status=$?
+  rm -rf "$dir"
+  return "$status"
+}
+
+# The Debian packages of what the stages need and this machine lacks, one a line.
+missing_packages() {
+  command -v cmake >/dev/null || echo cmake
+  command -v g++ >/dev/null || echo g++
+  command -v clang++ >/dev/null || echo clang
+  command -v clang-format >/dev/null || echo clang-format
+  command -v python3 >/dev/null || echo python3
+  [[ -f /usr/include/gtest/gtest.h ]] || printf '%s\n' libgtest-dev googletest
+  [[ -f /usr/include/benchmark/benchmark.h ]] || echo libbenchmark-dev
+  # Until clang is there, its version (and so its runtime's package) is unknown.
+  if command -v clang++ >/dev/null && ! fuzzer_runtime_links; then
+    echo "libclang-rt-$(clang_major)-dev"
+  fi
+}
+
+# Why packages cannot be installed here, if they cannot.
+cannot_install() {
+  if ! command -v apt-get >/dev/null; then
+    echo "apt-get is not on PATH"
+  elif ((EUID != 0)) && ! command -v sudo >/dev/null; then
+    echo "this user is not root and sudo is not on PATH"
+  fi
+}
+
+# Installs what is missing, in two rounds: the runtime's package follows the clang installed in
+# the first. Names what is missing, and how to install it, when it cannot.
+install_missing_packages() {
+  local round missing reason
+  for round in 1 2 3; do
+    mapfile -t missing < <(missing_packages)
+    if ((${#missing[@]} == 0)); then return 0; fi
+    reason="$(cannot_install)"
+    if [[ -n $reason || $round == 3 ]]; then
+      echo "missing: ${missing[*]} (Debian package names)" >&2
+      if [[ -n $reason ]]; then
+        echo "they cannot be installed here: $reason" >&2
+      else
+        echo "apt-get installed them, and still they are missing" >&2
+      fi
+      echo "install them (on Debian or Ubuntu: sudo apt-get install ${missing[*]}), then run" \
+        "the test command again" >&2
+      return 1
+    fi
+    echo "installing: ${missing[*]}"
+    local sudo=()
+    if ((EUID != 0)); then sudo=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q || return 1
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
+  done
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -93,7 +203,7 @@ engine_build_and_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 
-# LeakSanitizer is what sees a generated text held once too often. It is asked for by name, after
+# LeakSanitizer is what sees memory an expansion keeps past its arena. It is asked for by name, after
 # whatever the caller's ASAN_OPTIONS say, so that neither a platform's default nor the environment
 # turns it off.
 engine_sanitized_build_and_test() {
@@ -101,19 +211,40 @@ engine_sanitized_build_and_test() {
   engine_build_and_test "$@"
 }
 
+# The engine's suites against the very archive the build script makes, with the flags and unity
+# units users get. The viewer's archive holds the engine too; the tests are compiled with
+# -DNDEBUG as well, since what they expect of the engine's assertions depends on it.
+engine_as_shipped() {
+  local out_dir
+  out_dir="$(cargo build --offline -p quorvex-expand --message-format=json | python3 -c '
+import json, sys
+for line in sys.stdin:
+    message = json.loads(line)
+    if message.get("reason") == "build-script-executed" and "quorvex-expand" in message["package_id"]:
+        print(message["out_dir"])')"
+  engine_build_and_test shipped -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS=-DNDEBUG \
+    -DQUORVEX_ENGINE_ARCHIVE="$out_dir/libquorvex_viewer.a"
+}
+
+# Every engine source in one translation unit: the build script's unity units put sources
+# together in groups that change with their costs, so a clash of internal names must fail here
+# first.
+engine_single_unit() {
+  local unit="$ENGINE_BUILD/single-unit.cpp" dir
+  mkdir -p "$ENGINE_BUILD"
+  for dir in platform derive capi lexer viewer; do
+    (cd "$ENGINE" && printf '#include "%s"\n' "$dir"/*.cpp)
+  done >"$unit"
+  for compiler in g++ clang++; do
+    echo "$compiler: $(wc -l <"$unit") sources in one unit"
+    "$compiler" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I "$ENGINE" "$unit"
+  done
+}
+
 engine_format_check() {
   find "$ENGINE" \( -path "$ENGINE/build*" -prune \) -o \( -name '*.h' -o -name '*.cpp' \) -print0 |
     xargs -0 clang-format --style=file --dry-run --Werror
 }
-
-stage "engine: g++, warnings as errors, ctest" \
-  engine_build_and_test gcc -DCMAKE_CXX_COMPILER=g++
-stage "engine: clang++, warnings as errors, ctest" \
-  engine_build_and_test clang -DCMAKE_CXX_COMPILER=clang++
-stage "engine: AddressSanitizer (leaks included) + UndefinedBehaviorSanitizer, ctest" \
-  engine_sanitized_build_and_test sanitize -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_SANITIZE=ON
-stage "engine: clang-format" engine_format_check
-stage "rustfmt" cargo fmt --all --check
 
 # ---------------------------------------------------------------------------------------------
 # Rust workspace
@@ -142,54 +273,136 @@ lint_silence() {
   cargo clippy --offline -p quorvex-consumer --all-targets -- -D warnings
 }
 
-stage "cargo build" cargo build --offline --workspace
-stage "cargo test (workspace, doctests included)" cargo test --offline --workspace
-stage "backtrace provision (RUSTC_BOOTSTRAP=1)" backtrace_tests
-stage "silence of generated code (rustc and clippy lints)" lint_silence
-stage "compile-fail cases" cargo run --offline -q -p quorvex-ui
-# Crates of edition 2015, 2018, 2021 and 2024 (the last needs Rust 1.85): one table of cases,
-# run in each.
-stage "every edition: each diagnostic with its message at its place" \
-  cargo run --offline -q -p quorvex-ui -- --editions diagnostics
-stage "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
-  cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
-stage "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
-
-# ---------------------------------------------------------------------------------------------
-# What a user meets first: the tour, the documentation's examples, editors' macro expansion
-
 tour_output() {
   cargo run --offline -q -p quorvex --example tour | diff -u quorvex/examples/tour.stdout -
 }
 
-stage "tour example prints what the README shows" tour_output
-stage "doctests with backtrace provision (RUSTC_BOOTSTRAP=1)" \
-  env RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$BOOTSTRAP_TARGET" cargo test --offline --doc -p quorvex
-stage "diagnostics page: each example fails with its own message" \
-  python3 quorvex/docs/check_diagnostics.py
-stage "rust-analyzer's proc-macro server expands like the compiler" \
-  python3 scripts/ra-proc-macro-srv-check.py
+# ---------------------------------------------------------------------------------------------
+# The test command itself
+
+# Run where apt-get and clang-format are not on PATH, the test command names what is missing and
+# how to install it, and fails with its summary line.
+test_command_without_tools() {
+  local bin log dir tool
+  bin="$(mktemp -d)"
+  log="$(mktemp)"
+  local IFS=:
+  for dir in $PATH; do
+    [[ -d $dir ]] || continue
+    for tool in "$dir"/*; do
+      local name="${tool##*/}"
+      if [[ $name != apt-get && $name != clang-format && ! -e $bin/$name ]]; then
+        ln -s "$tool" "$bin/$name" 2>/dev/null || true
+      fi
+    done
+  done
+  unset IFS
+  local status=0 ok=yes line
+  PATH="$bin" bash "$ROOT/scripts/test.sh" rustfmt >"$log" 2>&1 || status=$?
+  sed 's/^/  | /' "$log"
+  rm -rf "$bin"
+  local expected=("missing: clang-format" "they cannot be installed here: apt-get is not on PATH"
+    "sudo apt-get install clang-format" "0 passed, 1 failed")
+  for line in "${expected[@]}"; do
+    if ! grep -q -F -- "$line" "$log"; then
+      echo "expected \"$line\" in the output above" >&2
+      ok=no
+    fi
+  done
+  rm -f "$log"
+  if ((status == 0)); then echo "the test command succeeded" >&2; fi
+  [[ $ok == yes ]] && ((status != 0))
+}
 
 # ---------------------------------------------------------------------------------------------
-# Fuzzing: each target replays its committed corpus and regressions, then explores for a bounded
-# time. A longer run is `quorvex-derive/engine/fuzz/run.sh TARGET SECONDS`.
+# The stages, in the order they run
 
-FUZZ_SECONDS="${QUORVEX_FUZZ_SECONDS:-20}"
-for target in wire source structured; do
-  stage "fuzz: $target (${FUZZ_SECONDS}s)" \
-    env QUORVEX_FUZZ_BUILD="$ROOT/target/fuzz" QUORVEX_FUZZ_JOBS="$JOBS" \
-    bash "$ENGINE/fuzz/run.sh" "$target" "$FUZZ_SECONDS"
+declare_stages() {
+  stage engine-gcc "engine: g++, warnings as errors, ctest" \
+    engine_build_and_test gcc -DCMAKE_CXX_COMPILER=g++
+  stage engine-clang "engine: clang++, warnings as errors, ctest" \
+    engine_build_and_test clang -DCMAKE_CXX_COMPILER=clang++
+  stage engine-sanitize \
+    "engine: AddressSanitizer (leaks included) + UndefinedBehaviorSanitizer, ctest" \
+    engine_sanitized_build_and_test sanitize -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_SANITIZE=ON
+  stage engine-shipped "engine: ctest against the build script's archive (the shipped flags)" \
+    engine_as_shipped
+  stage engine-single-unit "engine: all sources as one unit (no clash of internal names)" \
+    engine_single_unit
+  stage engine-format "engine: clang-format" engine_format_check
+  stage rustfmt "rustfmt" cargo fmt --all --check
+
+  stage cargo-build "cargo build" cargo build --offline --workspace
+  stage cargo-test "cargo test (workspace, doctests and the build script's logic included)" \
+    cargo test --offline --workspace
+  stage build-settings "the derive built for real under users' compiler settings" \
+    bash scripts/check-build-settings.sh
+  stage backtrace "backtrace provision (RUSTC_BOOTSTRAP=1)" backtrace_tests
+  stage lint-silence "silence of generated code (rustc and clippy lints)" lint_silence
+  stage compile-fail "compile-fail cases" cargo run --offline -q -p quorvex-ui
+  # Crates of edition 2015, 2018, 2021 and 2024 (the last needs Rust 1.85): one table of cases,
+  # run in each.
+  stage editions-diagnostics "every edition: each diagnostic with its message at its place" \
+    cargo run --offline -q -p quorvex-ui -- --editions diagnostics
+  stage editions-shapes "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
+    cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
+  stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
+
+  # What a user meets first: the tour, the documentation's examples, editors' macro expansion.
+  stage tour "tour example prints what the README shows" tour_output
+  stage doctests-backtrace "doctests with backtrace provision (RUSTC_BOOTSTRAP=1)" \
+    env RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$BOOTSTRAP_TARGET" cargo test --offline --doc -p quorvex
+  stage diagnostics-page "diagnostics page: each example fails with its own message" \
+    python3 quorvex/docs/check_diagnostics.py
+  stage rust-analyzer "rust-analyzer's proc-macro server expands like the compiler" \
+    python3 scripts/ra-proc-macro-srv-check.py
+
+  # Fuzzing: each target replays its committed corpus and regressions once, deterministically.
+  local target
+  for target in wire source structured; do
+    stage "fuzz-$target" "fuzz: $target, the committed inputs replayed" \
+      quietly env QUORVEX_FUZZ_BUILD="$ROOT/target/fuzz" QUORVEX_FUZZ_JOBS="$JOBS" \
+      bash "$ENGINE/fuzz/run.sh" "$target"
+  done
+
+  stage test-command "the test command names what it cannot install" test_command_without_tools
+
+  # Benchmarks: stages that build and run the engine's benchmarks go here (measured and
+  # reported, never asserted).
+}
+
+# ---------------------------------------------------------------------------------------------
+# Main
+
+if [[ ${1:-} == --list ]]; then
+  MODE=list
+  SELECTED=()
+  declare_stages
+  exit 0
+fi
+
+MODE=check
+declare_stages
+for pattern in "${SELECTED[@]}"; do
+  found=no
+  for name in "${KNOWN[@]}"; do
+    # shellcheck disable=SC2053
+    [[ $name == $pattern ]] && found=yes
+  done
+  if [[ $found == no ]]; then
+    echo "test.sh: no stage is named '$pattern'; \`bash scripts/test.sh --list\` lists them" >&2
+    exit 2
+  fi
 done
 
-# ---------------------------------------------------------------------------------------------
-# Benchmarks: stages that build and run the engine's benchmarks go here (measured and
-# reported, never asserted).
+start=$SECONDS
+if ! install_missing_packages || ! command -v cargo >/dev/null; then
+  command -v cargo >/dev/null ||
+    echo "cargo is not installed: the Rust toolchain has to be on PATH (or in ~/.cargo/bin)" >&2
+  record 1 "$((SECONDS - start))" "system packages: something the stages need is missing"
+  summary || exit 1
+fi
 
-# ---------------------------------------------------------------------------------------------
-# Summary
-
-echo
-echo "=== summary"
-printf '%s\n' "${SUMMARY[@]}"
-echo "$PASSED passed, $FAILED failed"
-((FAILED == 0))
+MODE=run
+declare_stages
+summary

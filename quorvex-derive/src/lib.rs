@@ -1,10 +1,14 @@
-//! The derive macro behind [quorvex](https://docs.rs/quorvex): `#[derive(Error)]`.
+//! The derive macro behind [`quorvex`](../quorvex/index.html): `#[derive(Error)]`.
+//!
+//! The documentation is the `quorvex` crate's: what each attribute does, the rules the derive
+//! enforces and every message it reports, with examples that run. Read it with
+//! `cargo doc -p quorvex --open`, or on the [`quorvex`](../quorvex/index.html) page beside this
+//! one. Depend on `quorvex`, not on this crate: the generated code calls the runtime there.
 //!
 //! This crate is only the door to the compiler. The expansion itself is done by an engine written
 //! in C++20, compiled by this crate's build script; the bridge here turns the compiler's tokens
 //! into the engine's wire format, calls the engine through its C ABI and turns the answer back
-//! into tokens. Use the derive through the `quorvex` crate, whose runtime the generated code
-//! names.
+//! into tokens.
 
 extern crate proc_macro;
 
@@ -17,7 +21,8 @@ mod wire;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic::{self, AssertUnwindSafe};
 
-/// Derives `std::error::Error`, and `Display` and `From` as the helper attributes ask.
+/// Derives `std::error::Error`, and `Display` and `From` as the helper attributes ask; the
+/// `quorvex` crate documents them.
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     // The bridge validates everything it builds from, so a panic here is a bug of its own; it

@@ -1,0 +1,443 @@
+//! What the engine's build script chooses and runs, for environments this machine does not have:
+//! other hosts, cross-compiling, wrappers, MSVC. Nothing here runs a compiler; the real builds
+//! are a stage of scripts/test.sh.
+
+use quorvex_build_script::engine_build::*;
+use std::path::{Path, PathBuf};
+
+const LINUX: &str = "x86_64-unknown-linux-gnu";
+const ARM: &str = "aarch64-unknown-linux-gnu";
+const WINDOWS: &str = "x86_64-pc-windows-msvc";
+
+/// A toolchain from a table of variables, for code that runs on `runs_on` (`HOST` or `TARGET`).
+fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
+    let lookup = |name: &str| {
+        vars.iter()
+            .find(|(key, _)| *key == name)
+            .map(|(_, value)| value.to_string())
+    };
+    Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
+}
+
+fn words(line: &CommandLine) -> Vec<String> {
+    let words = line
+        .0
+        .iter()
+        .map(|word| word.to_string_lossy().into_owned());
+    words.collect()
+}
+
+/// Variables set, the variable expected to win, and its value as program and arguments.
+type SelectionCase<'a> = (&'a [(&'a str, &'a str)], Option<&'a str>, &'a [&'a str]);
+
+#[test]
+fn the_most_specific_variable_names_each_tool() {
+    let cases: &[SelectionCase] = &[
+        (&[], None, &["c++"]),
+        (&[("CXX", "g++")], Some("CXX"), &["g++"]),
+        (
+            &[("CXX", "g++"), ("HOST_CXX", "clang++")],
+            Some("HOST_CXX"),
+            &["clang++"],
+        ),
+        (
+            &[
+                ("HOST_CXX", "clang++"),
+                ("CXX_x86_64_unknown_linux_gnu", "g++-12"),
+            ],
+            Some("CXX_x86_64_unknown_linux_gnu"),
+            &["g++-12"],
+        ),
+        (
+            &[
+                ("CXX_x86_64_unknown_linux_gnu", "g++-12"),
+                ("CXX_x86_64-unknown-linux-gnu", "g++-13"),
+                ("CXX", "/no/such/c++"),
+            ],
+            Some("CXX_x86_64-unknown-linux-gnu"),
+            &["g++-13"],
+        ),
+        // A variable set to nothing is not a choice.
+        (
+            &[("CXX_x86_64-unknown-linux-gnu", " "), ("CXX", "g++")],
+            Some("CXX"),
+            &["g++"],
+        ),
+        // Wrappers and arguments: the first word runs, the others are its arguments.
+        (&[("CXX", "ccache g++")], Some("CXX"), &["ccache", "g++"]),
+        (
+            &[("CXX", "env LC_ALL=C  g++ -m64")],
+            Some("CXX"),
+            &["env", "LC_ALL=C", "g++", "-m64"],
+        ),
+    ];
+    for (vars, origin, expected) in cases {
+        let mut vars = vars.to_vec();
+        vars.extend([("HOST", LINUX), ("TARGET", LINUX)]);
+        let chosen = toolchain("HOST", &vars).compiler;
+        assert_eq!(chosen.origin.as_deref(), *origin, "{vars:?}");
+        assert_eq!(chosen.words, *expected, "{vars:?}");
+    }
+}
+
+#[test]
+fn flags_and_archiver_are_chosen_in_the_same_order() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", LINUX),
+        ("CXXFLAGS", "-O3"),
+        ("HOST_CXXFLAGS", "-march=native -Wall"),
+        ("AR", "ar"),
+        ("AR_x86_64_unknown_linux_gnu", "gcc-ar -v"),
+    ];
+    let chosen = toolchain("HOST", &vars);
+    assert_eq!(chosen.flags, ["-march=native", "-Wall"]);
+    assert_eq!(chosen.flags_origin.as_deref(), Some("HOST_CXXFLAGS"));
+    assert_eq!(chosen.archiver.words, ["gcc-ar", "-v"]);
+    assert_eq!(
+        chosen.archiver.origin.as_deref(),
+        Some("AR_x86_64_unknown_linux_gnu")
+    );
+}
+
+#[test]
+fn a_proc_macro_is_built_by_the_host_compiler_when_cross_compiling() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", ARM),
+        ("CXX_aarch64-unknown-linux-gnu", "aarch64-linux-gnu-g++"),
+        ("TARGET_CXX", "aarch64-linux-gnu-g++"),
+        ("CXX", "aarch64-linux-gnu-g++"),
+        ("HOST_CXX", "g++"),
+    ];
+    let proc_macro = toolchain("HOST", &vars);
+    assert_eq!(proc_macro.triple, LINUX);
+    assert_eq!(proc_macro.compiler.words, ["g++"]);
+    // The viewer is a program for the target, so the target's settings apply to it.
+    let program = toolchain("TARGET", &vars);
+    assert_eq!(program.triple, ARM);
+    assert_eq!(
+        program.compiler.origin.as_deref(),
+        Some("CXX_aarch64-unknown-linux-gnu")
+    );
+    assert!(program.variables.contains(&"TARGET_CXX".to_string()));
+    assert!(!program.variables.contains(&"HOST_CXX".to_string()));
+    // Cargo reruns the build when any variable that could have chosen differently changes.
+    for name in [
+        "CXX_x86_64-unknown-linux-gnu",
+        "HOST_CXXFLAGS",
+        "AR",
+        "HOST_AR",
+    ] {
+        assert!(proc_macro.variables.contains(&name.to_string()), "{name}");
+    }
+}
+
+#[test]
+fn a_compiler_path_with_spaces_is_one_program() {
+    let dir = std::env::temp_dir().join("quorvex build-script test");
+    std::fs::create_dir_all(&dir).unwrap();
+    let compiler = dir.join("my g++");
+    std::fs::write(&compiler, "").unwrap();
+    let tool = Tool::parse(compiler.to_str().unwrap(), None);
+    assert_eq!(tool.words, [compiler.to_str().unwrap()]);
+    std::fs::remove_dir_all(&dir).unwrap();
+}
+
+#[test]
+fn gnu_command_lines() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", LINUX),
+        ("CXX", "ccache g++"),
+        ("CXXFLAGS", "-march=native"),
+    ];
+    let chosen = toolchain("HOST", &vars);
+    assert!(matches!(chosen.style, Style::Gnu));
+    let engine = Path::new("/src/a\"b\\c/engine");
+    let compile = chosen.compile_line(
+        engine,
+        Path::new("/out/unity0.cpp"),
+        Path::new("/out/unity0.o"),
+    );
+    #[rustfmt::skip]
+    assert_eq!(words(&compile), [
+        "ccache", "g++", "-std=c++20", "-O1", "-g0", "-fPIC", "-DNDEBUG",
+        "-I/src/a\"b\\c/engine", "-march=native", "-c", "/out/unity0.cpp", "-o", "/out/unity0.o",
+    ]);
+    let probe = chosen.probe_line(engine, Path::new("/out/probe.cpp"), false);
+    #[rustfmt::skip]
+    assert_eq!(words(&probe), [
+        "ccache", "g++", "-O1", "-g0", "-fPIC", "-DNDEBUG", "-I/src/a\"b\\c/engine",
+        "-march=native", "-fsyntax-only", "/out/probe.cpp",
+    ]);
+    assert_eq!(
+        words(&chosen.version_line()),
+        ["ccache", "g++", "--version"]
+    );
+    let objects = [
+        PathBuf::from("/out/unity0.o"),
+        PathBuf::from("/out/unity1.o"),
+    ];
+    let archive = chosen.archive_line(Path::new("/out/libquorvex_engine.a"), &objects);
+    assert_eq!(
+        words(&archive),
+        [
+            "ar",
+            "crs",
+            "/out/libquorvex_engine.a",
+            "/out/unity0.o",
+            "/out/unity1.o"
+        ]
+    );
+    assert_eq!(chosen.library_file("quorvex_engine"), "libquorvex_engine.a");
+    assert_eq!(chosen.runtime_library(), Some("stdc++"));
+}
+
+#[test]
+fn msvc_command_lines() {
+    // (variables, the compiler expected to run)
+    let cases: &[(&[(&str, &str)], &str)] = &[
+        (&[("HOST", WINDOWS), ("TARGET", WINDOWS)], "cl"),
+        (
+            &[("HOST", LINUX), ("TARGET", LINUX), ("CXX", "clang-cl")],
+            "clang-cl",
+        ),
+        (
+            &[
+                ("HOST", WINDOWS),
+                ("TARGET", WINDOWS),
+                ("CXX", "sccache cl.exe"),
+            ],
+            "sccache",
+        ),
+    ];
+    for (vars, program) in cases {
+        let chosen = toolchain("HOST", vars);
+        assert!(matches!(chosen.style, Style::Msvc), "{vars:?}");
+        let line = chosen.compile_line(
+            Path::new("C:\\q\\engine"),
+            Path::new("u0.cpp"),
+            Path::new("u0.obj"),
+        );
+        assert_eq!(words(&line)[0], *program);
+        #[rustfmt::skip]
+        assert!(words(&line).ends_with(&[
+            "/std:c++20", "/nologo", "/EHsc", "/O1", "/DNDEBUG", "/MD", "/IC:\\q\\engine",
+            "/c", "u0.cpp", "/Fou0.obj",
+        ].map(String::from)), "{:?}", words(&line));
+        let probe = chosen.probe_line(Path::new("e"), Path::new("probe20.cpp"), true);
+        assert!(words(&probe).ends_with(&["/Zs".into(), "probe20.cpp".into()]));
+        let objects = [PathBuf::from("u0.obj"), PathBuf::from("u1.obj")];
+        let archive = chosen.archive_line(Path::new("quorvex_engine.lib"), &objects);
+        assert_eq!(
+            words(&archive),
+            [
+                "lib.exe",
+                "/NOLOGO",
+                "/OUT:quorvex_engine.lib",
+                "u0.obj",
+                "u1.obj"
+            ]
+        );
+        assert_eq!(chosen.library_file("quorvex_engine"), "quorvex_engine.lib");
+        assert_eq!(chosen.runtime_library(), None);
+    }
+    // `cl` prints its version when given nothing; clang-cl takes --version.
+    let cl = toolchain("HOST", &[("HOST", WINDOWS), ("TARGET", WINDOWS)]);
+    assert_eq!(words(&cl.version_line()), ["cl"]);
+    let clang_cl = toolchain(
+        "HOST",
+        &[("HOST", LINUX), ("TARGET", LINUX), ("CXX", "clang-cl")],
+    );
+    assert_eq!(words(&clang_cl.version_line()), ["clang-cl", "--version"]);
+    // Rust code linked with the static C runtime needs the engine built for it too.
+    let features = "crt-static,fxsr,sse";
+    let vars = [
+        ("HOST", WINDOWS),
+        ("TARGET", WINDOWS),
+        ("CARGO_CFG_TARGET_FEATURE", features),
+    ];
+    let line =
+        toolchain("HOST", &vars).compile_line(Path::new("e"), Path::new("u"), Path::new("o"));
+    assert!(words(&line).contains(&"/MT".to_string()));
+    assert!(!words(&line).contains(&"/MD".to_string()));
+}
+
+#[test]
+fn the_cxx_runtime_follows_the_platform() {
+    let cases = [
+        ("x86_64-unknown-linux-gnu", Some("stdc++")),
+        ("aarch64-apple-darwin", Some("c++")),
+        ("x86_64-unknown-freebsd", Some("c++")),
+        ("x86_64-pc-windows-gnu", Some("stdc++")),
+        ("x86_64-pc-windows-msvc", None),
+    ];
+    for (triple, runtime) in cases {
+        let chosen = toolchain("HOST", &[("HOST", triple), ("TARGET", triple)]);
+        assert_eq!(chosen.runtime_library(), runtime, "{triple}");
+    }
+}
+
+#[test]
+fn flags_a_proc_macro_cannot_use_are_dropped() {
+    let flags = "-O2 -flto -flto=auto -ffat-lto-objects -fsanitize=address,undefined -fno-lto \
+                 -fsanitize-recover=all /GL /fsanitize=address -Wall";
+    let chosen = toolchain(
+        "HOST",
+        &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", flags)],
+    );
+    assert_eq!(
+        chosen.dropped,
+        [
+            "-flto",
+            "-flto=auto",
+            "-fsanitize=address,undefined",
+            "/GL",
+            "/fsanitize=address"
+        ]
+    );
+    assert_eq!(
+        chosen.flags,
+        [
+            "-O2",
+            "-ffat-lto-objects",
+            "-fno-lto",
+            "-fsanitize-recover=all",
+            "-Wall"
+        ]
+    );
+}
+
+#[test]
+fn units_are_balanced_by_measured_cost() {
+    let sources: Vec<(String, u32)> = [("a", 900), ("b", 800), ("c", 700), ("d", 200), ("e", 100)]
+        .iter()
+        .map(|(name, cost)| (format!("platform/{name}.cpp"), *cost))
+        .collect();
+    let units = balance(&sources, 3);
+    assert_eq!(
+        units,
+        [
+            vec!["platform/a.cpp"],
+            vec!["platform/b.cpp", "platform/e.cpp"],
+            vec!["platform/c.cpp", "platform/d.cpp"],
+        ]
+    );
+    // Fewer sources than units: no empty unit.
+    assert_eq!(balance(&sources[..2], 4).len(), 2);
+    assert_eq!(
+        unity_text(&units[1]),
+        "#include \"platform/b.cpp\"\n#include \"platform/e.cpp\"\n"
+    );
+}
+
+#[test]
+fn units_are_as_many_as_the_costliest_source_allows() {
+    let costs = |costs: &[u32]| -> Vec<(String, u32)> {
+        let named = costs.iter().enumerate();
+        named
+            .map(|(i, cost)| (format!("derive/s{i}.cpp"), *cost))
+            .collect()
+    };
+    // (costs, units): the costliest source's share of the whole decides, within 1 and 8.
+    let cases: [(&[u32], usize); 5] = [
+        (&[1370, 877, 607, 420, 407, 405], 3),
+        (&[100, 100, 100], 3),
+        (&[1000, 10, 10], 2),
+        (&[5; 40], 8),
+        (&[7], 1),
+    ];
+    for (sources, units) in cases {
+        assert_eq!(unit_count(&costs(sources)), units, "{sources:?}");
+    }
+}
+
+#[test]
+fn a_measured_cost_wins_over_size() {
+    let (source, measured) = COMPILE_COSTS[0];
+    assert_eq!(compile_cost(source, 0), measured);
+    assert_eq!(compile_cost(source, 1 << 30), measured);
+}
+
+#[test]
+fn a_source_missing_from_the_cost_table_is_costed_by_size() {
+    let small = compile_cost("derive/new_module.cpp", 1024);
+    let large = compile_cost("derive/new_module.cpp", 10 * 1024);
+    assert!(small >= 1 && large >= 9 * small, "{small} {large}");
+    assert!(compile_cost("derive/empty.cpp", 0) >= 1);
+}
+
+fn fixture(name: &str) -> Vec<u8> {
+    let path = Path::new(env!("CARGO_MANIFEST_DIR"))
+        .join("fixtures")
+        .join(name);
+    std::fs::read(&path).unwrap_or_else(|e| panic!("{}: {e}", path.display()))
+}
+
+const ENTRY_POINTS: [&str; 2] = ["quorvex_derive_error", "quorvex_buffer_free"];
+
+#[test]
+fn archives_of_each_platform_define_the_entry_points() {
+    // GNU ar's ELF archive, a macOS archive of Mach-O objects, an MSVC library of COFF objects.
+    for name in ["gnu.a", "darwin.a", "msvc.lib"] {
+        assert_eq!(
+            check_entry_points(&fixture(name), &ENTRY_POINTS),
+            Ok(()),
+            "{name}"
+        );
+    }
+}
+
+#[test]
+fn archives_the_proc_macro_could_not_load_are_refused_by_name() {
+    let cases = [
+        (
+            "missing.a",
+            "does not define quorvex_derive_error, quorvex_buffer_free",
+        ),
+        (
+            "gcc-lto.a",
+            "holds quorvex_derive_error, quorvex_buffer_free only as link-time",
+        ),
+        (
+            "clang-lto.a",
+            "holds quorvex_derive_error, quorvex_buffer_free only as link-time",
+        ),
+    ];
+    for (name, expected) in cases {
+        let error = check_entry_points(&fixture(name), &ENTRY_POINTS).unwrap_err();
+        assert!(error.starts_with(expected), "{name}: {error}");
+    }
+    // Only the members that define the entry points decide: here the other one is GCC's
+    // intermediate code, the entry points' machine code.
+    let mixed = fixture("mixed.a");
+    assert_eq!(check_entry_points(&mixed, &ENTRY_POINTS), Ok(()));
+    assert!(check_entry_points(&mixed, &["quorvex_other"]).is_err());
+}
+
+#[test]
+fn a_damaged_archive_is_an_error_not_a_panic() {
+    for name in ["gnu.a", "darwin.a", "msvc.lib"] {
+        let archive = fixture(name);
+        // Every member ends within its alignment padding of the end; the entry points' is last.
+        for length in 0..archive.len() - 8 {
+            assert!(
+                check_entry_points(&archive[..length], &ENTRY_POINTS).is_err(),
+                "{name}"
+            );
+        }
+        let mut scrambled = archive.clone();
+        for byte in scrambled.iter_mut().skip(8).step_by(7) {
+            *byte = 0xff;
+        }
+        assert!(
+            check_entry_points(&scrambled, &ENTRY_POINTS).is_err(),
+            "{name}"
+        );
+    }
+    assert_eq!(
+        check_entry_points(b"not an archive", &ENTRY_POINTS),
+        Err("has no symbol index".into())
+    );
+}
