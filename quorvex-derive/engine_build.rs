@@ -28,11 +28,12 @@ const MSVC_FLAGS: [&str; 4] = ["/nologo", "/EHsc", "/O1", "/DNDEBUG"];
 /// headers again, so a unit more costs CPU; it saves wall time only while the units are larger
 /// than the largest source, which bounds the wall at any count. So the count is as many units
 /// as it takes to bring them down to that source (`unit_count`), up to this many. Measured on
-/// the sources of the table below (medians of 12 parallel compiles of all units, g++ 12): 4, 6,
-/// 7 and 8 units took 2.56, 2.16, 2.05 and 2.08 s of wall time and 9.6, 10.9, 11.3 and 11.9 s of
-/// CPU; the table asks for 6. The count does not follow the job count, so that the archive does
-/// not depend on `-j`. It follows from unity units that names in anonymous namespaces must be
-/// unique across the engine's sources.
+/// the sources of the table below (the proc macro's, medians of 5 parallel compiles of all
+/// units, g++ 12 on an idle machine): 1, 2, 4, 6, 7 and 8 units took 2.46, 1.31, 0.74, 0.57,
+/// 0.51 and 0.53 s of wall time and 2.43, 2.38, 2.51, 2.62, 2.66 and 2.71 s of CPU; the table
+/// asks for 8. The engine's headers cost next to nothing, so a unit more costs little. The count
+/// does not follow the job count, so that the archive does not depend on `-j`. It follows from
+/// unity units that names in anonymous namespaces must be unique across the engine's sources.
 const MAX_UNITS: usize = 8;
 
 /// What each source adds to the compile of its unit, in milliseconds of CPU, to share sources
@@ -40,42 +41,46 @@ const MAX_UNITS: usize = 8;
 /// (g++ 12, the flags above): a source's cost is the compile of every header the sources include
 /// plus the source, minus that of the headers alone, each the least of 5 compiles. The script
 /// prints this table and the fallback below: paste them here when the sources change. A source
-/// missing from the table is costed by its size. On the sources of this table, 4 units balanced
-/// by it and 4 balanced by size finished alike (medians of 20 parallel compiles: 2.47 and
-/// 2.48 s): the costs follow the sizes closely enough while the standard headers dominate.
+/// missing from the table is costed by its size.
 pub const COMPILE_COSTS: &[(&str, u32)] = &[
-    ("capi/capi.cpp", 76),
-    ("derive/ast.cpp", 113),
-    ("derive/attr.cpp", 407),
-    ("derive/expand.cpp", 74),
-    ("derive/expand_enum.cpp", 294),
-    ("derive/expand_helpers.cpp", 234),
-    ("derive/expand_struct.cpp", 104),
-    ("derive/fmt.cpp", 877),
-    ("derive/generics.cpp", 405),
-    ("derive/lib.cpp", 129),
-    ("derive/prop.cpp", 317),
-    ("derive/scan_expr.cpp", 291),
-    ("derive/span.cpp", 76),
-    ("derive/valid.cpp", 286),
-    ("platform/lexer.cpp", 607),
-    ("platform/parse_stream.cpp", 247),
-    ("platform/printer.cpp", 174),
-    ("platform/quote.cpp", 122),
-    ("platform/result.cpp", 43),
-    ("platform/span_range.cpp", 51),
-    ("platform/spelling.cpp", 93),
-    ("platform/syntax.cpp", 1370),
-    ("platform/token.cpp", 259),
-    ("platform/wire.cpp", 420),
-    ("viewer/items.cpp", 406),
-    ("viewer/pretty.cpp", 322),
-    ("viewer/report.cpp", 173),
-    ("viewer/viewer.cpp", 417),
-    ("viewer/viewer_capi.cpp", 142),
+    ("capi/capi.cpp", 49),
+    ("derive/ast.cpp", 165),
+    ("derive/attr.cpp", 216),
+    ("derive/expand.cpp", 58),
+    ("derive/expand_enum.cpp", 99),
+    ("derive/expand_helpers.cpp", 128),
+    ("derive/expand_struct.cpp", 63),
+    ("derive/fmt.cpp", 215),
+    ("derive/generics.cpp", 96),
+    ("derive/lib.cpp", 20),
+    ("derive/prop.cpp", 66),
+    ("derive/scan_expr.cpp", 70),
+    ("derive/span.cpp", 16),
+    ("derive/valid.cpp", 97),
+    ("lexer/lexer.cpp", 340),
+    ("platform/arena.cpp", 27),
+    ("platform/chars.cpp", 61),
+    ("platform/keywords.cpp", 21),
+    ("platform/literal.cpp", 39),
+    ("platform/parse_stream.cpp", 164),
+    ("platform/printer.cpp", 35),
+    ("platform/quote.cpp", 67),
+    ("platform/result.cpp", 40),
+    ("platform/span_range.cpp", 7),
+    ("platform/str.cpp", 66),
+    ("platform/syntax.cpp", 376),
+    ("platform/syntax_types.cpp", 320),
+    ("platform/text_index.cpp", 76),
+    ("platform/token.cpp", 65),
+    ("platform/wire.cpp", 121),
+    ("viewer/items.cpp", 232),
+    ("viewer/pretty.cpp", 301),
+    ("viewer/report.cpp", 191),
+    ("viewer/viewer.cpp", 204),
+    ("viewer/viewer_capi.cpp", 57),
 ];
 /// The cost of a source not in the table, per KiB: the table's total over its sources' size.
-const FALLBACK_MS_PER_KIB: u32 = 40;
+const FALLBACK_MS_PER_KIB: u32 = 19;
 
 /// Two tiny sources, compiled only after a unit failed, to tell a compiler without C++20 from
 /// any other failure: one uses the C++20 the engine needs, the other any C++ compiler takes.

@@ -24,7 +24,7 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ENGINE = ROOT / "quorvex-derive/engine"
-SOURCE_DIRS = ["platform", "derive", "capi", "viewer"]
+SOURCE_DIRS = ["platform", "derive", "capi", "lexer", "viewer"]
 # The flags of engine_build.rs's GNU command line.
 FLAGS = ["-std=c++20", "-O1", "-g0", "-fPIC", "-DNDEBUG"]
 
