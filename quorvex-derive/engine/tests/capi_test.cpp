@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,6 @@
 
 namespace quorvex::testing {
 namespace {
-
-std::vector<uint8_t> answer_to(const std::vector<uint8_t>& input) {
-  QuorvexBuffer answer;
-  EXPECT_EQ(QUORVEX_OK, quorvex_derive_error(input.data(), input.size(), &answer));
-  std::vector<uint8_t> bytes(answer.data, answer.data + answer.len);
-  quorvex_buffer_free(answer);
-  return bytes;
-}
 
 // A value kept from one expansion to the next (a static built on first use, say) would point into
 // an arena that the first call released: the later answers would then differ, or, under the
@@ -31,15 +24,13 @@ TEST(CApi, EachExpansionStandsAlone) {
       "enum F<T> { #[error(transparent)] Other(T), #[error(\"{0}\")] Code(#[from] u8) }",
       "#[error(\"nested {}\", ((.0)))] struct T(u8);",
   };
-  std::vector<std::vector<uint8_t>> inputs, first;
-  for (const char* item : kItems) {
-    Source source(item);
-    inputs.push_back(encode_input(source.tokens));
-  }
-  for (const auto& input : inputs) first.push_back(answer_to(input));
+  std::vector<std::unique_ptr<Source>> sources;
+  std::vector<std::vector<uint8_t>> first;
+  for (const char* item : kItems) sources.push_back(std::make_unique<Source>(item));
+  for (const auto& source : sources) first.push_back(answer_through_c_door(source->tokens));
   for (int round = 0; round < 2; ++round) {
-    for (size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_EQ(first[i], answer_to(inputs[i])) << kItems[i];
+    for (size_t i = 0; i < sources.size(); ++i) {
+      EXPECT_EQ(first[i], answer_through_c_door(sources[i]->tokens)) << kItems[i];
     }
   }
 }

@@ -314,10 +314,7 @@ TEST(Pathological, RefusesInvisibleGroupsNestedTooDeep) {
 // The engine's answer to `input` through its C door: well-formed, and holding `text` (an
 // identifier or literal that the engine writes itself) `times` times, written in full or again.
 void expect_wire_answer(const TokenStream& input, std::string_view text, size_t times) {
-  std::vector<uint8_t> bytes = testing::encode_input(input);
-  QuorvexBuffer answer{nullptr, 0};
-  ASSERT_EQ(QUORVEX_OK, quorvex_derive_error(bytes.data(), bytes.size(), &answer));
-  std::span<const uint8_t> written(answer.data, answer.len);
+  std::vector<uint8_t> written = testing::answer_through_c_door(input);
   EXPECT_EQ(std::nullopt, testing::check_wire_output(written, input.size()));
   std::string records = " " + testing::describe_answer(written);
   size_t found = 0;
@@ -326,7 +323,6 @@ void expect_wire_answer(const TokenStream& input, std::string_view text, size_t 
       ++found;
   }
   EXPECT_EQ(times, found);
-  quorvex_buffer_free(answer);
 }
 
 TEST(Pathological, AnswersThroughTheWire) {

@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "capi/capi.h"
 #include "derive/valid.h"
 #include "platform/arena.h"
+#include "tests/wire_input.h"
 
 namespace quorvex::testing {
 namespace {
@@ -82,6 +84,15 @@ Model::Model(std::string text, Stage last) : parsed_(std::move(text)) {
     }
   }
   input_.emplace(input.take());
+}
+
+std::vector<uint8_t> answer_through_c_door(const platform::TokenStream& tokens) {
+  std::vector<uint8_t> input = encode_input(tokens);
+  QuorvexBuffer answer{nullptr, 0};
+  EXPECT_EQ(QUORVEX_OK, quorvex_derive_error(input.data(), input.size(), &answer));
+  std::vector<uint8_t> bytes(answer.data, answer.data + answer.len);
+  quorvex_buffer_free(answer);
+  return bytes;
 }
 
 }  // namespace quorvex::testing

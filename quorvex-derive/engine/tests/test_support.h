@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -75,6 +76,10 @@ class Model {
 inline std::string print(const platform::TokenStream& tokens) {
   return str(platform::to_string(tokens));
 }
+
+// The answer the engine gives to `tokens` through its C door, as the bridge receives it; a call
+// that fails fails the current test and answers nothing.
+std::vector<uint8_t> answer_through_c_door(const platform::TokenStream& tokens);
 
 // The message of the error for nesting past the parser's limit.
 inline std::string nesting_too_deep() {

@@ -150,11 +150,8 @@ TEST(WireDecode, AcceptsTheFirstAndLastScalarValueOfEachLength) {
 // A message holding the last plane, written as itself, expands through the engine's C door.
 TEST(WireDecode, AMessageInTheLastPlaneExpands) {
   Source source("#[error(\"\xF4\x80\x80\x80 {0} \xF4\x8F\xBF\xBF\")] struct S(u8);");
-  std::vector<uint8_t> bytes = testing::encode_input(source.tokens);
-  QuorvexBuffer answer{nullptr, 0};
-  ASSERT_EQ(quorvex_derive_error(bytes.data(), bytes.size(), &answer), QUORVEX_OK);
-  std::string written(reinterpret_cast<const char*>(answer.data), answer.len);
-  quorvex_buffer_free(answer);
+  std::vector<uint8_t> answer = testing::answer_through_c_door(source.tokens);
+  std::string written(answer.begin(), answer.end());
   EXPECT_NE(written.find("\xF4\x80\x80\x80 {_0} \xF4\x8F\xBF\xBF"), std::string::npos);
   EXPECT_EQ(written.find("compile_error"), std::string::npos);
 }
