@@ -46,7 +46,6 @@ void* Arena::allocate_in_new_chunk(size_t bytes, size_t align) {
   chunk->previous = chunks_;
   chunk->size = size;
   chunks_ = chunk;
-  reserved_ += size;
   cursor_ = reinterpret_cast<uintptr_t>(chunk + 1);
   limit_ = cursor_ + size;
   return allocate(bytes, align);

@@ -39,9 +39,6 @@ class Arena {
   // while nothing else is allocated then never moves.
   bool extend(const void* block, size_t old_bytes, size_t new_bytes);
 
-  // Bytes taken from the system so far: what an expansion costs in memory.
-  size_t reserved_bytes() const { return reserved_; }
-
  private:
   struct Chunk;
   void* allocate_in_new_chunk(size_t bytes, size_t align);
@@ -49,7 +46,6 @@ class Arena {
   Chunk* chunks_ = nullptr;  // The newest first; each holds the one before it.
   uintptr_t cursor_ = 0;     // The newest chunk's free space is [cursor_, limit_).
   uintptr_t limit_ = 0;
-  size_t reserved_ = 0;
 };
 
 // The arena that engine values on this thread are built in: the one an ArenaScope made current,

@@ -26,16 +26,6 @@ class Opt {
   constexpr T* operator->() { return &value_; }
   constexpr const T* operator->() const { return &value_; }
   constexpr T value_or(T fallback) const { return present_ ? value_ : fallback; }
-  void reset() {
-    value_ = T();
-    present_ = false;
-  }
-  template <class... Args>
-  T& emplace(Args&&... args) {
-    value_ = T(static_cast<Args&&>(args)...);
-    present_ = true;
-    return value_;
-  }
 
  private:
   T value_{};

@@ -65,9 +65,6 @@ class Str {
     return prefix.size_ <= size_ && equal(data_, prefix.data_, prefix.size_);
   }
   bool starts_with(char c) const { return size_ > 0 && data_[0] == c; }
-  bool ends_with(Str suffix) const {
-    return suffix.size_ <= size_ && equal(data_ + size_ - suffix.size_, suffix.data_, suffix.size_);
-  }
   bool ends_with(char c) const { return size_ > 0 && data_[size_ - 1] == c; }
   // The first `c` or `text` from `from`, or npos.
   size_t find(char c, size_t from = 0) const;
