@@ -21,6 +21,25 @@ constexpr CodePointRange kNotIdentifier[] = {
     {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F}, {0xFFF0, 0xFFFF}, {0x1F000, 0x1FAFF},
 };
 
+// What the compiler says of each malformed escape, indexed by EscapeFault (Unknown is composed with
+// the character it met).
+constexpr Str kEscapeMessages[] = {
+    "unterminated escape",                    // None: never reported.
+    "unterminated escape",                    // Unterminated
+    "unknown character escape",               // Unknown
+    "numeric character escape is too short",  // ShortHex
+    "out of range hex escape",                // HexOutOfRange
+    "unicode escape in byte string",          // UnicodeInByteLiteral
+    "incorrect unicode escape sequence",      // UnicodeWithoutBrace
+    "invalid start of unicode escape: `_`",   // UnicodeBadStart
+    "overlong unicode escape",                // UnicodeOverlong
+    "unterminated unicode escape",            // UnicodeUnterminated
+    "empty unicode escape",                   // UnicodeEmpty
+    "invalid unicode character escape",       // UnicodeInvalid
+};
+static_assert(sizeof(kEscapeMessages) / sizeof(kEscapeMessages[0]) ==
+              static_cast<size_t>(EscapeFault::UnicodeInvalid) + 1);
+
 // Reads Rust text left to right into a flat token stream. Groups are tracked on an explicit
 // stack, so nesting depth costs heap, not call stack.
 class Lexer {
@@ -306,34 +325,11 @@ class Lexer {
     return error(backslash, escape.end, escape_message(escape.fault, backslash));
   }
 
+  // An unknown escape names its character; every other fault has a fixed sentence.
   Str escape_message(EscapeFault fault, size_t backslash) const {
-    switch (fault) {
-      case EscapeFault::None:
-      case EscapeFault::Unterminated:
-        return "unterminated escape";
-      case EscapeFault::Unknown:
-        return concat("unknown character escape: `",
-                      src_.substr(backslash + 1, next_length(backslash + 1)), "`");
-      case EscapeFault::ShortHex:
-        return "numeric character escape is too short";
-      case EscapeFault::HexOutOfRange:
-        return "out of range hex escape";
-      case EscapeFault::UnicodeInByteLiteral:
-        return "unicode escape in byte string";
-      case EscapeFault::UnicodeWithoutBrace:
-        return "incorrect unicode escape sequence";
-      case EscapeFault::UnicodeBadStart:
-        return "invalid start of unicode escape: `_`";
-      case EscapeFault::UnicodeOverlong:
-        return "overlong unicode escape";
-      case EscapeFault::UnicodeUnterminated:
-        return "unterminated unicode escape";
-      case EscapeFault::UnicodeEmpty:
-        return "empty unicode escape";
-      case EscapeFault::UnicodeInvalid:
-        return "invalid unicode character escape";
-    }
-    return "unterminated escape";
+    if (fault != EscapeFault::Unknown) return kEscapeMessages[static_cast<size_t>(fault)];
+    return concat("unknown character escape: `",
+                  src_.substr(backslash + 1, next_length(backslash + 1)), "`");
   }
 
   // Numbers: integers in four bases, and decimal floats (`1.`, `1.5`, `1e10`, `1.5E-3`), each with
