@@ -1,0 +1,5 @@
+use quorvex::Error;
+
+#[derive(Debug, Error)]
+#[error("failed")]
+pub struct Failure(#[from] String);

@@ -1,0 +1,11 @@
+use quorvex::Error;
+
+#[derive(Debug)]
+pub struct NotAnError;
+
+#[derive(Debug, Error)]
+#[error("failed")]
+pub struct Failure {
+    #[source]
+    pub cause: NotAnError,
+}
