@@ -208,8 +208,7 @@ TokenStream some_source(const TokenStream& tokens, const Field& source,
   }
   TokenStream as_ref = quote_spanned(member_span(source.member), ".as_ref()?");
   return quote_spanned(
-      span,
-      "::core::option::Option::Some(quorvex::__private::Field(#place #asref).as_dyn_error())",
+      span, "::core::option::Option::Some(quorvex::__private::Field(#place #asref).as_dyn_error())",
       {option_place, as_ref});
 }
 
