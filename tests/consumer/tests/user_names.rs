@@ -114,5 +114,8 @@ fn fields_named_like_items_in_scope_print_the_field() {
         Unit: "unit",
     };
     assert_eq!(over.to_string(), "3 of 4 (unit), 4");
-    assert_eq!(Limits::Over { LIMIT: 5 }.to_string(), "variant 5, constant 8, static 9");
+    assert_eq!(
+        Limits::Over { LIMIT: 5 }.to_string(),
+        "variant 5, constant 8, static 9"
+    );
 }
