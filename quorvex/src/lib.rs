@@ -62,7 +62,7 @@ pub mod __private {
     pub trait AsDynError<'b> {
         type Field: ?Sized;
 
-        fn as_dyn_error<'a>(self) -> &'b (dyn Error + 'a)
+        fn as_dyn_error<'a>(&self) -> &'b (dyn Error + 'a)
         where
             Self::Field: Error + 'a;
     }
@@ -71,7 +71,7 @@ pub mod __private {
         type Field = T;
 
         #[inline]
-        fn as_dyn_error<'a>(self) -> &'b (dyn Error + 'a)
+        fn as_dyn_error<'a>(&self) -> &'b (dyn Error + 'a)
         where
             T: Error + 'a,
         {
@@ -86,7 +86,7 @@ pub mod __private {
         P::Target: sealed::ErrorObject,
     {
         #[inline]
-        pub fn as_dyn_error<'a>(self) -> &'b (dyn Error + 'a)
+        pub fn as_dyn_error<'a>(&self) -> &'b (dyn Error + 'a)
         where
             P::Target: ErrorObject<'a>,
         {
@@ -99,14 +99,14 @@ pub mod __private {
     pub trait AsDisplay<'b> {
         type Target;
 
-        fn as_display(self) -> Self::Target;
+        fn as_display(&self) -> Self::Target;
     }
 
     impl<'b, T: ?Sized> AsDisplay<'b> for Field<'b, T> {
         type Target = &'b T;
 
         #[inline]
-        fn as_display(self) -> &'b T {
+        fn as_display(&self) -> &'b T {
             self.0
         }
     }
@@ -156,7 +156,7 @@ pub mod __private {
 
     impl<'b, T: ?Sized + PathLike> Field<'b, T> {
         #[inline]
-        pub fn as_display(self) -> std::path::Display<'b> {
+        pub fn as_display(&self) -> std::path::Display<'b> {
             self.0.as_path().display()
         }
     }
