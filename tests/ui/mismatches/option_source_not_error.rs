@@ -1,11 +1,8 @@
 use quorvex::Error;
 
-#[derive(Debug)]
-pub struct NotAnError;
-
 #[derive(Debug, Error)]
 #[error("failed")]
 pub struct Failure {
     #[source]
-    pub cause: Option<NotAnError>,
+    pub cause: Option<String>,
 }

@@ -3,25 +3,27 @@
 //! user's own tokens, as in hand-written code; and no line of the output may name the runtime's
 //! `__private` items, except the note that says which bound of a runtime call was not met.
 //!
-//! Each row is the first line of the first error (with its code) and the `line:column` it points
-//! at, in `mismatches/NAME.rs`. A row that needs the unstable member access (a backtrace) is
+//! Each row is a file (of `mismatches/`, or a compile-fail case of `cases/` whose whole output
+//! is checked there too), the first line of its first error (with its code) and the
+//! `line:column` it points at. A row that needs the unstable member access (a backtrace) is
 //! compiled with `RUSTC_BOOTSTRAP=1`.
 
 use crate::{build_runtime, normalize, out_dir, run_parallel, rustc, selected};
 use crate::{Build, Outcome, Runtime};
 use std::fs;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 
 struct Row {
-    name: &'static str,
+    /// The file below the harness's directory.
+    file: &'static str,
     first_line: &'static str,
     at: &'static str,
     bootstrap: bool,
 }
 
-const fn row(name: &'static str, first_line: &'static str, at: &'static str) -> Row {
+const fn row(file: &'static str, first_line: &'static str, at: &'static str) -> Row {
     Row {
-        name,
+        file,
         first_line,
         at,
         bootstrap: false,
@@ -30,83 +32,83 @@ const fn row(name: &'static str, first_line: &'static str, at: &'static str) -> 
 
 const ROWS: &[Row] = &[
     row(
-        "display_missing",
+        "cases/display_field_not_display.rs",
         "error[E0277]: `Detail` doesn't implement `std::fmt::Display`",
-        "7:9",
+        "8:9",
     ),
     row(
-        "display_in_enum_missing",
+        "mismatches/display_in_enum_missing.rs",
         "error[E0277]: `Detail` doesn't implement `std::fmt::Display`",
         "8:13",
     ),
     row(
-        "debug_missing",
+        "cases/debug_field_not_debug.rs",
         "error[E0277]: `Detail` doesn't implement `Debug`",
-        "6:9",
+        "7:9",
     ),
     row(
-        "lower_hex_missing",
+        "mismatches/lower_hex_missing.rs",
         "error[E0277]: the trait bound `f64: LowerHex` is not satisfied",
         "4:9",
     ),
     row(
-        "lower_exp_missing",
+        "mismatches/lower_exp_missing.rs",
         "error[E0277]: the trait bound `String: LowerExp` is not satisfied",
         "4:9",
     ),
     row(
-        "pointer_missing",
+        "mismatches/pointer_missing.rs",
         "error[E0277]: the trait bound `u32: std::fmt::Pointer` is not satisfied",
         "4:9",
     ),
     row(
-        "source_attr_not_error",
+        "cases/source_not_error.rs",
         "error[E0277]: the trait bound `NotAnError: std::error::Error` is not satisfied",
-        "9:7",
+        "10:7",
     ),
     row(
-        "source_named_not_error",
-        "error[E0277]: the trait bound `NotAnError: std::error::Error` is not satisfied",
-        "9:9",
+        "mismatches/source_named_not_error.rs",
+        "error[E0277]: the trait bound `u8: std::error::Error` is not satisfied",
+        "6:9",
     ),
     row(
-        "from_not_error",
+        "cases/from_not_error.rs",
         "error[E0277]: the trait bound `String: std::error::Error` is not satisfied",
-        "5:22",
+        "6:22",
     ),
     row(
-        "variant_source_not_error",
+        "mismatches/variant_source_not_error.rs",
         "error[E0277]: the trait bound `NotAnError: std::error::Error` is not satisfied",
         "9:14",
     ),
     row(
-        "transparent_not_error",
+        "cases/transparent_not_error.rs",
         "error[E0277]: the trait bound `Opaque: std::error::Error` is not satisfied",
-        "13:9",
+        "14:9",
     ),
     row(
-        "transparent_variant_not_error",
-        "error[E0277]: the trait bound `Opaque: std::error::Error` is not satisfied",
-        "14:13",
+        "mismatches/transparent_variant_not_error.rs",
+        "error[E0277]: the trait bound `String: std::error::Error` is not satisfied",
+        "5:13",
     ),
     row(
-        "source_not_static",
+        "mismatches/source_not_static.rs",
         "error: lifetime may not live long enough",
         "6:7",
     ),
     row(
-        "option_source_not_error",
-        "error[E0277]: the trait bound `NotAnError: std::error::Error` is not satisfied",
-        "9:7",
+        "mismatches/option_source_not_error.rs",
+        "error[E0277]: the trait bound `String: std::error::Error` is not satisfied",
+        "6:7",
     ),
     Row {
-        name: "backtrace_not_backtrace",
+        file: "mismatches/backtrace_not_backtrace.rs",
         first_line: "error[E0308]: mismatched types",
         at: "8:9",
         bootstrap: true,
     },
     row(
-        "generic_unbounded_argument",
+        "mismatches/generic_unbounded_argument.rs",
         "error[E0277]: `T` doesn't implement `std::fmt::Display`",
         "4:22",
     ),
@@ -117,23 +119,19 @@ const ROWS: &[Row] = &[
 const PRIVATE_NOTE: &str = "note: required by a bound in `quorvex::__private::";
 
 impl Row {
-    fn file(&self) -> PathBuf {
-        Path::new("mismatches").join(format!("{}.rs", self.name))
+    fn name(&self) -> &'static str {
+        self.file.trim_end_matches(".rs")
     }
 
     fn expected(&self) -> String {
-        summary(
-            self.first_line,
-            &format!("{}:{}", self.file().display(), self.at),
-            &[],
-        )
+        summary(self.first_line, &format!("{}:{}", self.file, self.at), &[])
     }
 }
 
 pub(crate) fn run(workspace: &Path, filters: &[String]) -> Result<Vec<(String, Outcome)>, String> {
     let rows: Vec<&Row> = ROWS
         .iter()
-        .filter(|row| selected(row.name, filters))
+        .filter(|row| selected(row.name(), filters))
         .collect();
     if rows.is_empty() {
         return Ok(Vec::new());
@@ -152,14 +150,16 @@ pub(crate) fn run(workspace: &Path, filters: &[String]) -> Result<Vec<(String, O
         };
         check(row, runtime, workspace)
     });
-    let names = rows.iter().map(|row| row.file().display().to_string());
+    let names = rows
+        .iter()
+        .map(|row| format!("first error of {}", row.file));
     Ok(names.zip(outcomes).collect())
 }
 
 fn check(row: &Row, runtime: &Runtime, workspace: &Path) -> Outcome {
     let out_dir = out_dir().join("mismatches");
     fs::create_dir_all(&out_dir).expect("cannot create the output directory");
-    let mut command = rustc(&row.file(), "2021", runtime);
+    let mut command = rustc(Path::new(row.file), "2021", runtime);
     if row.bootstrap {
         command.env("RUSTC_BOOTSTRAP", "1");
     } else {

@@ -1,5 +1,0 @@
-use quorvex::Error;
-
-#[derive(Debug, Error)]
-#[error("failed")]
-pub struct Failure(#[from] String);
