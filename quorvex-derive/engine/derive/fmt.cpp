@@ -167,18 +167,17 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
   w.trailing_comma = false;
   push_identifier(w.arguments, added.name, w.span);
   platform::quote_spanned(w.arguments, w.span, "=");
-  TokenStream binding;
-  push_identifier(binding, added.binding, w.span);
+  auto binding = [&](TokenStream& out) { push_identifier(out, added.binding, w.span); };
+  platform::Fragment value = platform::Fragment::written_by(binding);
   if (added.position && formats_as_pointer(traits, *added.position)) {
-    return platform::quote_spanned(w.arguments, w.span, "*#binding", {binding});
+    return platform::quote_spanned(w.arguments, w.span, "*#binding", {value});
   }
   if (added.position && added.plain) {
-    platform::quote_spanned(w.arguments, w.span, "quorvex::__private::Field(#binding).as_display()",
-                            {binding});
     w.as_display = true;
-    return;
+    return platform::quote_spanned(w.arguments, w.span,
+                                   "quorvex::__private::Field(#binding).as_display()", {value});
   }
-  w.arguments.append(binding);
+  binding(w.arguments);
 }
 
 // A reference to the argument `name` (as written, `r#` included), whose value is `binding`;
