@@ -31,7 +31,8 @@ pub mod __private {
         pub trait PathLike {}
     }
 
-    /// An error trait object, which `Box`, `Rc` and other pointers hold without being errors.
+    /// An error trait object, as a `Box`, an `Rc` or a user's pointer holds it: the pointer is not
+    /// always an error itself (a `Box<dyn Error>` is not), the object it points to is.
     pub trait ErrorObject<'a>: sealed::ErrorObject {
         fn as_error_object(&self) -> &(dyn Error + 'a);
     }
@@ -79,8 +80,7 @@ pub mod __private {
         }
     }
 
-    /// A pointer to an error trait object (`Box<dyn Error + Send + Sync>` and the like), which is
-    /// no error itself: the object it points to is.
+    /// A pointer to an error trait object (`Box<dyn Error + Send + Sync>` and the like).
     impl<'b, P: ?Sized + Deref> Field<'b, P>
     where
         P::Target: sealed::ErrorObject,
