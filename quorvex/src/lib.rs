@@ -144,7 +144,7 @@ pub mod __private {
         )*};
     }
 
-    path_like_through_pointers!(&T, Box<T>, Rc<T>, Arc<T>);
+    path_like_through_pointers!(&T, &mut T, Box<T>, Rc<T>, Arc<T>);
 
     impl<T: ?Sized + PathLike + ToOwned> sealed::PathLike for Cow<'_, T> {}
     impl<T: ?Sized + PathLike + ToOwned> PathLike for Cow<'_, T> {
