@@ -277,6 +277,13 @@ tour_output() {
   cargo run --offline -q -p quorvex --example tour | diff -u quorvex/examples/tour.stdout -
 }
 
+# The derive's page links into the crate page by plain relative links, which rustdoc leaves
+# unchecked.
+doc_links() {
+  RUSTDOCFLAGS="-D warnings" cargo doc --offline -q --no-deps --workspace
+  python3 quorvex/docs/check_links.py
+}
+
 # ---------------------------------------------------------------------------------------------
 # The test command itself
 
@@ -347,6 +354,7 @@ declare_stages() {
   stage editions-shapes "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
     cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
   stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
+  stage doc-links "the documentation's relative links resolve" doc_links
 
   # What a user meets first: the tour, the documentation's examples, editors' macro expansion.
   stage tour "tour example prints what the README shows" tour_output

@@ -21,8 +21,34 @@ mod wire;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic::{self, AssertUnwindSafe};
 
-/// Derives `std::error::Error`, and `Display` and `From` as the helper attributes ask; the
-/// `quorvex` crate documents them.
+/// Derives `std::error::Error` for a struct or an enum, `Display` from its `#[error("...")]`
+/// messages and `From` for a `#[from]` field. Depend on `quorvex` and write
+/// `use quorvex::Error;` (in an edition-2015 crate, with `extern crate quorvex;` at the crate
+/// root): the generated code names its runtime as `quorvex`.
+///
+/// | attribute | where | what it does |
+/// |---|---|---|
+/// | `#[error("...", args...)]` | struct, enum, variant | the `Display` message |
+/// | `#[error(transparent)]` | struct, enum, variant with one field | `Display` and `source` forward to that field |
+/// | `#[source]` | field | `source()` returns this field |
+/// | `#[from]` | field | also the source; generates `From<FieldType>` |
+/// | `#[backtrace]` | field | `provide` offers this field as the error's backtrace |
+///
+/// - [Messages](../quorvex/index.html#messages-error) name fields as `format!` names its
+///   arguments: `{name}`, `{0}`, with every formatting option (`{code:#06x}`, `{key:?}`). In
+///   [further arguments](../quorvex/index.html#further-arguments) `.field` (or `.0`) stands for a
+///   field: `#[error("{} of {} bytes", .expected - .found, .expected)]`.
+/// - [The source](../quorvex/index.html#sources-source-from-and-fields-named-source) is the first
+///   field marked `#[source]` or `#[from]`, else a field named `source`; its type is an error,
+///   `'static` (a `Box<dyn Error + Send + Sync>` serves), and may be an `Option` of one.
+/// - [`#[from]`](../quorvex/index.html#conversions-from) needs a struct or variant whose other
+///   fields are at most a backtrace.
+/// - [A backtrace](../quorvex/index.html#backtraces-backtrace) (a `Backtrace` field, or one marked
+///   `#[backtrace]`) needs the unstable `error_generic_member_access`.
+///
+/// The [`quorvex` documentation](../quorvex/index.html) has a runnable example of each attribute,
+/// [the rules](../quorvex/index.html#the-rules) in full and
+/// [every message](../quorvex/index.html#diagnostics) the derive reports.
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     // The bridge validates everything it builds from, so a panic here is a bug of its own; it

@@ -8,128 +8,205 @@ pub use quorvex_derive::Error;
 /// generated code does.
 #[doc(hidden)]
 pub mod __private {
+    use std::borrow::{Cow, ToOwned};
     use std::error::Error;
-    use std::fmt::Display;
+    use std::ops::Deref;
     use std::panic::{RefUnwindSafe, UnwindSafe};
     use std::path::{Path, PathBuf};
+    use std::rc::Rc;
+    use std::sync::Arc;
 
-    /// The traits below can be named but not implemented outside this crate: the generated code
-    /// relies on exactly the implementations given here.
+    /// A field of the error as the derive's calls receive it. Method syntax on the field itself
+    /// would let an inherent method of the field's type named like the derive's take the call;
+    /// on this wrapper only the methods below are found.
+    ///
+    /// Each call has an inherent form for the field types that need a detour (a pointer to a
+    /// trait object, a path), which method lookup prefers where its bounds hold, and a trait's
+    /// form for every other type, whose bound names the standard trait the call needs: a field
+    /// lacking it is reported as the type that does not implement that trait.
+    pub struct Field<'b, T: ?Sized>(pub &'b T);
+
     mod sealed {
-        pub trait DynError {}
-        pub trait Display {}
-        #[cfg(error_generic_member_access)]
-        pub trait Provide {}
+        pub trait ErrorObject {}
+        pub trait PathLike {}
     }
 
-    /// Views a source field as `dyn Error`, whether it holds an error type, a boxed or shared
-    /// `dyn Error`, or anything that derefs to one. Called by method syntax, so auto-deref finds
-    /// the implementation for whatever the field's type leads to.
-    pub trait AsDynError<'a>: sealed::DynError {
-        fn as_dyn_error(&self) -> &(dyn Error + 'a);
+    /// An error trait object, as a `Box`, an `Rc` or a user's pointer holds it: the pointer is not
+    /// always an error itself (a `Box<dyn Error>` is not), the object it points to is.
+    pub trait ErrorObject<'a>: sealed::ErrorObject {
+        fn as_error_object(&self) -> &(dyn Error + 'a);
     }
 
-    impl<T: Error> sealed::DynError for T {}
-    impl<'a, T: Error + 'a> AsDynError<'a> for T {
-        #[inline]
-        fn as_dyn_error(&self) -> &(dyn Error + 'a) {
-            self
-        }
-    }
-
-    macro_rules! as_dyn_error_for_trait_objects {
-        ($($($marker:ident)+),* $(,)?) => {$(
-            impl<'a> sealed::DynError for dyn Error $(+ $marker)+ + 'a {}
-            impl<'a> AsDynError<'a> for dyn Error $(+ $marker)+ + 'a {
+    macro_rules! error_objects {
+        ($([$($marker:ident)*])*) => {$(
+            impl<'a> sealed::ErrorObject for dyn Error $(+ $marker)* + 'a {}
+            impl<'a> ErrorObject<'a> for dyn Error $(+ $marker)* + 'a {
                 #[inline]
-                fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+                fn as_error_object(&self) -> &(dyn Error + 'a) {
                     self
                 }
             }
         )*};
     }
 
-    impl<'a> sealed::DynError for dyn Error + 'a {}
-    impl<'a> AsDynError<'a> for dyn Error + 'a {
+    // Every combination of the auto traits that error trait objects are stored with, the empty
+    // one first.
+    error_objects! {
+        [] [Send] [Sync] [Send Sync]
+        [UnwindSafe] [Send UnwindSafe] [Sync UnwindSafe] [Send Sync UnwindSafe]
+        [RefUnwindSafe] [Send RefUnwindSafe] [Sync RefUnwindSafe] [Send Sync RefUnwindSafe]
+        [UnwindSafe RefUnwindSafe] [Send UnwindSafe RefUnwindSafe]
+        [Sync UnwindSafe RefUnwindSafe] [Send Sync UnwindSafe RefUnwindSafe]
+    }
+
+    /// A source or transparent field seen as `dyn Error`: any error type, through the trait.
+    pub trait AsDynError<'b> {
+        type Field: ?Sized;
+
+        fn as_dyn_error<'a>(&self) -> &'b (dyn Error + 'a)
+        where
+            Self::Field: Error + 'a;
+    }
+
+    impl<'b, T: 'b> AsDynError<'b> for Field<'b, T> {
+        type Field = T;
+
         #[inline]
-        fn as_dyn_error(&self) -> &(dyn Error + 'a) {
+        fn as_dyn_error<'a>(&self) -> &'b (dyn Error + 'a)
+        where
+            T: Error + 'a,
+        {
+            self.0
+        }
+    }
+
+    /// A pointer to an error trait object (`Box<dyn Error + Send + Sync>` and the like).
+    impl<'b, P: ?Sized + Deref> Field<'b, P>
+    where
+        P::Target: sealed::ErrorObject,
+    {
+        #[inline]
+        pub fn as_dyn_error<'a>(&self) -> &'b (dyn Error + 'a)
+        where
+            P::Target: ErrorObject<'a>,
+        {
+            self.0.deref().as_error_object()
+        }
+    }
+
+    /// A field for a plain placeholder: itself, which `Display` formats and which the same
+    /// argument hands to the field's other placeholders (`{x:?}`, `{x:x}`) too.
+    pub trait AsDisplay<'b> {
+        type Target;
+
+        fn as_display(&self) -> Self::Target;
+    }
+
+    impl<'b, T: ?Sized> AsDisplay<'b> for Field<'b, T> {
+        type Target = &'b T;
+
+        #[inline]
+        fn as_display(&self) -> &'b T {
+            self.0
+        }
+    }
+
+    /// Paths, which have no `Display` of their own, format through `.display()`.
+    pub trait PathLike: sealed::PathLike {
+        fn as_path(&self) -> &Path;
+    }
+
+    impl sealed::PathLike for Path {}
+    impl PathLike for Path {
+        #[inline]
+        fn as_path(&self) -> &Path {
             self
         }
     }
 
-    // Every combination of the auto traits that error trait objects are stored with.
-    as_dyn_error_for_trait_objects! {
-        Send, Sync, Send Sync,
-        UnwindSafe, Send UnwindSafe, Sync UnwindSafe, Send Sync UnwindSafe,
-        RefUnwindSafe, Send RefUnwindSafe, Sync RefUnwindSafe, Send Sync RefUnwindSafe,
-        UnwindSafe RefUnwindSafe, Send UnwindSafe RefUnwindSafe, Sync UnwindSafe RefUnwindSafe,
-        Send Sync UnwindSafe RefUnwindSafe,
-    }
-
-    /// Turns a field binding (`x: &T`) into something `Display` formats. For a `Display` type it
-    /// is the reference itself, so the same argument also serves `{x:?}` or `{x:x}` placeholders;
-    /// paths, which have no `Display` of their own, format through `.display()`.
-    ///
-    /// Implemented for `&T` rather than `T`: a call on `x: &Path` then finds `Path`'s
-    /// implementation at the first step of method lookup, and any other `x: &T` the reference's
-    /// one at the next, so the two never compete.
-    pub trait AsDisplay<'a>: sealed::Display {
-        type Target: Display;
-
-        fn as_display(&'a self) -> Self::Target;
-    }
-
-    impl<T: Display + ?Sized> sealed::Display for &T {}
-    impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
-        type Target = &'a T;
-
+    impl sealed::PathLike for PathBuf {}
+    impl PathLike for PathBuf {
         #[inline]
-        fn as_display(&'a self) -> &'a T {
+        fn as_path(&self) -> &Path {
             self
         }
     }
 
-    impl sealed::Display for Path {}
-    impl<'a> AsDisplay<'a> for Path {
-        type Target = std::path::Display<'a>;
+    macro_rules! path_like_through_pointers {
+        ($($pointer:ty),*) => {$(
+            impl<T: ?Sized + PathLike> sealed::PathLike for $pointer {}
+            impl<T: ?Sized + PathLike> PathLike for $pointer {
+                #[inline]
+                fn as_path(&self) -> &Path {
+                    (**self).as_path()
+                }
+            }
+        )*};
+    }
 
+    path_like_through_pointers!(&T, &mut T, Box<T>, Rc<T>, Arc<T>);
+
+    impl<T: ?Sized + PathLike + ToOwned> sealed::PathLike for Cow<'_, T> {}
+    impl<T: ?Sized + PathLike + ToOwned> PathLike for Cow<'_, T> {
         #[inline]
-        fn as_display(&'a self) -> Self::Target {
-            self.display()
+        fn as_path(&self) -> &Path {
+            (**self).as_path()
         }
     }
 
-    impl sealed::Display for PathBuf {}
-    impl<'a> AsDisplay<'a> for PathBuf {
-        type Target = std::path::Display<'a>;
-
+    impl<'b, T: ?Sized + PathLike> Field<'b, T> {
         #[inline]
-        fn as_display(&'a self) -> Self::Target {
-            self.display()
+        pub fn as_display(&self) -> std::path::Display<'b> {
+            self.0.as_path().display()
         }
     }
 
     /// Forwards a request to a source field's own `provide`, so that a backtrace the source holds
     /// is found through the error that wraps it.
     #[cfg(error_generic_member_access)]
-    pub trait QuorvexProvide: sealed::Provide {
-        fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
+    pub trait QuorvexProvide<'b> {
+        type Field: ?Sized;
+
+        fn quorvex_provide(self, request: &mut std::error::Request<'b>)
+        where
+            Self::Field: Error;
     }
 
     /// Without the feature there is no request to forward, and the derive's `provide` cannot
-    /// compile. This empty stand-in lets the generated import resolve, so that the first error
-    /// the user reads is the compiler's own: the unstable feature is needed (an unresolved import
-    /// would be reported before it).
+    /// compile. This stand-in lets the generated import and call resolve, so that the errors the
+    /// user reads are the compiler's own: the unstable feature is needed (an unresolved import
+    /// or method would be reported beside it, in the runtime's terms).
     #[cfg(not(error_generic_member_access))]
-    pub trait QuorvexProvide {}
+    pub trait QuorvexProvide {
+        fn quorvex_provide<R: ?Sized>(self, request: &mut R);
+    }
+
+    #[cfg(not(error_generic_member_access))]
+    impl<T: ?Sized> QuorvexProvide for Field<'_, T> {
+        fn quorvex_provide<R: ?Sized>(self, _: &mut R) {}
+    }
 
     #[cfg(error_generic_member_access)]
-    impl<E: Error + ?Sized> sealed::Provide for E {}
-    #[cfg(error_generic_member_access)]
-    impl<E: Error + ?Sized> QuorvexProvide for E {
+    impl<'b, T: ?Sized> QuorvexProvide<'b> for Field<'b, T> {
+        type Field = T;
+
         #[inline]
-        fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
-            Error::provide(self, request);
+        fn quorvex_provide(self, request: &mut std::error::Request<'b>)
+        where
+            T: Error,
+        {
+            Error::provide(self.0, request);
+        }
+    }
+
+    #[cfg(error_generic_member_access)]
+    impl<'b, P: ?Sized + Deref> Field<'b, P>
+    where
+        P::Target: sealed::ErrorObject + Error,
+    {
+        #[inline]
+        pub fn quorvex_provide(self, request: &mut std::error::Request<'b>) {
+            Error::provide(self.0.deref(), request);
         }
     }
 }

@@ -3,7 +3,7 @@
 #![cfg(error_generic_member_access)]
 #![feature(error_generic_member_access)]
 
-use quorvex::__private::QuorvexProvide as _;
+use quorvex::__private::{Field, QuorvexProvide as _};
 use std::error::{request_ref, Error, Request};
 use std::fmt;
 
@@ -40,20 +40,21 @@ impl<S: fmt::Debug + QuorvexForward> Error for Wrapper<S> {
     }
 }
 
-/// The call the derive writes, `self.source.quorvex_provide(request)`, spelled out per field type.
+/// The call the derive writes, `Field(&self.source).quorvex_provide(request)`, spelled out per
+/// field type.
 trait QuorvexForward {
     fn forward<'a>(&'a self, request: &mut Request<'a>);
 }
 
 impl QuorvexForward for Tagged {
     fn forward<'a>(&'a self, request: &mut Request<'a>) {
-        self.quorvex_provide(request);
+        Field(self).quorvex_provide(request);
     }
 }
 
 impl QuorvexForward for Box<dyn Error + Send + Sync> {
     fn forward<'a>(&'a self, request: &mut Request<'a>) {
-        self.quorvex_provide(request);
+        Field(self).quorvex_provide(request);
     }
 }
 

@@ -1,6 +1,6 @@
-//! The runtime traits resolve, by method syntax, on the field types generated code meets.
+//! The runtime's calls resolve, on the wrapped field, for the field types generated code meets.
 
-use quorvex::__private::{AsDisplay as _, AsDynError as _};
+use quorvex::__private::{AsDisplay as _, AsDynError as _, Field};
 use std::error::Error;
 use std::fmt;
 use std::ops::Deref;
@@ -56,19 +56,19 @@ impl Fields {
 
     fn sources(&self) -> Vec<Option<&(dyn Error + 'static)>> {
         vec![
-            Some(self.plain.as_dyn_error()),
-            Some(self.boxed_dyn.as_dyn_error()),
-            Some(self.boxed.as_dyn_error()),
-            Some(self.shared.as_dyn_error()),
-            Some(self.wrapped.as_dyn_error()),
+            Some(Field(&self.plain).as_dyn_error()),
+            Some(Field(&self.boxed_dyn).as_dyn_error()),
+            Some(Field(&self.boxed).as_dyn_error()),
+            Some(Field(&self.shared).as_dyn_error()),
+            Some(Field(&self.wrapped).as_dyn_error()),
             self.option_source(&self.optional),
             self.option_source(&self.missing),
-            Some(self.unwind_safe.as_dyn_error()),
+            Some(Field(&self.unwind_safe).as_dyn_error()),
         ]
     }
 
     fn option_source<'a>(&self, field: &'a Option<Leaf>) -> Option<&'a (dyn Error + 'static)> {
-        Some(field.as_ref()?.as_dyn_error())
+        Some(Field(field.as_ref()?).as_dyn_error())
     }
 }
 
@@ -85,7 +85,7 @@ fn as_dyn_error_reaches_the_error_behind_every_field_shape() {
         ["leaf", "leaf", "leaf", "leaf", "leaf", "leaf", "none", "leaf"]
     );
     // The view is of the field itself, not of a copy or of the box around it.
-    let inner = fields.boxed_dyn.as_dyn_error() as *const dyn Error as *const ();
+    let inner = Field(&fields.boxed_dyn).as_dyn_error() as *const dyn Error as *const ();
     assert_eq!(
         inner,
         &*fields.boxed_dyn as *const (dyn Error + Send + Sync) as *const ()
@@ -108,12 +108,12 @@ fn transparent_forwarding_reaches_the_inner_source() {
     }
     struct Transparent(Outer);
     let t = Transparent(Outer(Leaf));
-    let forwarded = std::error::Error::source(t.0.as_dyn_error());
+    let forwarded = std::error::Error::source(Field(&t.0).as_dyn_error());
     assert_eq!(forwarded.map(|e| e.to_string()), Some("leaf".into()));
 }
 
 /// A derived `Display` binds fields by reference (`let Self { x } = self;`) and passes
-/// `x = x.as_display()` once, whatever placeholders use it.
+/// `x = Field(x).as_display()` once, whatever placeholders use it.
 #[test]
 fn as_display_keeps_the_reference_for_every_placeholder() {
     struct Values {
@@ -133,9 +133,9 @@ fn as_display_keeps_the_reference_for_every_placeholder() {
     } = &values;
     let written = format!(
         "{number} {number:?} {number:#x} {text} {text:?} {owned}",
-        number = number.as_display(),
-        text = text.as_display(),
-        owned = owned.as_display(),
+        number = Field(number).as_display(),
+        text = Field(text).as_display(),
+        owned = Field(owned).as_display(),
     );
     assert_eq!(written, "255 255 0xff a\"b \"a\\\"b\" c");
 }
@@ -146,30 +146,38 @@ fn as_display_shows_paths() {
         owned: PathBuf,
         borrowed: &'static Path,
         boxed: Box<Path>,
+        shared: std::rc::Rc<PathBuf>,
+        cow: std::borrow::Cow<'static, Path>,
     }
     let files = Files {
         owned: PathBuf::from("/tmp/a b"),
         borrowed: Path::new("rel/c"),
         boxed: Path::new("d").into(),
+        shared: PathBuf::from("e").into(),
+        cow: Path::new("f").into(),
     };
     let Files {
         owned,
         borrowed,
         boxed,
+        shared,
+        cow,
     } = &files;
     let written = format!(
-        "{owned} {borrowed} {boxed}",
-        owned = owned.as_display(),
-        borrowed = borrowed.as_display(),
-        boxed = boxed.as_display(),
+        "{owned} {borrowed} {boxed} {shared} {cow}",
+        owned = Field(owned).as_display(),
+        borrowed = Field(borrowed).as_display(),
+        boxed = Field(boxed).as_display(),
+        shared = Field(shared).as_display(),
+        cow = Field(cow).as_display(),
     );
-    assert_eq!(written, "/tmp/a b rel/c d");
+    assert_eq!(written, "/tmp/a b rel/c d e f");
 }
 
 #[test]
 fn as_display_works_on_generic_display_types() {
     fn render<T: fmt::Display>(value: &T) -> String {
-        format!("{value}", value = value.as_display())
+        format!("{value}", value = Field(value).as_display())
     }
     assert_eq!(render(&Leaf), "leaf");
     assert_eq!(render(&1.5), "1.5");

@@ -2,6 +2,7 @@
 
 #include "derive/fmt.h"
 #include "derive/generics.h"
+#include "platform/keywords.h"
 #include "platform/move.h"
 #include "platform/quote.h"
 #include "platform/span_range.h"
@@ -102,6 +103,16 @@ Str positional_binding(uint32_t index) {
   name += '_';
   name.append_decimal(index);
   return name.text();
+}
+
+bool binds_under_own_name(Str name, bool raw) {
+  if (raw && (platform::keyword_flags(name) & platform::kNeverRaw) != 0) return false;
+  return name.empty() || name[0] < 'A' || name[0] > 'Z';
+}
+
+NamedBinding named_binding(Str name, bool raw) {
+  if (binds_under_own_name(name, raw)) return {name, raw};
+  return {platform::concat("__field_", name), false};
 }
 
 Result<Input> input_from_parsed(const DeriveInput& item) {

@@ -77,4 +77,19 @@ Result<Input> input_from_parsed(const DeriveInput& item);
 // `_N`, the variable that generated code binds positional field N to.
 Str positional_binding(uint32_t index);
 
+// The variable that generated code binds a named field to, raw when `raw`.
+struct NamedBinding {
+  Str text;
+  bool raw;
+};
+// A field is bound under its own name, as hand-written code would, so that the message's
+// arguments can name it too, except where the name is written like a constant, a static or a unit
+// struct or variant (capitalized): one of those in scope would turn the binding into a pattern
+// matching it. Such a field is bound as `__field_NAME`, which only the derive's own references
+// (`{NAME}`, `.NAME`) use. So is a field that the compiler refuses but still hands to the
+// derive, `r#self` and the other words that have no raw form: the binding must be an identifier
+// the compiler accepts, so that the user reads only the compiler's own error about the name.
+bool binds_under_own_name(Str name, bool raw);
+NamedBinding named_binding(Str name, bool raw);
+
 }  // namespace quorvex::derive

@@ -174,7 +174,8 @@ Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
     // invisible group around the name is copied as it stands.
     if (const Token* name = input.peek_raw(); name->is_ident()) {
       input.next_tree();
-      platform::push_generated_ident(out, name->text, name->span, name->raw);
+      NamedBinding binding = named_binding(name->text, name->raw);
+      platform::push_generated_ident(out, binding.text, name->span, binding.raw);
     }
     return true;
   }

@@ -82,7 +82,8 @@ class EnumExpansion {
     const Field& only = variant.fields.front();
     TokenStream source_call =
         quote_spanned(variant.attrs.transparent->keyword_span,
-                      "std::error::Error::source(transparent.as_dyn_error())");
+                      "std::error::Error::source("
+                      "quorvex::__private::Field(transparent).as_dyn_error())");
     quote(out, "#path {#member: transparent} => #source_call,",
           {path, member_tokens(only.member), source_call});
   }
@@ -90,9 +91,9 @@ class EnumExpansion {
   void append_field_source_arm(TokenStream& out, const Field& source,
                                const TokenStream& path) const {
     TokenStream binding = quote("source");
-    TokenStream dyn_error = source_as_dyn_error(tokens_, source, binding);
-    quote(out, "#path {#source: #varsource, ..} => ::core::option::Option::Some(#dyn_error),",
-          {path, member_tokens(source.member), binding, dyn_error});
+    quote(out, "#path {#source: #varsource, ..} => #some_source,",
+          {path, member_tokens(source.member), binding,
+           some_source(tokens_, source, binding, binding)});
   }
 
   // A backtrace found only by its type leaves the source to offer its own values first; an
@@ -132,7 +133,8 @@ class EnumExpansion {
   }
 
   TokenStream offer_backtrace(const Field& backtrace) const {
-    return provide_backtrace(type_is_option(tokens_, *backtrace.field_type), quote("backtrace"));
+    return provide_backtrace(tokens_, backtrace,
+                             quote_spanned(member_span(backtrace.member), "backtrace"));
   }
 
   // The bounds are gathered ahead of the arms: the where clause they go to precedes the arms.

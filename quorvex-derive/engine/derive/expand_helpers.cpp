@@ -9,11 +9,20 @@ namespace {
 using platform::quote;
 using platform::quote_spanned;
 
+// `name` where the field is bound under its own name, else `name: binding`.
+void append_field_pattern(TokenStream& out, const Member& member) {
+  if (member.is_named() && !binds_under_own_name(member.name(), member.raw())) {
+    member.append_to(out);
+    out.push_punct(':', platform::Spacing::Alone, platform::kCallSite);
+  }
+  append_field_binding(out, member);
+}
+
 void append_comma_separated_bindings(TokenStream& out, Fields fields) {
   for (const Field& field : fields) {
     if (&field != &fields.front())
       out.push_punct(',', platform::Spacing::Alone, platform::kCallSite);
-    append_field_binding(out, field.member);
+    append_field_pattern(out, field.member);
   }
 }
 
@@ -105,7 +114,8 @@ TokenStream field_binding(const Member& member) {
 // still matches it to the field, whose name is not hygienic.
 void append_field_binding(TokenStream& out, const Member& member) {
   if (member.is_named()) {
-    return platform::push_generated_ident(out, member.name(), member_span(member), member.raw());
+    NamedBinding binding = named_binding(member.name(), member.raw());
+    return platform::push_generated_ident(out, binding.text, member_span(member), binding.raw);
   }
   platform::push_generated_ident(out, positional_binding(member.index), member_span(member));
 }
@@ -151,20 +161,25 @@ TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& 
   if (is_option) {
     return quote_spanned(span,
                          "if let ::core::option::Option::Some(source) = #option_place { "
-                         "source.quorvex_provide(#request); }",
+                         "quorvex::__private::Field(source).quorvex_provide(#request); }",
                          {option_place, request});
   }
-  return quote_spanned(span, "#place.quorvex_provide(#request);", {place, request});
+  return quote_spanned(span, "quorvex::__private::Field(#place).quorvex_provide(#request);",
+                       {place, request});
 }
 
-TokenStream provide_backtrace(bool is_option, const TokenStream& place) {
-  if (is_option) {
-    return quote(
-        "if let ::core::option::Option::Some(backtrace) = #place { "
-        "request.provide_ref::<std::backtrace::Backtrace>(backtrace); }",
-        {place});
+TokenStream provide_backtrace(const TokenStream& tokens, const Field& backtrace,
+                              const TokenStream& place) {
+  SpanId span = member_span(backtrace.member);
+  TokenStream request = quote("request");
+  if (type_is_option(tokens, *backtrace.field_type)) {
+    return quote_spanned(span,
+                         "if let ::core::option::Option::Some(backtrace) = #place { "
+                         "#request.provide_ref::<std::backtrace::Backtrace>(backtrace); }",
+                         {place, request});
   }
-  return quote("request.provide_ref::<std::backtrace::Backtrace>(#place);", {place});
+  return quote_spanned(span, "#request.provide_ref::<std::backtrace::Backtrace>(#place);",
+                       {request, place});
 }
 
 void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, const Attrs& attrs,
@@ -183,13 +198,18 @@ void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, cons
   }
 }
 
-TokenStream source_as_dyn_error(const TokenStream& tokens, const Field& source,
-                                const TokenStream& place) {
-  TokenStream as_ref = type_is_option(tokens, *source.field_type)
-                           ? quote_spanned(member_span(source.member), ".as_ref()?")
-                           : TokenStream();
-  return quote_spanned(source_span(tokens, source), "#place #asref.as_dyn_error()",
-                       {place, as_ref});
+TokenStream some_source(const TokenStream& tokens, const Field& source,
+                        const TokenStream& option_place, const TokenStream& place) {
+  SpanId span = source_span(tokens, source);
+  if (!type_is_option(tokens, *source.field_type)) {
+    return quote_spanned(
+        span, "::core::option::Option::Some(quorvex::__private::Field(#place).as_dyn_error())",
+        {place});
+  }
+  TokenStream as_ref = quote_spanned(member_span(source.member), ".as_ref()?");
+  return quote_spanned(
+      span, "::core::option::Option::Some(quorvex::__private::Field(#place #asref).as_dyn_error())",
+      {option_place, as_ref});
 }
 
 void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fields fields,

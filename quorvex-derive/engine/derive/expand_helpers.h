@@ -54,14 +54,17 @@ ImplHeader impl_header(const DeriveInput& item);
 void append_source_method(TokenStream& out, platform::Fragment body);
 // `fn provide<'_request>(&'_request self, request: ...) { #body }`.
 void append_provide_method(TokenStream& out, platform::Fragment body);
-// Forwards the request to a source: `#place.quorvex_provide(request);`, or for an `Option`
-// source the same on its content, matched through `option_place`. The template is spanned at
+// Forwards the request to a source, which `place` refers to:
+// `quorvex::__private::Field(#place).quorvex_provide(request);`, or for an `Option` source the
+// same on its content, matched through `option_place`. The template is spanned at
 // `span`; the places are interpolated as given, so a caller whose places belong to the spanned
 // text builds them at `span` too.
 TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& option_place,
                                 const TokenStream& place);
-// Offers the backtrace that `place` refers to (an `Option` is looked into).
-TokenStream provide_backtrace(bool is_option, const TokenStream& place);
+// Offers the backtrace field that `place` refers to (an `Option` is looked into), spanned at the
+// field, where the compiler reports a type that is no backtrace.
+TokenStream provide_backtrace(const TokenStream& tokens, const Field& backtrace,
+                              const TokenStream& place);
 
 // The bound the source method needs for a struct or variant with these attributes and fields, when
 // the field's type involves the item's type parameters: a transparent one's only field is bounded
@@ -69,10 +72,13 @@ TokenStream provide_backtrace(bool is_option, const TokenStream& place);
 // the error trait and `'static` (it is handed out as a `dyn Error`).
 void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, const Attrs& attrs,
                          Fields fields);
-// What a source method returns `Some` of for the source field bound at `place`:
-// `#place.as_dyn_error()`, through `.as_ref()?` for an `Option` field, spanned at the source.
-TokenStream source_as_dyn_error(const TokenStream& tokens, const Field& source,
-                                const TokenStream& place);
+// What a source method returns for the source field: `Some` of the field, which `place` refers
+// to, or for an `Option` field of the content of `option_place`, wrapped in the runtime's `Field`
+// and seen as `dyn Error` (a method called on the field itself could be taken by an inherent
+// method of the field's type). All of it is spanned at the source, where the compiler then reports
+// a source that is not an error or not `'static`.
+TokenStream some_source(const TokenStream& tokens, const Field& source,
+                        const TokenStream& option_place, const TokenStream& place);
 
 // For each (position, trait) a display formats, bounds the field's type by the trait when the type
 // involves the item's type parameters.

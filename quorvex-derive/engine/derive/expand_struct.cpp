@@ -45,23 +45,25 @@ class StructExpansion {
   TokenStream transparent_source() const {
     const Field& only = input_.fields.front();
     return quote_spanned(input_.attrs.transparent->keyword_span,
-                         "std::error::Error::source(self.#member.as_dyn_error())",
+                         "std::error::Error::source("
+                         "quorvex::__private::Field(&self.#member).as_dyn_error())",
                          {member_tokens(only.member)});
   }
 
   TokenStream field_source(const Field& source) const {
-    TokenStream place =
-        quote_spanned(source_span(tokens_, source), "self.#source", {member_tokens(source.member)});
-    TokenStream dyn_error = source_as_dyn_error(tokens_, source, place);
-    return quote("::core::option::Option::Some(#dyn_error)", {dyn_error});
+    SpanId span = source_span(tokens_, source);
+    TokenStream member = member_tokens(source.member);
+    return some_source(tokens_, source, quote_spanned(span, "self.#source", {member}),
+                       quote_spanned(span, "&self.#source", {member}));
   }
 
   void append_provide_method_if_any(TokenStream& out) const {
     const Field* backtrace = backtrace_field(input_);
     if (!backtrace) return;
     TokenStream offer_backtrace =
-        provide_backtrace(type_is_option(tokens_, *backtrace->field_type),
-                          quote("&self.#backtrace", {member_tokens(backtrace->member)}));
+        provide_backtrace(tokens_, *backtrace,
+                          quote_spanned(member_span(backtrace->member), "&self.#backtrace",
+                                        {member_tokens(backtrace->member)}));
     const Field* source = source_field(input_);
     if (!source) return append_provide_method(out, offer_backtrace);
     if (source->member == backtrace->member) offer_backtrace = TokenStream();
@@ -76,7 +78,7 @@ class StructExpansion {
     TokenStream member = member_tokens(source.member);
     return provide_from_source(span, type_is_option(tokens_, *source.field_type),
                                quote_spanned(span, "&self.#source", {member}),
-                               quote_spanned(span, "self.#source", {member}));
+                               quote_spanned(span, "&self.#source", {member}));
   }
 
   void append_display_impl_if_any(TokenStream& out) const {

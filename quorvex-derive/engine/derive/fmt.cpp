@@ -77,6 +77,31 @@ struct NamedPositions {
   Vec<uint32_t> positions;  // By key number.
 };
 
+// An argument the string adds: `name = binding`, where `position` is the field it names, if any,
+// and `plain` tells whether its first reference had no format specifier.
+struct AddedArgument {
+  Str name;
+  Str binding;
+  Opt<uint32_t> position;
+  bool plain;
+};
+
+// Whether the set holds (position, Pointer); a binary search of the sorted entries.
+bool formats_as_pointer(const FieldTraits& traits, uint32_t position) {
+  FieldTrait wanted{position, Trait::Pointer};
+  const FieldTrait* low = traits.begin();
+  const FieldTrait* high = traits.end();
+  while (low < high) {
+    const FieldTrait* middle = low + (high - low) / 2;
+    if (*middle < wanted) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low != traits.end() && *low == wanted;
+}
+
 // The working state of one expansion.
 struct Rewrite {
   Slice<Field> fields;
@@ -88,6 +113,9 @@ struct Rewrite {
   TokenStream arguments;
   bool trailing_comma;
   bool as_display = false;
+  // The arguments the string adds, in the order first referenced. They are written once every
+  // reference is read: how a field is passed depends on all the placeholders that format it.
+  Vec<AddedArgument> added;
   // In the order met, made into the set once at the end: references in any order (all of a
   // hundred thousand fields, last first) then cost n log n, not a shift per reference.
   Vec<FieldTraits::value_type> traits;
@@ -129,35 +157,51 @@ struct Rewrite {
 
 enum class Step : uint8_t { Continue, Stop };
 
-// Appends `, name = binding` (comma unless one ends the list), with `.as_display()` for a plain
-// `{field}`.
-void add_argument(Rewrite& w, Str name, Str binding, bool as_display) {
+// Appends `, name = value` (comma unless one ends the list) for an argument the string added.
+// A plain `{field}` passes the field through the runtime's display adapter, wrapped so that no
+// method of the field's own type can take the call. A field that a `{field:p}` formats is passed
+// as itself, not as its binding, a reference to it: `Pointer` is the one formatting trait that
+// a reference does not forward, so the reference would print where the field is stored.
+void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& traits) {
   if (!w.trailing_comma) platform::quote_spanned(w.arguments, w.span, ",");
-  push_identifier(w.arguments, name, w.span);
-  platform::quote_spanned(w.arguments, w.span, "=");
-  push_identifier(w.arguments, binding, w.span);
-  if (as_display) {
-    platform::quote_spanned(w.arguments, w.span, ".as_display()");
-    w.as_display = true;
-  }
   w.trailing_comma = false;
+  push_identifier(w.arguments, added.name, w.span);
+  platform::quote_spanned(w.arguments, w.span, "=");
+  auto binding = [&](TokenStream& out) { push_identifier(out, added.binding, w.span); };
+  platform::Fragment value = platform::Fragment::written_by(binding);
+  if (added.position && formats_as_pointer(traits, *added.position)) {
+    return platform::quote_spanned(w.arguments, w.span, "*#binding", {value});
+  }
+  if (added.position && added.plain) {
+    w.as_display = true;
+    return platform::quote_spanned(w.arguments, w.span,
+                                   "quorvex::__private::Field(#binding).as_display()", {value});
+  }
+  binding(w.arguments);
 }
 
-// A reference whose binding name is known; `position` is the field it names, if any.
-Step add_reference(Rewrite& w, Str binding, Opt<uint32_t> position) {
+// A reference to the argument `name` (as written, `r#` included), whose value is `binding`;
+// `position` is the field it names, if any.
+Step add_reference(Rewrite& w, Str name, Str binding, Opt<uint32_t> position) {
   if (position) {
     Opt<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
     w.traits.push_back({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
-  Str name = binding.starts_with("r#") ? platform::concat("r_", binding.substr(2)) : binding;
+  if (name.starts_with("r#")) name = platform::concat("r_", name.substr(2));
   w.text += name;
   bool added = false;
   w.names.insert(name, added);
-  if (!added) return Step::Continue;
-  add_argument(w, name, binding, position && w.rest.starts_with('}'));
+  if (added) w.added.push_back({name, binding, position, w.rest.starts_with('}')});
   return Step::Continue;
+}
+
+// The variable a named field is bound to, written as take_ident writes names.
+Str binding_of_named(Str name) {
+  bool raw = name.starts_with("r#");
+  Str bare = raw ? name.substr(2) : name;
+  return binds_under_own_name(bare, raw) ? name : named_binding(bare, raw).text;
 }
 
 Step rewrite_positional(Rewrite& w) {
@@ -169,13 +213,15 @@ Step rewrite_positional(Rewrite& w) {
     w.text += number;
     return Step::Continue;
   }
-  return add_reference(w, positional_binding(*index), position);
+  Str binding = positional_binding(*index);
+  return add_reference(w, binding, binding, position);
 }
 
 Step rewrite_named(Rewrite& w) {
   Str name = take_ident(w.rest);
   if (!is_usable_name(name)) return Step::Stop;
-  return add_reference(w, name, w.position_of(name));
+  Opt<uint32_t> position = w.position_of(name);
+  return add_reference(w, name, position ? binding_of_named(name) : name, position);
 }
 
 // Reads what follows a `{` that opens a placeholder.
@@ -297,6 +343,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
       .arguments = display.arguments,
       .trailing_comma = ends_with_comma(display.arguments),
       .as_display = false,
+      .added = {},
       .traits = {},
       .next_close = nullptr,
       .work = work ? *work : uncounted,
@@ -309,11 +356,13 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
   }
   w.text += w.rest;
 
+  FieldTraits traits(move(w.traits));
+  for (const AddedArgument& added : w.added) emit_argument(w, added, traits);
   display.format_literal = TokenStream();
   platform::push_string(display.format_literal, w.text.text(), w.span);
   display.arguments = move(w.arguments);
   display.uses_as_display = w.as_display;
-  display.field_traits = FieldTraits(move(w.traits));
+  display.field_traits = move(traits);
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {

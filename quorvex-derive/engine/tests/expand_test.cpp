@@ -64,6 +64,9 @@ TEST(GenerationHelpers, FieldsPattern) {
       {"struct E {}", "{ }"},
       {"struct E { a: u8, b: u8 }", "{ a , b }"},
       {"struct E { r#type: u8 }", "{ r#type }"},
+      // Names written like constants or unit structs bind under a name of the derive's.
+      {"struct E { LIMIT: u8, b: u8, Unit: u8 }",
+       "{ LIMIT : __field_LIMIT , b , Unit : __field_Unit }"},
       {"struct E(u8, u8, u8);", "( _0 , _1 , _2 )"},
   };
   for (const auto& [item, expected] : cases) {
@@ -134,22 +137,26 @@ TEST(ImplStruct, SourceMethod) {
       {"struct E { a: u8 }", kImpl + "std::error::Error for E { }"},
       {"struct E { #[source] cause: io::Error }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.cause.as_dyn_error()) } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(&self.cause).as_dyn_error()) } "
+           "}"},
       {"struct E { other: u8, source: io::Error }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.source.as_dyn_error()) } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
+           "}"},
       {"struct E(u8, #[source] io::Error);",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.1.as_dyn_error()) } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(&self.1).as_dyn_error()) } }"},
       // The bound is on what the `Option` holds.
       {"struct E<T> { source: Option<T> }",
        kImpl + "<T> std::error::Error for E<T> where T: std::error::Error + 'static, " +
            kSelfBound + " { " + kSourceSig +
-           "::core::option::Option::Some(self.source.as_ref()? .as_dyn_error()) } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(self.source.as_ref()?).as_dyn_"
+           "error()) } }"},
       {"struct E<T> { #[source] cause: Box<T> }",
        kImpl + "<T> std::error::Error for E<T> where Box<T> : std::error::Error + 'static, " +
            kSelfBound + " { " + kSourceSig +
-           "::core::option::Option::Some(self.cause.as_dyn_error()) } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(&self.cause).as_dyn_error()) } "
+           "}"},
   });
 }
 
@@ -157,14 +164,15 @@ TEST(ImplStruct, Transparent) {
   expect_expansions({
       {"#[error(transparent)] struct E<T>(T);",
        kImpl + "<T> std::error::Error for E<T> where T: std::error::Error, " + kSelfBound + " { " +
-           kSourceSig + "std::error::Error::source(self.0.as_dyn_error()) } } " + kImpl +
-           "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " + kStructFmt +
-           "::core::fmt::Display::fmt(&self.0, __formatter) } }"},
+           kSourceSig +
+           "std::error::Error::source(quorvex::__private::Field(&self.0).as_dyn_error()) } } " +
+           kImpl + "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " +
+           kStructFmt + "::core::fmt::Display::fmt(&self.0, __formatter) } }"},
       // A concrete field type needs no predicate.
       {"#[error(transparent)] struct E { inner: Box<dyn std::error::Error> }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "std::error::Error::source(self.inner.as_dyn_error()) } } " + kImpl +
-           "::core::fmt::Display for E { " + kStructFmt +
+           "std::error::Error::source(quorvex::__private::Field(&self.inner).as_dyn_error()) } } " +
+           kImpl + "::core::fmt::Display for E { " + kStructFmt +
            "::core::fmt::Display::fmt(&self.inner, __formatter) } }"},
   });
 }
@@ -173,16 +181,21 @@ TEST(ImplStruct, Provide) {
   expect_expansions({
       {"struct E { #[source] cause: io::Error, backtrace: Backtrace }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.cause.as_dyn_error()) } " + kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; self.cause.quorvex_provide(request); "
+           "::core::option::Option::Some(quorvex::__private::Field(&self.cause).as_dyn_error()) "
+           "} " +
+           kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; "
+           "quorvex::__private::Field(&self.cause).quorvex_provide(request); "
            "request.provide_ref:: <std::backtrace::Backtrace>(&self.backtrace); } }"},
       // The source is asked to provide even though the backtrace is marked.
       {"struct E { #[source] cause: Option<io::Error>, #[backtrace] bt: Option<Backtrace> }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.cause.as_ref()? .as_dyn_error()) } " + kProvideSig +
+           "::core::option::Option::Some(quorvex::__private::Field(self.cause.as_ref()?).as_dyn_"
+           "error()) } " +
+           kProvideSig +
            "use quorvex::__private::QuorvexProvide as _; "
            "if let ::core::option::Option::Some(source) = &self.cause { "
-           "source.quorvex_provide(request); } "
+           "quorvex::__private::Field(source).quorvex_provide(request); } "
            "if let ::core::option::Option::Some(backtrace) = &self.bt { "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } }"},
       // Without a source there is nothing to forward, and nothing to import.
@@ -193,8 +206,11 @@ TEST(ImplStruct, Provide) {
       // A source that is its own backtrace only forwards.
       {"struct E { #[source] #[backtrace] inner: Inner }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.inner.as_dyn_error()) } " + kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; self.inner.quorvex_provide(request); } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(&self.inner).as_dyn_error()) "
+           "} " +
+           kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; "
+           "quorvex::__private::Field(&self.inner).quorvex_provide(request); } }"},
   });
 }
 
@@ -215,7 +231,8 @@ TEST(ImplStruct, Display) {
            kStructFmt +
            "use quorvex::__private::AsDisplay as _; "
            "#[allow(unused_variables, deprecated)] let Self { path } = self; "
-           "::core::write!(__formatter, \"read {path}\", path = path.as_display()) } }"},
+           "::core::write!(__formatter, \"read {path}\", path = "
+           "quorvex::__private::Field(path).as_display()) } }"},
       // Bounds are on the type as written; a field without type parameters adds none.
       {"#[error(\"{0:?} {1:?}\")] struct E<T>(Option<T>, u8);",
        kImpl + "<T> std::error::Error for E<T> where " + kSelfBound + " { } " + kImpl +
@@ -237,20 +254,27 @@ TEST(ImplStruct, From) {
   expect_expansions({
       {"struct E { #[from] source: io::Error }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.source.as_dyn_error()) } } " + kImpl +
+           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
+           "} " +
+           kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
            "fn from(source: io::Error) -> Self { E { source: source, } } }"},
       {"struct E(#[from] Option<io::Error>);",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.0.as_ref()? .as_dyn_error()) } } " + kImpl +
+           "::core::option::Option::Some(quorvex::__private::Field(self.0.as_ref()?).as_dyn_error()"
+           ") } } " +
+           kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
            "fn from(source: io::Error) -> Self { E { 0: ::core::option::Option::Some(source), } "
            "} }"},
       // A distinct backtrace is captured by the conversion; one that is the source is not.
       {"struct E { #[from] source: io::Error, backtrace: Backtrace }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.source.as_dyn_error()) } " + kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; self.source.quorvex_provide(request); "
+           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) "
+           "} " +
+           kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; "
+           "quorvex::__private::Field(&self.source).quorvex_provide(request); "
            "request.provide_ref:: <std::backtrace::Backtrace>(&self.backtrace); } } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
@@ -258,8 +282,11 @@ TEST(ImplStruct, From) {
            "::core::convert::From::from(std::backtrace::Backtrace::capture()), } } }"},
       {"struct E { #[from] #[backtrace] source: Inner }",
        kImpl + "std::error::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(self.source.as_dyn_error()) } " + kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; self.source.quorvex_provide(request); } "
+           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) "
+           "} " +
+           kProvideSig +
+           "use quorvex::__private::QuorvexProvide as _; "
+           "quorvex::__private::Field(&self.source).quorvex_provide(request); } "
            "} " +
            kImpl +
            "::core::convert::From<Inner> for E { #[allow(deprecated)] "
@@ -282,7 +309,9 @@ TEST(ImplStruct, Generics) {
            "<T: Clone, const N: usize> std::error::Error for E<T, N> where T: Send, "
            "Inner<T> : std::error::Error + 'static, " +
            kSelfBound + " { " + kSourceSig +
-           "::core::option::Option::Some(self.source.as_dyn_error()) } } " + kImpl +
+           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
+           "} " +
+           kImpl +
            "<T: Clone, const N: usize> ::core::convert::From<Inner<T> > for E<T, N> where T: Send "
            "{ #[allow(deprecated)] fn from(source: Inner<T>) -> Self { E { source: source, } } }"},
   });
@@ -303,8 +332,10 @@ TEST(ImplEnum, SourceAndFrom) {
       {"enum E { A(#[from] io::Error), B { source: Inner }, C }",
        kImpl + "std::error::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
-           "E::A {0: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
-           "E::B {source: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::A {0: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "E::B {source: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
            "E::C {..} => ::core::option::Option::None, } } } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
@@ -312,14 +343,17 @@ TEST(ImplEnum, SourceAndFrom) {
       {"enum E { A { #[source] cause: Option<Inner> } }",
        kImpl + "std::error::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { E::A {cause: source, ..} => "
-           "::core::option::Option::Some(source.as_ref()? .as_dyn_error()), } } }"},
+           "::core::option::Option::Some(quorvex::__private::Field(source.as_ref()?).as_dyn_error()"
+           "), } } }"},
       // One predicate for two sources written alike, then `Self`.
       {"enum E<T> { A(#[source] T), B { #[source] inner: T } }",
        kImpl + "<T> std::error::Error for E<T> where T: std::error::Error + 'static, " +
            kSelfBound + " { " + kSourceSig +
            "#[allow(deprecated)] match self { "
-           "E::A {0: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
-           "E::B {inner: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::A {0: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "E::B {inner: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
            "} } }"},
   });
 }
@@ -331,7 +365,8 @@ TEST(ImplEnum, TransparentAndDisplay) {
        kImpl + "<T> std::error::Error for E<T> where T: std::error::Error, " + kSelfBound + " { " +
            kSourceSig +
            "#[allow(deprecated)] match self { "
-           "E::Io {0: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "E::Io {0: transparent} => "
+           "std::error::Error::source(quorvex::__private::Field(transparent).as_dyn_error()), "
            "E::Other {..} => ::core::option::Option::None, "
            "E::Unit {..} => ::core::option::Option::None, } } } " +
            kImpl + "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " + kFmtSig +
@@ -339,7 +374,8 @@ TEST(ImplEnum, TransparentAndDisplay) {
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { "
            "E::Io(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
-           "E::Other(_0) => ::core::write!(__formatter, \"other {_0}\", _0 = _0.as_display()), "
+           "E::Other(_0) => ::core::write!(__formatter, \"other {_0}\", _0 = "
+           "quorvex::__private::Field(_0).as_display()), "
            "E::Unit {} => __formatter.write_str(\"unit\"), } } }"},
       // The item-level string is rewritten per variant, against that variant's own fields.
       {"#[error(\"bad {0}\")] enum E { A(u8), B { x: u8 } }",
@@ -347,12 +383,14 @@ TEST(ImplEnum, TransparentAndDisplay) {
            "use quorvex::__private::AsDisplay as _; "
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { "
-           "E::A(_0) => ::core::write!(__formatter, \"bad {_0}\", _0 = _0.as_display()), "
+           "E::A(_0) => ::core::write!(__formatter, \"bad {_0}\", _0 = "
+           "quorvex::__private::Field(_0).as_display()), "
            "E::B { x } => ::core::write!(__formatter, \"bad {0}\"), } } }"},
       {"#[error(transparent)] enum E { A { inner: Inner } }",
        kImpl + "std::error::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { E::A {inner: transparent} => "
-           "std::error::Error::source(transparent.as_dyn_error()), } } } " +
+           "std::error::Error::source(quorvex::__private::Field(transparent).as_dyn_error()), } } "
+           "} " +
            kImpl + "::core::fmt::Display for E { " + kFmtSig +
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { E::A { inner } => ::core::fmt::Display::fmt(inner, __formatter), } } }"},
@@ -370,7 +408,8 @@ TEST(ImplEnum, ImportsTheDisplayAdapterOnlyWhenAMessageUsesIt) {
        kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
            "use quorvex::__private::AsDisplay as _; " + kDisplayMatch +
            "E::A(_0) => __formatter.write_str(\"no field\"), "
-           "E::B(_0) => ::core::write!(__formatter, \"field {_0}\", _0 = _0.as_display()), } } }"},
+           "E::B(_0) => ::core::write!(__formatter, \"field {_0}\", _0 = "
+           "quorvex::__private::Field(_0).as_display()), } } }"},
       {"enum E { #[error(\"no field\")] A(u8), #[error(\"debug {0:?}\")] B(u8) }",
        kImpl + "std::error::Error for E { } " + kImpl + "::core::fmt::Display for E { " + kFmtSig +
            kDisplayMatch +
@@ -379,8 +418,10 @@ TEST(ImplEnum, ImportsTheDisplayAdapterOnlyWhenAMessageUsesIt) {
       {"enum E { #[error(transparent)] A(io::Error), #[error(transparent)] B { inner: Inner } }",
        kImpl + "std::error::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
-           "E::A {0: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
-           "E::B {inner: transparent} => std::error::Error::source(transparent.as_dyn_error()), "
+           "E::A {0: transparent} => "
+           "std::error::Error::source(quorvex::__private::Field(transparent).as_dyn_error()), "
+           "E::B {inner: transparent} => "
+           "std::error::Error::source(quorvex::__private::Field(transparent).as_dyn_error()), "
            "} } } " +
            kImpl + "::core::fmt::Display for E { " + kFmtSig + kDisplayMatch +
            "E::A(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
@@ -400,13 +441,17 @@ TEST(ImplEnum, Provide) {
        "G { #[source] cause: my::Backtrace } }",
        kImpl + "std::error::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
-           "E::A {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
-           "E::B {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::A {cause: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "E::B {cause: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
            "E::C {cause: source, ..} => "
-           "::core::option::Option::Some(source.as_ref()? .as_dyn_error()), "
+           "::core::option::Option::Some(quorvex::__private::Field(source.as_ref()?).as_dyn_error()"
+           "), "
            "E::D {..} => ::core::option::Option::None, "
            "E::F {..} => ::core::option::Option::None, "
-           "E::G {cause: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), } } " +
+           "E::G {cause: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), } } " +
            kProvideSig +
            "#[allow(deprecated)] match self { "
            // An explicit backtrace on another field: only the backtrace is offered.
@@ -414,17 +459,18 @@ TEST(ImplEnum, Provide) {
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } "
            // A backtrace found by its type: the source provides first.
            "E::B { bt: backtrace, cause: source, .. } => { "
-           "use quorvex::__private::QuorvexProvide as _; source.quorvex_provide(request); "
+           "use quorvex::__private::QuorvexProvide as _; "
+           "quorvex::__private::Field(source).quorvex_provide(request); "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } "
            "E::C {cause: source, ..} => { use quorvex::__private::QuorvexProvide as _; "
            "if let ::core::option::Option::Some(source) = source { "
-           "source.quorvex_provide(request); } } "
+           "quorvex::__private::Field(source).quorvex_provide(request); } } "
            "E::D {1: backtrace, ..} => { "
            "if let ::core::option::Option::Some(backtrace) = backtrace { "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } "
            "E::F {..} => {} "
            "E::G {cause: source, ..} => { use quorvex::__private::QuorvexProvide as _; "
-           "source.quorvex_provide(request); } } } }"},
+           "quorvex::__private::Field(source).quorvex_provide(request); } } } }"},
   });
 }
 
@@ -434,9 +480,11 @@ TEST(ImplEnum, FromPerVariant) {
        "B(&'a str), C(#[from] fmt::Error) }",
        kImpl + "<'a> std::error::Error for E<'a> { " + kSourceSig +
            "#[allow(deprecated)] match self { "
-           "E::A {source: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), "
+           "E::A {source: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
            "E::B {..} => ::core::option::Option::None, "
-           "E::C {0: source, ..} => ::core::option::Option::Some(source.as_dyn_error()), } } " +
+           "E::C {0: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), } } " +
            kProvideSig +
            "#[allow(deprecated)] match self { "
            "E::A {backtrace: backtrace, ..} => { "

@@ -117,20 +117,24 @@ TEST(ExpandShorthandTest, WorkedResults) {
   expect_expansions({
       {"id name",
        R"("invalid {id} for {name:?}")",
-       {R"("invalid {id} for {name:?}")", ", id = id . as_display ( ) , name = name",
+       {R"("invalid {id} for {name:?}")",
+        ", id = quorvex :: __private :: Field ( id ) . as_display ( ) , name = name",
         "(0, Display), (1, Debug)", true, true}},
       {"2",
        R"("code {0}: {1:#x}")",
-       {R"("code {_0}: {_1:#x}")", ", _0 = _0 . as_display ( ) , _1 = _1",
+       {R"("code {_0}: {_1:#x}")",
+        ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1",
         "(0, Display), (1, LowerHex)", true, true}},
       {"x",
        R"("{x} and {x:?}")",
-       {R"("{x} and {x:?}")", ", x = x . as_display ( )", "(0, Debug), (0, Display)", true, true}},
+       {R"("{x} and {x:?}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Debug), (0, Display)", true, true}},
       {"x", R"("{x}", x = 1)", {R"("{x}")", ", x = 1", "(0, Display)", false, true}},
       {"x", R"("{x:?}", y,)", {R"("{x:?}")", ", y , x = x", "(0, Debug)", false, true}},
       {"r#type",
        R"("{r#type}")",
-       {R"("{r_type}")", ", r_type = r#type . as_display ( )", "(0, Display)", true, true}},
+       {R"("{r_type}")", ", r_type = quorvex :: __private :: Field ( r#type ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x", R"("{foo}")", {R"("{foo}")", ", foo = foo", "", false, true}},
       {"2", R"("{5} {}", a)", {R"("{5} {}")", ", a", "", false, true}},
       {"x", R"("{{x}}")", {R"("{{x}}")", "", "", false, true}},
@@ -160,7 +164,10 @@ TEST(ExpandShorthandTest, MatchesMembersByKind) {
       {"x", R"("{r#x}")", {R"("{r_x}")", ", r_x = r#x", "", false, true}},
       // `_` is an identifier like any other name: the formatting macro rejects it as a name.
       {"x", R"("{_} {_:?}")", {R"("{_} {_:?}")", ", _ = _", "", false, true}},
-      {"2", R"("{00}")", {R"("{_0}")", ", _0 = _0 . as_display ( )", "(0, Display)", true, true}},
+      {"2",
+       R"("{00}")",
+       {R"("{_0}")", ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( )", "(0, Display)",
+        true, true}},
       {"1", R"("{4294967295}")", {R"("{4294967295}")", "", "", false, true}},
   });
 }
@@ -170,20 +177,37 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
       {"x",
        R"("{x:?} {x}")",
        {R"("{x:?} {x}")", ", x = x", "(0, Debug), (0, Display)", false, true}},
+      // `Pointer` is not forwarded through a reference: a field it formats is passed as itself,
+      // for every placeholder of the field.
+      {"x",
+       R"("{x} {x:p}")",
+       {R"("{x} {x:p}")", ", x = * x", "(0, Display), (0, Pointer)", false, true}},
+      {"2",
+       R"("{1:?} {1:p}")",
+       {R"("{_1:?} {_1:p}")", ", _1 = * _1", "(1, Debug), (1, Pointer)", false, true}},
+      // A capitalized field, which a constant in scope could shadow, is bound under another name.
+      {"LIMIT",
+       R"("{LIMIT} {LIMIT:?}")",
+       {R"("{LIMIT} {LIMIT:?}")",
+        ", LIMIT = quorvex :: __private :: Field ( __field_LIMIT ) . as_display ( )",
+        "(0, Debug), (0, Display)", true, true}},
+      {"x", R"("{LIMIT}")", {R"("{LIMIT}")", ", LIMIT = LIMIT", "", false, true}},
       {"x",
        R"("{x} {x:?}")",
-       {R"("{x} {x:?}")", ", x = x . as_display ( )", "(0, Debug), (0, Display)", true, true}},
+       {R"("{x} {x:?}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Debug), (0, Display)", true, true}},
       {"x",
        R"("{x:?}", x = 1, x = 2)",
        {R"("{x:?}")", ", x = 1 , x = 2", "(0, Debug)", false, true}},
       {"2", R"("{0:1$}")", {R"("{_0:1$}")", ", _0 = _0", "(0, Display)", false, true}},
       {"x y",
        R"("{y}", z, x = 1,)",
-       {R"("{y}")", ", z , x = 1 , y = y . as_display ( )", "(1, Display)", true, true}},
+       {R"("{y}")", ", z , x = 1 , y = quorvex :: __private :: Field ( y ) . as_display ( )",
+        "(1, Display)", true, true}},
       {"a b c d e f g h i",
        R"("{a:#?}{b:o}{c:08x}{d:X}{e:p}{f:b}{g:e}{h:E}{i:>10}")",
        {R"("{a:#?}{b:o}{c:08x}{d:X}{e:p}{f:b}{g:e}{h:E}{i:>10}")",
-        ", a = a , b = b , c = c , d = d , e = e , f = f , g = g , h = h , i = i",
+        ", a = a , b = b , c = c , d = d , e = * e , f = f , g = g , h = h , i = i",
         "(0, Debug), (1, Octal), (2, LowerHex), (3, UpperHex), (4, Pointer), (5, Binary), "
         "(6, LowerExp), (7, UpperExp), (8, Display)",
         false, true}},
@@ -194,7 +218,10 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
 
 TEST(ExpandShorthandTest, SharedEnumStringFollowsEachVariantsFields) {
   expect_expansions({
-      {"1", R"("{0}")", {R"("{_0}")", ", _0 = _0 . as_display ( )", "(0, Display)", true, true}},
+      {"1",
+       R"("{0}")",
+       {R"("{_0}")", ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( )", "(0, Display)",
+        true, true}},
       {"x", R"("{0}")", {R"("{0}")", "", "", false, true}},
   });
 }
@@ -240,7 +267,8 @@ TEST(ExpandShorthandTest, RewritesAStringWithUnicodeEscapesAtTheLimits) {
   expect_expansions({
       {"x",
        R"("\u{0000_41}\u{10_FFFF} {x}")",
-       {"\"A\U0010FFFF {x}\"", ", x = x . as_display ( )", "(0, Display)", true, true}},
+       {"\"A\U0010FFFF {x}\"", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x",
        R"("\u{D7FF}\u{E000}\u{10000} {x:?}")",
        {"\"\uD7FF\uE000\U00010000 {x:?}\"", ", x = x", "(0, Debug)", false, true}},
@@ -256,16 +284,24 @@ TEST(ExpandShorthandTest, AnUnterminatedReferenceToANonFieldIsStillPassed) {
 TEST(ExpandShorthandTest, RewritesTheValueNotTheSpelling) {
   expect_expansions({
       // `\x7b` is a `{`, so this is the reference `{x}`.
-      {"x", R"("\x7bx}")", {R"("{x}")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+      {"x",
+       R"("\x7bx}")",
+       {R"("{x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
+        true, true}},
       // `{\x7b` is an escaped brace, not a reference.
       {"x", R"("{\x7bx}}")", {R"("{{x}}")", "", "", false, true}},
       {"x",
        R"(r#"say "{x}""#)",
-       {R"("say \"{x}\"")", ", x = x . as_display ( )", "(0, Display)", true, true}},
-      {"x", R"(r"\n{x}")", {R"("\\n{x}")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+       {R"("say \"{x}\"")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Display)", true, true}},
+      {"x",
+       R"(r"\n{x}")",
+       {R"("\\n{x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
+        true, true}},
       {"x",
        "\"a \\\n      {x}\"",
-       {R"("a {x}")", ", x = x . as_display ( )", "(0, Display)", true, true}},
+       {R"("a {x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
+        true, true}},
       {"x",
        R"("\t\\ \" \' \0 \u{1F600} \u{e9}{x:?}")",
        {R"("\t\\ \" ' \0 😀 é{x:?}")", ", x = x", "(0, Debug)", false, true}},
@@ -340,7 +376,7 @@ TEST(ExpandShorthandTest, NewTokensAreLocatedAtTheLiteral) {
   expand_shorthand(display, fields);
   EXPECT_EQ(display.literal_span(), platform::located_at(literal_span));
   const TokenStream& arguments = display.arguments;
-  ASSERT_EQ(print(arguments), ", a , x = x . as_display ( )");
+  ASSERT_EQ(print(arguments), ", a , x = quorvex :: __private :: Field ( x ) . as_display ( )");
   EXPECT_EQ(arguments[1].span, user_argument_span);
   for (size_t i = 2; i < arguments.size(); ++i) {
     EXPECT_EQ(arguments[i].span, platform::located_at(literal_span)) << i;

@@ -157,8 +157,7 @@ fn format_specifiers_and_arguments() {
     static BYTE: u8 = 0;
     let x = String::from("s");
     let radix_error = Radix(255, &BYTE);
-    // The placeholder receives the bound field, a reference to the stored reference.
-    let radix = format!("0xff 0xFF 0o377 0b11111111 11111111 {:p}", &radix_error.1);
+    let radix = format!("0xff 0xFF 0o377 0b11111111 11111111 {:p}", radix_error.1);
     assert_messages(&[
         (&DisplayThenDebug { x: x.clone() }, r#"s and "s""#),
         (&DebugThenDisplay { x }, r#""s" and s"#),
@@ -177,6 +176,47 @@ fn format_specifiers_and_arguments() {
         (&NonAsciiAround(3), "ünïcödé a→b 😀3"),
         (&NonAsciiField { 名前: "x" }, "日本語x"),
         (&LastPlane(7), "\u{100000} 7 \u{10FFFF}"),
+    ]);
+}
+
+#[derive(Debug, Error)]
+#[error("raw {0:p}")]
+struct RawPointer(*const u8);
+
+#[derive(Debug, Error)]
+#[error("{0} at {0:p}")]
+struct ReferenceShownFirst(&'static u8);
+
+#[derive(Debug, Error)]
+#[error("{0:?} at {0:p}")]
+struct ReferenceDebugFirst(&'static u8);
+
+#[derive(Debug, Error)]
+#[error("generic {pointer:p}")]
+struct GenericPointer<T: std::fmt::Pointer + std::fmt::Debug> {
+    pointer: T,
+}
+
+/// `{:p}` prints the field's own pointer, as `write!(f, "{:p}", self.0)` does, however the
+/// field's other placeholders come before it.
+#[test]
+fn pointer_placeholders_print_the_field_value() {
+    static BYTE: u8 = 7;
+    let raw = 0x1234 as *const u8;
+    let boxed = Box::new(5u16);
+    let expected = [
+        format!("raw {raw:p}"),
+        format!("7 at {:p}", &BYTE),
+        format!("7 at {:p}", &BYTE),
+        format!("generic {boxed:p}"),
+    ];
+    assert_eq!(expected[0], "raw 0x1234");
+    let generic = GenericPointer { pointer: boxed };
+    assert_messages(&[
+        (&RawPointer(raw), &expected[0]),
+        (&ReferenceShownFirst(&BYTE), &expected[1]),
+        (&ReferenceDebugFirst(&BYTE), &expected[2]),
+        (&generic, &expected[3]),
     ]);
 }
 

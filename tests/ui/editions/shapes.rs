@@ -45,6 +45,26 @@ macro_rules! with_arguments {
 }
 with_arguments!(Range, "{} to {}", .low, .high);
 
+// A field named like a constant in scope, declared by a macro whose caller passes the message
+// and an argument naming the field.
+const LIMIT: u8 = 100;
+macro_rules! limited {
+    ($name:ident, $msg:literal, $($arguments:tt)*) => {
+        #[derive(Error, Debug)]
+        #[allow(non_snake_case)]
+        #[error($msg, $($arguments)*)]
+        pub struct $name {
+            pub LIMIT: u8,
+        }
+    };
+}
+limited!(OverLimit, "limit {LIMIT}, next {}, constant {}", .LIMIT + 1, LIMIT);
+
+// `{:p}` prints the field's own pointer.
+#[derive(Error, Debug)]
+#[error("{0:p}")]
+pub struct RawPointer(*const u8);
+
 // Escaped direction controls stay escaped in the rewritten message.
 #[derive(Error, Debug)]
 #[error("\u{2066}isolated\u{2069} {code}")]
@@ -117,6 +137,8 @@ fn main() {
     println!("{}", NotFound(1));
     println!("{}", Http { code: 404 });
     println!("{}", Range { low: 2, high: 7 });
+    println!("{}", OverLimit { LIMIT: 7 });
+    println!("{}", RawPointer(0x1234 as *const u8));
     println!("{:?}", Isolated { code: 3 }.to_string());
     println!("{:?}", Reversed.to_string());
     let open = Open {

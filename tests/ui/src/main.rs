@@ -1,6 +1,7 @@
 //! Compile-fail harness: every `cases/NAME.rs` must fail to compile with exactly the compiler
-//! output stored in `cases/NAME.stderr`. With `--editions` first, it runs the cases of
-//! `editions/` instead, each in every edition it names (see editions.rs).
+//! output stored in `cases/NAME.stderr`, and every row of mismatches.rs with the first error it
+//! names. With `--editions` first, it runs the cases of `editions/` instead, each in every
+//! edition it names (see editions.rs).
 //!
 //! The runtime crate is built once through cargo (so the derive and its engine come from the
 //! same build the rest of the workspace uses); each case is then handed to rustc directly,
@@ -10,6 +11,7 @@
 //! select the cases whose name contains one of them.
 
 mod editions;
+mod mismatches;
 
 use std::env;
 use std::fs;
@@ -79,8 +81,13 @@ fn run_cases(
     filters: &[String],
     bless: bool,
 ) -> Result<Vec<(String, Outcome)>, String> {
+    let cases_dir = Path::new(HARNESS_DIR).join("cases");
+    let cases = list_cases(&cases_dir, filters)?;
+    let mut named = mismatches::run(workspace, filters)?;
+    if cases.is_empty() && named.is_empty() {
+        return Err(format!("no cases selected in {}", cases_dir.display()));
+    }
     let runtime = build_runtime(workspace, Build::Stable)?;
-    let cases = list_cases(&Path::new(HARNESS_DIR).join("cases"), filters)?;
     let outcomes = run_parallel(&cases, usize::MAX, |case| {
         run_case(case, &runtime, workspace, bless)
     });
@@ -90,7 +97,9 @@ fn run_cases(
             .to_string_lossy()
             .into_owned()
     });
-    Ok(names.zip(outcomes).collect())
+    let mut all: Vec<(String, Outcome)> = names.zip(outcomes).collect();
+    all.append(&mut named);
+    Ok(all)
 }
 
 /// Builds `quorvex` and reads the artifact paths from cargo's JSON messages.
@@ -185,9 +194,6 @@ fn list_cases(cases_dir: &Path, filters: &[String]) -> Result<Vec<PathBuf>, Stri
         })
         .collect();
     cases.sort();
-    if cases.is_empty() {
-        return Err(format!("no cases selected in {}", cases_dir.display()));
-    }
     Ok(cases)
 }
 
@@ -311,7 +317,7 @@ fn normalize(stderr: &str, workspace: &Path) -> String {
 }
 
 /// The harness's own directories of cases, whose locations the expected outputs keep.
-const OWN_DIRS: [&str; 2] = ["cases/", "editions/"];
+const OWN_DIRS: [&str; 3] = ["cases/", "editions/", "mismatches/"];
 
 /// `--> path:line:column` lines that point outside the case keep only the path.
 fn hide_foreign_line_numbers(line: &str) -> String {

@@ -1,0 +1,8 @@
+use quorvex::Error;
+
+#[derive(Debug, Error)]
+#[error("failed")]
+pub struct Failure {
+    #[source]
+    pub cause: Option<String>,
+}

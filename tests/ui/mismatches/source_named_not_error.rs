@@ -1,0 +1,7 @@
+use quorvex::Error;
+
+#[derive(Debug, Error)]
+#[error("failed")]
+pub struct Failure {
+    pub source: u8,
+}

@@ -1,0 +1,7 @@
+use quorvex::Error;
+
+#[derive(Debug, Error)]
+pub enum Wrapper {
+    #[error(transparent)]
+    Other(String),
+}
