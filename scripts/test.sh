@@ -255,7 +255,7 @@ backtrace_tests() {
   local log
   log="$(mktemp)"
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$BOOTSTRAP_TARGET" \
-    cargo test --offline -p quorvex-consumer --test backtrace 2>&1 | tee "$log"
+    cargo test --offline -p quorvex-consumer --test backtrace --test report 2>&1 | tee "$log"
   if ! grep -q '^running [1-9]' "$log"; then
     echo "the backtrace tests did not run: the feature probe did not enable them" >&2
     rm -f "$log"

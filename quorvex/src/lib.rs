@@ -4,6 +4,9 @@
 
 pub use quorvex_derive::Error;
 
+mod report;
+pub use report::{Report, Reportable};
+
 /// What the derive's generated code calls. Not a public interface: it changes whenever the
 /// generated code does.
 #[doc(hidden)]
