@@ -1,20 +1,32 @@
 #![doc = include_str!("../docs/crate.md")]
 #![doc = include_str!("../docs/diagnostics.md")]
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
+#![cfg_attr(not(feature = "std"), no_std)]
 
 pub use quorvex_derive::Error;
 
+#[cfg(feature = "std")]
 mod report;
+#[cfg(feature = "std")]
 pub use report::{Report, Reportable};
 
 /// What the derive's generated code calls. Not a public interface: it changes whenever the
 /// generated code does.
 #[doc(hidden)]
 pub mod __private {
-    use std::error::Error;
-    use std::fmt::Display;
-    use std::panic::{RefUnwindSafe, UnwindSafe};
+    use core::fmt::Display;
+    use core::panic::{RefUnwindSafe, UnwindSafe};
+    #[cfg(feature = "std")]
     use std::path::{Path, PathBuf};
+
+    #[cfg(not(feature = "std"))]
+    pub use core::error::Error;
+    /// The error trait, as generated code names it. `std` re-exports `core`'s trait, so both
+    /// paths name one trait and code generated for a `no_std` crate still fits when another crate
+    /// of the build turns `std` on; going through `std` keeps the compilers before `core` had the
+    /// trait (Rust 1.81) working for `std` users.
+    #[cfg(feature = "std")]
+    pub use std::error::Error;
 
     /// The traits below can be named but not implemented outside this crate: the generated code
     /// relies on exactly the implementations given here.
@@ -92,7 +104,9 @@ pub mod __private {
         }
     }
 
+    #[cfg(feature = "std")]
     impl sealed::Display for Path {}
+    #[cfg(feature = "std")]
     impl<'a> AsDisplay<'a> for Path {
         type Target = std::path::Display<'a>;
 
@@ -102,7 +116,9 @@ pub mod __private {
         }
     }
 
+    #[cfg(feature = "std")]
     impl sealed::Display for PathBuf {}
+    #[cfg(feature = "std")]
     impl<'a> AsDisplay<'a> for PathBuf {
         type Target = std::path::Display<'a>;
 
@@ -116,7 +132,7 @@ pub mod __private {
     /// is found through the error that wraps it.
     #[cfg(error_generic_member_access)]
     pub trait QuorvexProvide: sealed::Provide {
-        fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
+        fn quorvex_provide<'a>(&'a self, request: &mut core::error::Request<'a>);
     }
 
     /// Without the feature there is no request to forward, and the derive's `provide` cannot
@@ -131,7 +147,7 @@ pub mod __private {
     #[cfg(error_generic_member_access)]
     impl<E: Error + ?Sized> QuorvexProvide for E {
         #[inline]
-        fn quorvex_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
+        fn quorvex_provide<'a>(&'a self, request: &mut core::error::Request<'a>) {
             Error::provide(self, request);
         }
     }

@@ -82,7 +82,7 @@ class EnumExpansion {
     const Field& only = variant.fields.front();
     TokenStream source_call =
         quote_spanned(variant.attrs.transparent->keyword_span,
-                      "std::error::Error::source(transparent.as_dyn_error())");
+                      "quorvex::__private::Error::source(transparent.as_dyn_error())");
     quote(out, "#path {#member: transparent} => #source_call,",
           {path, member_tokens(only.member), source_call});
   }
