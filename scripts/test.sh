@@ -2,10 +2,10 @@
 # The one test command. On a fresh Debian machine it installs the missing system packages, then
 # runs every test stage: the engine under both compilers, under the sanitizers, as users build it
 # and as one unit; the build script under real compiler settings; the Rust workspace, backtrace
-# provision, the silence of generated code, the compile-fail cases, crates of every edition and
-# the docs; the fuzz
-# targets' committed inputs. Every stage runs even after an earlier one failed; the exit status
-# is non-zero when any stage failed, and the last line reads "N passed, M failed".
+# provision, the silence of generated code, the compile-fail cases, crates of every edition,
+# `no_std` crates and the docs; the fuzz targets' committed inputs. Every stage runs even after
+# an earlier one failed; the exit status is non-zero when any stage failed, and the last line
+# reads "N passed, M failed".
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh STAGE...      the stages named, in the order below; a name may be a
@@ -249,13 +249,19 @@ engine_format_check() {
 # ---------------------------------------------------------------------------------------------
 # Rust workspace
 
+# The `no_std` crates are a workspace of their own.
+rustfmt_check() {
+  cargo fmt --all --check
+  cargo fmt --all --check --manifest-path tests/no-std/Cargo.toml
+}
+
 # The backtrace tests compile to nothing where the feature probe fails; a run that executed no
 # test would pass without checking anything.
 backtrace_tests() {
   local log
   log="$(mktemp)"
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$BOOTSTRAP_TARGET" \
-    cargo test --offline -p quorvex-consumer --test backtrace 2>&1 | tee "$log"
+    cargo test --offline -p quorvex-consumer --test backtrace --test report 2>&1 | tee "$log"
   if ! grep -q '^running [1-9]' "$log"; then
     echo "the backtrace tests did not run: the feature probe did not enable them" >&2
     rm -f "$log"
@@ -282,6 +288,28 @@ tour_output() {
 doc_links() {
   RUSTDOCFLAGS="-D warnings" cargo doc --offline -q --no-deps --workspace
   python3 quorvex/docs/check_links.py
+}
+
+# `no_std` crates (tests/no-std, a workspace of its own so that each build picks quorvex's
+# features by itself): built without `std` for the host, and for a bare target where its `core`
+# is installed; the firmware static library fails to build if anything links `std` in. Then the
+# same crates in a build where another crate turns `std` on, with their behaviour checked.
+NO_STD_TARGET="$ROOT/target/no-std"
+BARE_TARGET=thumbv7em-none-eabihf
+
+no_std_crates() {
+  local crates=(-p no-std-core-errors -p no-std-alloc-errors -p no-std-firmware)
+  (
+    cd tests/no-std
+    export CARGO_TARGET_DIR="$NO_STD_TARGET"
+    cargo build --offline "${crates[@]}"
+    if [[ -d "$(rustc --print sysroot)/lib/rustlib/$BARE_TARGET" ]]; then
+      cargo build --offline --target "$BARE_TARGET" "${crates[@]}"
+    else
+      echo "not built for $BARE_TARGET: its core is not installed (rustup target add $BARE_TARGET)"
+    fi
+    cargo test --offline -p no-std-with-std
+  )
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -337,7 +365,7 @@ declare_stages() {
   stage engine-single-unit "engine: all sources as one unit (no clash of internal names)" \
     engine_single_unit
   stage engine-format "engine: clang-format" engine_format_check
-  stage rustfmt "rustfmt" cargo fmt --all --check
+  stage rustfmt "rustfmt" rustfmt_check
 
   stage cargo-build "cargo build" cargo build --offline --workspace
   stage cargo-test "cargo test (workspace, doctests and the build script's logic included)" \
@@ -353,6 +381,8 @@ declare_stages() {
     cargo run --offline -q -p quorvex-ui -- --editions diagnostics
   stage editions-shapes "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
     cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
+  stage no-std "no_std crates: without std, with alloc, and beside a crate that turns std on" \
+    no_std_crates
   stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
   stage doc-links "the documentation's relative links resolve" doc_links
 

@@ -2,19 +2,18 @@
 //!
 //! The loader reads `key = value` lines from a file. Each layer of it has its own error type, and
 //! the layers wrap one another with `#[from]` and `#[source]`, so that the report printed at the
-//! top shows the whole chain: what failed, and every cause below it.
+//! top (`quorvex::Report`) shows the whole chain: what failed, and every cause below it.
 //!
 //! The configurations are written to a fresh temporary directory that the example creates, works
 //! in and removes, so every run prints the same report: `tour.stdout` beside this file, which the
 //! test script compares it with.
 
-use std::fmt;
 use std::fs;
 use std::io;
 use std::num::ParseIntError;
 use std::path::{Path, PathBuf};
 
-use quorvex::Error;
+use quorvex::{Error, Report};
 
 /// Reading the file: the path is part of the message; the `io::Error` is the cause.
 #[derive(Debug, Error)]
@@ -147,22 +146,6 @@ fn validate(fields: Fields) -> Result<Config, ValidationError> {
     Ok(Config { port, workers })
 }
 
-/// The report an application prints for an error that reached its `main`: the message, then
-/// each source in turn.
-struct Report<'a>(&'a dyn std::error::Error);
-
-impl fmt::Display for Report<'_> {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "error: {}", self.0)?;
-        let mut cause = self.0.source();
-        while let Some(error) = cause {
-            write!(f, "\ncaused by: {error}")?;
-            cause = error.source();
-        }
-        Ok(())
-    }
-}
-
 /// A fresh directory under the system's temporary directory, made the current one so that the
 /// paths in messages are the short names of the cases; removed when dropped.
 struct Scratch(PathBuf);
@@ -207,7 +190,8 @@ fn main() -> io::Result<()> {
         println!("$ load {name}");
         match load(Path::new(name)) {
             Ok(config) => println!("port {}, {} workers", config.port, config.workers),
-            Err(error) => println!("{}", Report(&error)),
+            // The report prints the message, then each source on a line of its own.
+            Err(error) => println!("error: {}", Report::from(error)),
         }
         println!();
     }
@@ -219,6 +203,6 @@ fn main() -> io::Result<()> {
     }
     .into();
     println!("$ convert a ReadError with From");
-    println!("{}", Report(&converted));
+    println!("error: {}", Report::from(converted));
     Ok(())
 }

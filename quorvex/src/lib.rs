@@ -1,20 +1,30 @@
 #![doc = include_str!("../docs/crate.md")]
 #![doc = include_str!("../docs/diagnostics.md")]
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
+#![cfg_attr(not(feature = "std"), no_std)]
 
 pub use quorvex_derive::Error;
+
+#[cfg(feature = "std")]
+mod report;
+#[cfg(feature = "std")]
+pub use report::{Report, Reportable};
 
 /// What the derive's generated code calls. Not a public interface: it changes whenever the
 /// generated code does.
 #[doc(hidden)]
 pub mod __private {
-    use std::borrow::{Cow, ToOwned};
-    use std::error::Error;
-    use std::ops::Deref;
-    use std::panic::{RefUnwindSafe, UnwindSafe};
-    use std::path::{Path, PathBuf};
-    use std::rc::Rc;
-    use std::sync::Arc;
+    use core::ops::Deref;
+    use core::panic::{RefUnwindSafe, UnwindSafe};
+
+    #[cfg(not(feature = "std"))]
+    pub use core::error::Error;
+    /// The error trait, as generated code names it. `std` re-exports `core`'s trait, so both
+    /// paths name one trait and code generated for a `no_std` crate still fits when another crate
+    /// of the build turns `std` on; going through `std` keeps the compilers before `core` had the
+    /// trait (Rust 1.81) working for `std` users.
+    #[cfg(feature = "std")]
+    pub use std::error::Error;
 
     /// A field of the error as the derive's calls receive it. Method syntax on the field itself
     /// would let an inherent method of the field's type named like the derive's take the call;
@@ -28,7 +38,6 @@ pub mod __private {
 
     mod sealed {
         pub trait ErrorObject {}
-        pub trait PathLike {}
     }
 
     /// An error trait object, as a `Box`, an `Rc` or a user's pointer holds it: the pointer is not
@@ -111,53 +120,70 @@ pub mod __private {
         }
     }
 
-    /// Paths, which have no `Display` of their own, format through `.display()`.
-    pub trait PathLike: sealed::PathLike {
-        fn as_path(&self) -> &Path;
-    }
+    #[cfg(feature = "std")]
+    pub use paths::PathLike;
 
-    impl sealed::PathLike for Path {}
-    impl PathLike for Path {
-        #[inline]
-        fn as_path(&self) -> &Path {
-            self
+    /// Paths need `std`: without it the plain placeholder's form is the only one.
+    #[cfg(feature = "std")]
+    mod paths {
+        use super::Field;
+        use std::borrow::{Cow, ToOwned};
+        use std::path::{Path, PathBuf};
+        use std::rc::Rc;
+        use std::sync::Arc;
+
+        mod sealed {
+            pub trait PathLike {}
         }
-    }
 
-    impl sealed::PathLike for PathBuf {}
-    impl PathLike for PathBuf {
-        #[inline]
-        fn as_path(&self) -> &Path {
-            self
+        /// Paths, which have no `Display` of their own, format through `.display()`.
+        pub trait PathLike: sealed::PathLike {
+            fn as_path(&self) -> &Path;
         }
-    }
 
-    macro_rules! path_like_through_pointers {
-        ($($pointer:ty),*) => {$(
-            impl<T: ?Sized + PathLike> sealed::PathLike for $pointer {}
-            impl<T: ?Sized + PathLike> PathLike for $pointer {
-                #[inline]
-                fn as_path(&self) -> &Path {
-                    (**self).as_path()
-                }
+        impl sealed::PathLike for Path {}
+        impl PathLike for Path {
+            #[inline]
+            fn as_path(&self) -> &Path {
+                self
             }
-        )*};
-    }
-
-    path_like_through_pointers!(&T, &mut T, Box<T>, Rc<T>, Arc<T>);
-
-    impl<T: ?Sized + PathLike + ToOwned> sealed::PathLike for Cow<'_, T> {}
-    impl<T: ?Sized + PathLike + ToOwned> PathLike for Cow<'_, T> {
-        #[inline]
-        fn as_path(&self) -> &Path {
-            (**self).as_path()
         }
-    }
 
-    impl<'b, T: ?Sized + PathLike> Field<'b, T> {
-        #[inline]
-        pub fn as_display(&self) -> std::path::Display<'b> {
-            self.0.as_path().display()
+        impl sealed::PathLike for PathBuf {}
+        impl PathLike for PathBuf {
+            #[inline]
+            fn as_path(&self) -> &Path {
+                self
+            }
+        }
+
+        macro_rules! path_like_through_pointers {
+            ($($pointer:ty),*) => {$(
+                impl<T: ?Sized + PathLike> sealed::PathLike for $pointer {}
+                impl<T: ?Sized + PathLike> PathLike for $pointer {
+                    #[inline]
+                    fn as_path(&self) -> &Path {
+                        (**self).as_path()
+                    }
+                }
+            )*};
+        }
+
+        path_like_through_pointers!(&T, &mut T, Box<T>, Rc<T>, Arc<T>);
+
+        impl<T: ?Sized + PathLike + ToOwned> sealed::PathLike for Cow<'_, T> {}
+        impl<T: ?Sized + PathLike + ToOwned> PathLike for Cow<'_, T> {
+            #[inline]
+            fn as_path(&self) -> &Path {
+                (**self).as_path()
+            }
+        }
+
+        impl<'b, T: ?Sized + PathLike> Field<'b, T> {
+            #[inline]
+            pub fn as_display(&self) -> std::path::Display<'b> {
+                self.0.as_path().display()
+            }
         }
     }
 
@@ -167,7 +193,7 @@ pub mod __private {
     pub trait QuorvexProvide<'b> {
         type Field: ?Sized;
 
-        fn quorvex_provide(self, request: &mut std::error::Request<'b>)
+        fn quorvex_provide(self, request: &mut core::error::Request<'b>)
         where
             Self::Field: Error;
     }
@@ -191,7 +217,7 @@ pub mod __private {
         type Field = T;
 
         #[inline]
-        fn quorvex_provide(self, request: &mut std::error::Request<'b>)
+        fn quorvex_provide(self, request: &mut core::error::Request<'b>)
         where
             T: Error,
         {
@@ -205,7 +231,7 @@ pub mod __private {
         P::Target: sealed::ErrorObject + Error,
     {
         #[inline]
-        pub fn quorvex_provide(self, request: &mut std::error::Request<'b>) {
+        pub fn quorvex_provide(self, request: &mut core::error::Request<'b>) {
             Error::provide(self.0.deref(), request);
         }
     }

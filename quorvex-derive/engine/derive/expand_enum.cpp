@@ -82,7 +82,7 @@ class EnumExpansion {
     const Field& only = variant.fields.front();
     TokenStream source_call =
         quote_spanned(variant.attrs.transparent->keyword_span,
-                      "std::error::Error::source("
+                      "quorvex::__private::Error::source("
                       "quorvex::__private::Field(transparent).as_dyn_error())");
     quote(out, "#path {#member: transparent} => #source_call,",
           {path, member_tokens(only.member), source_call});

@@ -141,14 +141,14 @@ ImplHeader impl_header(const DeriveInput& item) {
 
 void append_source_method(TokenStream& out, platform::Fragment body) {
   quote(out,
-        "fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> { "
+        "fn source(&self) -> ::core::option::Option<&(dyn quorvex::__private::Error + 'static)> { "
         "use quorvex::__private::AsDynError as _; #body }",
         {body});
 }
 
 void append_provide_method(TokenStream& out, platform::Fragment body) {
   quote(out,
-        "fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) "
+        "fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) "
         "{ #body }",
         {body});
 }
@@ -187,14 +187,14 @@ void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, cons
   if (attrs.transparent) {
     const Field& only = fields.front();
     if (only.mentions_type_param) {
-      bounds.insert(type_tokens(tokens, *only.field_type), quote("std::error::Error"));
+      bounds.insert(type_tokens(tokens, *only.field_type), quote("quorvex::__private::Error"));
     }
     return;
   }
   const Field* source = source_field(fields);
   if (source && source->mentions_type_param) {
     bounds.insert(unoptional_type(tokens, *source->field_type),
-                  quote("std::error::Error + 'static"));
+                  quote("quorvex::__private::Error + 'static"));
   }
 }
 
@@ -248,7 +248,7 @@ void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStr
 void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,
                        InferredBounds& error_bounds, platform::Fragment methods) {
   insert_self_bounds(error_bounds, item);
-  append_trait_impl(out, header, quote("std::error::Error"),
+  append_trait_impl(out, header, quote("quorvex::__private::Error"),
                     error_bounds.augment_where_clause(item), methods);
 }
 

@@ -45,7 +45,7 @@ class StructExpansion {
   TokenStream transparent_source() const {
     const Field& only = input_.fields.front();
     return quote_spanned(input_.attrs.transparent->keyword_span,
-                         "std::error::Error::source("
+                         "quorvex::__private::Error::source("
                          "quorvex::__private::Field(&self.#member).as_dyn_error())",
                          {member_tokens(only.member)});
   }

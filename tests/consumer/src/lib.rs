@@ -12,6 +12,7 @@
 pub mod enums;
 pub mod generic;
 pub mod module_allowances;
+pub mod report_chain;
 pub mod structs;
 
 #[cfg(error_generic_member_access)]
