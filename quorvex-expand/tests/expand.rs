@@ -12,12 +12,22 @@ fn fixtures() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/fixtures")
 }
 
+/// The compiler the viewer asks for the configuration, found before PATH is emptied.
+fn rustc() -> PathBuf {
+    let path = std::env::var_os("PATH").unwrap_or_default();
+    std::env::split_paths(&path)
+        .map(|dir| dir.join("rustc"))
+        .find(|rustc| rustc.is_file())
+        .expect("rustc is on PATH")
+}
+
 fn viewer(args: &[&str]) -> Command {
     let mut command = Command::new(env!("CARGO_BIN_EXE_quorvex-expand"));
     command
         .args(args)
         .current_dir(fixtures())
-        .env("PATH", fixtures());
+        .env("PATH", fixtures())
+        .env("RUSTC", rustc());
     command
 }
 

@@ -20,8 +20,8 @@ using testing::Source;
 // Each site as `path: input the derive is handed`, one per line.
 std::string describe_sites(const Source& source) {
   std::string out;
-  for (const DeriveSite& site : find_derive_sites(source.tokens)) {
-    out += site.path + ": " + print(derive_input_of(source.tokens, site)) + "\n";
+  for (const DeriveSite& site : scan_file(source.tokens, CfgSet()).sites) {
+    out += site.path + ": " + print(site.input) + "\n";
   }
   return out;
 }
@@ -151,10 +151,9 @@ TEST(ViewerPretty, KeepsEveryToken) {
   };
   for (std::string_view text : kItems) {
     Source item{std::string(text)};
-    std::vector<DeriveSite> sites = find_derive_sites(item.tokens);
+    std::vector<DeriveSite> sites = scan_file(item.tokens, CfgSet()).sites;
     ASSERT_EQ(1u, sites.size()) << text;
-    platform::TokenStream output =
-        derive::derive_error(derive_input_of(item.tokens, sites[0])).tokens;
+    platform::TokenStream output = derive::derive_error(sites[0].input).tokens;
     Source laid_out{pretty_print(output)};
     EXPECT_EQ(print(with_meaningful_spacing(output)),
               print(with_meaningful_spacing(laid_out.tokens)))
@@ -207,7 +206,7 @@ TEST(ViewerSource, ShowsADiagnosticOrItsTokens) {
   auto readable = view_source(text, "f.rs", Form::Readable);
   ASSERT_TRUE(readable.ok());
   ASSERT_EQ(1u, readable.value().size());
-  EXPECT_TRUE(readable.value()[0].rejected);
+  EXPECT_EQ(ItemView::Kind::Rejected, readable.value()[0].kind);
   EXPECT_EQ(
       "error: only one #[error(...)] attribute is allowed\n"
       " --> f.rs:3:1\n"
@@ -218,7 +217,7 @@ TEST(ViewerSource, ShowsADiagnosticOrItsTokens) {
 
   auto raw = view_source(text, "f.rs", Form::Raw);
   ASSERT_TRUE(raw.ok());
-  EXPECT_FALSE(raw.value()[0].rejected);
+  EXPECT_EQ(ItemView::Kind::Expanded, raw.value()[0].kind);
   EXPECT_EQ(0u,
             raw.value()[0].text.find(
                 ":: core :: compile_error ! { \"only one #[error(...)] attribute is allowed\" }"))
@@ -228,7 +227,7 @@ TEST(ViewerSource, ShowsADiagnosticOrItsTokens) {
 // A diagnostic at the call site points at the derive's name, as the compiler's does.
 TEST(ViewerSource, CallSiteIsTheDeriveName) {
   Source item{"#[derive(Debug, Error)] struct A;"};
-  std::vector<DeriveSite> sites = find_derive_sites(item.tokens);
+  std::vector<DeriveSite> sites = scan_file(item.tokens, CfgSet()).sites;
   ASSERT_EQ(1u, sites.size());
   EXPECT_EQ("Error", item.text_of(item.tokens[sites[0].derive_name].span));
 }
