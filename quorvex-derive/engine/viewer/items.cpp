@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/syntax.h"
 #include "viewer/configure.h"
@@ -180,15 +181,16 @@ class SiteFinder {
                       token.is_ident("static") || token.is_ident("trait");
     size_t name = i + 1;
     if (is_word(name, scope.end, "mut")) ++name;
-    if (names_body && name < scope.end && file_[name].is_ident())
-      scope.label = std::string(file_[name].text);
+    bool named = name < scope.end && (file_[name].is_ident() || file_[name].is_punct('_'));
+    if (names_body && named) scope.label = std::string(file_[name].text);
   }
 
   std::optional<Scope> inner_scope(Scope& scope, size_t group) {
     size_t begin = group + 1;
     size_t end = file_.tree_end(group);
-    std::string label = std::move(scope.label);
-    scope.label.clear();
+    // Only a brace group is the body the label names; parameters and types come before it.
+    std::string label;
+    if (file_[group].is_group(Delimiter::Brace)) label = std::exchange(scope.label, "");
     Scope inner{begin, end, scope.names, scope.path, scope.macro, ""};
     if (!scope.macro.empty()) return inner;
     if (std::optional<std::string> macro = macro_invoked_with(scope)) {
