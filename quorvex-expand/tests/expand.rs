@@ -164,3 +164,107 @@ fn reads_standard_input_as_a_file() {
         expect_file("nested.raw", &text(&output.stdout));
     }
 }
+
+/// The variants and the messages of configured.rs's enum in the raw expansion under `args`.
+fn kept_variants(args: &[&str]) -> Vec<String> {
+    let mut all = vec!["--raw"];
+    all.extend_from_slice(args);
+    all.push("configured.rs");
+    let output = run(&all);
+    assert!(output.status.success(), "{}", text(&output.stderr));
+    let raw = text(&output.stdout);
+    let mut kept: Vec<String> = ["Pipe", "Socket", "Bare"]
+        .into_iter()
+        .filter(|variant| raw.contains(&format!("Transport :: {variant} ")))
+        .map(String::from)
+        .collect();
+    kept.extend(
+        ["timed out after", "\"timed out\""]
+            .into_iter()
+            .filter(|message| raw.contains(message))
+            .map(String::from),
+    );
+    kept
+}
+
+// The configuration is rustc's for the target asked for (a Windows and a bare-metal one, whose
+// standard libraries need not be installed), with the features and cfgs given on top.
+#[test]
+fn applies_the_targets_configuration() {
+    let cases: [(&[&str], &[&str]); 4] = [
+        (
+            &["--target", "x86_64-pc-windows-msvc"],
+            &["Pipe", "\"timed out\""],
+        ),
+        (
+            &["--target", "thumbv7em-none-eabihf"],
+            &["Bare", "\"timed out\""],
+        ),
+        (
+            &[
+                "--target",
+                "x86_64-unknown-linux-gnu",
+                "--features",
+                "verbose",
+            ],
+            &["Socket", "timed out after"],
+        ),
+        (
+            &[
+                "--target=thumbv7em-none-eabihf",
+                "--cfg",
+                "windows",
+                "--cfg",
+                "feature=\"verbose\"",
+            ],
+            &["Pipe", "Bare", "timed out after"],
+        ),
+    ];
+    for (args, expected) in cases {
+        assert_eq!(kept_variants(args), expected, "{args:?}");
+    }
+    let output = run(&["--target", "no-such-target", "configured.rs"]);
+    assert_eq!(output.status.code(), Some(2));
+    assert!(text(&output.stderr).contains("--print cfg --target no-such-target"));
+}
+
+#[test]
+fn names_each_derive_inside_a_macro_with_its_location() {
+    let output = run(&["macros.rs"]);
+    assert_eq!(output.status.code(), Some(3), "{}", text(&output.stderr));
+    assert_eq!(
+        text(&output.stderr),
+        "macros.rs:5:25: derive(Error) not shown: it is inside the `macro_rules! error_type` \
+         body, whose items exist only where the macro is invoked\n\
+         macros.rs:14:30: derive(Error) not shown: it is inside the invocation of `wrapper!`, \
+         whose items only the compiler knows once it expands the macro\n"
+    );
+    assert!(text(&output.stdout).starts_with("// main::Local (macros.rs:22:12)\n"));
+}
+
+#[test]
+fn help_and_version_go_to_standard_output() {
+    let help = run(&["--help"]);
+    assert!(help.status.success());
+    let help = text(&help.stdout);
+    for option in [
+        "--raw",
+        "--target TRIPLE",
+        "--cfg NAME[=VALUE]",
+        "--features",
+        "--help",
+        "--version",
+    ] {
+        assert!(
+            help.lines()
+                .any(|line| line.trim_start().starts_with('-') && line.contains(option)),
+            "no line for {option} in\n{help}"
+        );
+    }
+    let version = run(&["-V"]);
+    assert!(version.status.success());
+    assert_eq!(
+        text(&version.stdout),
+        format!("quorvex-expand {}\n", env!("CARGO_PKG_VERSION"))
+    );
+}
