@@ -150,7 +150,7 @@ TEST(ViewerItems, ConfiguresTheItemAsTheCompilerDoes) {
       {"#[cfg_attr(windows, derive(Error))] struct A; #[cfg(windows)] #[derive(Error)] struct B;"
        "#[derive(Error)] #[cfg(any())] struct C; #[cfg(test)] mod tests { #[derive(Error)] struct "
        "D; } #[cfg(windows)] fn f() { #[derive(Error)] struct F; } #[derive(Error)] #[cfg(true)] "
-       "struct G;",
+       "struct G; mod m { #![cfg(windows)] #[derive(Error)] struct H; }",
        "G: # [ cfg ( true ) ] struct G ;\n"},
   };
   CfgSet cfg("unix\nfeature=\"a\"\n");

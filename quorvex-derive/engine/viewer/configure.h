@@ -20,8 +20,8 @@ struct ExpandedAttribute {
   bool whole = true;
 };
 
-// The attribute `#[...]` at `hash`, expanded: itself, the attributes of a `cfg_attr` whose
-// predicate holds (nested ones expanded too), or nothing.
+// The attribute `#[...]` at `hash` (of `#![...]`, the `!`), expanded: itself, the attributes of a
+// `cfg_attr` whose predicate holds (nested ones expanded too), or nothing.
 void expand_attribute(const platform::TokenStream& tokens, size_t hash, const CfgSet& cfg,
                       std::vector<ExpandedAttribute>& out);
 

@@ -153,7 +153,7 @@ class SiteFinder {
     size_t i = scope.begin;
     size_t end = scope.end;
     if (is(i, end, '#') && is(i + 1, end, '!') && is_group(i + 2, end, Delimiter::Bracket)) {
-      scope.begin = file_.tree_end(i + 2);
+      inner_attribute(scope, i);
       return std::nullopt;
     }
     if (is(i, end, '#') && is_group(i + 1, end, Delimiter::Bracket)) {
@@ -170,6 +170,17 @@ class SiteFinder {
     }
     scope.passed(i);
     return inner;
+  }
+
+  // `#![cfg(..)]` that does not hold removes the rest of the module or block with it.
+  void inner_attribute(Scope& scope, size_t hash) {
+    std::vector<ExpandedAttribute> attributes;
+    expand_attribute(file_, hash + 1, cfg_, attributes);
+    scope.begin = file_.tree_end(hash + 2);
+    if (!scope.macro.empty()) return;
+    for (const ExpandedAttribute& attribute : attributes) {
+      if (configured_out(file_, attribute, cfg_)) scope.begin = scope.end;
+    }
   }
 
   // Which body the next brace group is, for the paths of the items inside it.
