@@ -84,7 +84,13 @@ fn run() -> Result<ExitCode, String> {
         return Ok(finish(io::stdout().lock().write_all(text.as_bytes()), 0)?);
     }
     let (source, name) = read_source(options.file.as_deref())?;
-    let cfg = configuration(&options)?;
+    // Without the word `cfg` the file has no predicate that the configuration could decide, and
+    // rustc is not asked: starting it costs as much as the rest of the viewer's work on a file.
+    let cfg = if source.windows(3).any(|word| word == b"cfg") {
+        configuration(&options)?
+    } else {
+        String::new()
+    };
     let form = if options.raw {
         Form::Raw
     } else {
@@ -222,9 +228,14 @@ fn read_source(file: Option<&str>) -> Result<(Vec<u8>, String), String> {
 
 /// Returns whether some item was rejected.
 fn print_items(out: &mut impl Write, items: &[Item], file: &str, form: Form) -> io::Result<bool> {
+    let header = |item: &Item| format!("// {} ({file}:{}:{})", item.path, item.line, item.column);
+    let formatted = match form {
+        Form::Readable => formatted_items(items, header),
+        Form::Raw => None,
+    };
     let mut rejected = false;
     let mut shown = 0;
-    for item in items {
+    for (index, item) in items.iter().enumerate() {
         match item.kind {
             Kind::Skipped => {
                 out.flush()?;
@@ -241,21 +252,47 @@ fn print_items(out: &mut impl Write, items: &[Item], file: &str, form: Form) -> 
                     writeln!(out)?;
                 }
                 shown += 1;
-                writeln!(
-                    out,
-                    "// {} ({file}:{}:{})",
-                    item.path, item.line, item.column
-                )?;
-                out.write_all(
-                    rustfmt(&item.text)
-                        .as_deref()
-                        .unwrap_or(&item.text)
-                        .as_bytes(),
-                )?;
+                writeln!(out, "{}", header(item))?;
+                let code = formatted.as_ref().map_or(&item.text, |code| &code[index]);
+                out.write_all(code.as_bytes())?;
             }
         }
     }
     Ok(rejected)
+}
+
+/// The expanded items' code formatted by one run of rustfmt over all of them, indexed like
+/// `items` (one process a file, not one an item: starting rustfmt is most of the viewer's time).
+/// Nothing when rustfmt is not on PATH, refuses the code, or moves the header lines that
+/// separate the items.
+fn formatted_items(items: &[Item], header: impl Fn(&Item) -> String) -> Option<Vec<String>> {
+    let expanded: Vec<usize> = (0..items.len())
+        .filter(|&i| items[i].kind == Kind::Expanded)
+        .collect();
+    let headers: Vec<String> = expanded
+        .iter()
+        .map(|&i| format!("{}\n", header(&items[i])))
+        .collect();
+    let mut input = String::new();
+    for (&i, header) in expanded.iter().zip(&headers) {
+        input.push_str(header);
+        input.push_str(&items[i].text);
+        input.push('\n');
+    }
+    let output = rustfmt(&input)?;
+    let mut code = vec![String::new(); items.len()];
+    let mut rest = output.strip_prefix(headers.first()?.as_str())?;
+    for (n, &i) in expanded.iter().enumerate() {
+        let end = match headers.get(n + 1) {
+            Some(next) => rest.find(&format!("\n{next}"))? + 1,
+            None => rest.len(),
+        };
+        code[i] = format!("{}\n", rest[..end].trim_end());
+        rest = headers
+            .get(n + 1)
+            .map_or("", |next| &rest[end + next.len()..]);
+    }
+    Some(code)
 }
 
 /// `code` formatted by rustfmt, or nothing when rustfmt is not on PATH or refuses it.
