@@ -15,6 +15,7 @@ extern "C" {
         file_name_len: usize,
         cfg: *const u8,
         cfg_len: usize,
+        all_cfg: c_int,
         form: c_int,
         output: *mut QuorvexBuffer,
     ) -> c_int;
@@ -52,17 +53,31 @@ pub struct Item {
     /// `a::f::Name`; empty when skipped.
     pub path: String,
     pub text: String,
+    /// With every branch shown: the predicate under which the item expands to `text` (empty when
+    /// it does so in every configuration).
+    pub condition: String,
 }
 
-/// Every item of `source` that derives `Error` under the configuration `cfg` (one `name` or
-/// `name="value"` a line), then the derives it cannot follow; or the one-line reason the file
-/// cannot be viewed.
+/// Which configurations to expand in.
+pub enum Configuration<'a> {
+    /// One: `name` or `name="value"` a line, as `rustc --print cfg` prints it.
+    Set(&'a str),
+    /// Every branch of each item.
+    AllBranches,
+}
+
+/// Every item of `source` that derives `Error` under the configuration, then the derives it
+/// cannot follow; or the one-line reason the file cannot be viewed.
 pub fn expand_source(
     source: &[u8],
     file_name: &str,
-    cfg: &str,
+    configuration: Configuration,
     form: Form,
 ) -> Result<Vec<Item>, String> {
+    let (cfg, all_cfg) = match configuration {
+        Configuration::Set(cfg) => (cfg, 0),
+        Configuration::AllBranches => ("", 1),
+    };
     let mut answer = Answer::empty();
     // SAFETY: both slices are valid for their lengths, `answer.out()` is a valid out-parameter,
     // and the engine catches every C++ exception before returning.
@@ -74,6 +89,7 @@ pub fn expand_source(
             file_name.len(),
             cfg.as_ptr(),
             cfg.len(),
+            all_cfg,
             form as c_int,
             answer.out(),
         )
@@ -86,8 +102,8 @@ pub fn expand_source(
     }
 }
 
-/// Entries of `u8 kind, u32 line, u32 column, u32 length, path, u32 length, text`,
-/// little-endian.
+/// Entries of `u8 kind, u32 line, u32 column`, then the path, the text and the condition, each a
+/// `u32` length and its bytes; little-endian.
 fn decode(mut bytes: &[u8]) -> Option<Vec<Item>> {
     let mut items = Vec::new();
     while let Some((&kind, rest)) = bytes.split_first() {
@@ -102,12 +118,14 @@ fn decode(mut bytes: &[u8]) -> Option<Vec<Item>> {
         let column = take_u32(&mut bytes)?;
         let path = take_text(&mut bytes)?;
         let text = take_text(&mut bytes)?;
+        let condition = take_text(&mut bytes)?;
         items.push(Item {
             kind,
             line,
             column,
             path,
             text,
+            condition,
         });
     }
     Some(items)
@@ -136,7 +154,7 @@ mod tests {
         for number in [3u32, 7] {
             bytes.extend_from_slice(&number.to_le_bytes());
         }
-        for text in ["a::E", "text"] {
+        for text in ["a::E", "text", "unix"] {
             bytes.extend_from_slice(&(text.len() as u32).to_le_bytes());
             bytes.extend_from_slice(text.as_bytes());
         }
@@ -147,6 +165,7 @@ mod tests {
             (item.kind, item.line, item.column, &*item.path, &*item.text),
             (Kind::Rejected, 3, 7, "a::E", "text")
         );
+        assert_eq!(item.condition, "unix");
         for cut in 1..bytes.len() {
             assert!(decode(&bytes[..cut]).is_none(), "cut at {cut}");
         }

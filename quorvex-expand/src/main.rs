@@ -18,7 +18,7 @@ mod engine;
 use std::io::{self, Read, Write};
 use std::process::{Command, ExitCode, Stdio};
 
-use engine::{Form, Item, Kind};
+use engine::{Configuration, Form, Item, Kind};
 
 const USAGE: &str = "usage: quorvex-expand [OPTIONS] [FILE | -]";
 
@@ -34,6 +34,8 @@ options:
   --target TRIPLE     read the file as compiled for TRIPLE (`rustc --print cfg --target TRIPLE`)
   --cfg NAME[=VALUE]  set a cfg besides the target's, as rustc's --cfg does (repeatable)
   --features A,B      enable features: cfg feature = \"A\" (repeatable)
+  --all-cfg           every branch of each item, under a `// cfg(PREDICATE)` line, instead of
+                      one configuration (modules and functions read whatever their cfg)
   -h, --help          print this help
   -V, --version       print the version
 
@@ -59,6 +61,7 @@ struct Options {
     target: Option<String>,
     /// `name` or `name="value"`, as rustc prints its configuration.
     cfg: Vec<String>,
+    all_cfg: bool,
     help: bool,
     version: bool,
 }
@@ -84,19 +87,24 @@ fn run() -> Result<ExitCode, String> {
         return Ok(finish(io::stdout().lock().write_all(text.as_bytes()), 0)?);
     }
     let (source, name) = read_source(options.file.as_deref())?;
-    // Without the word `cfg` the file has no predicate that the configuration could decide, and
-    // rustc is not asked: starting it costs as much as the rest of the viewer's work on a file.
-    let cfg = if source.windows(3).any(|word| word == b"cfg") {
-        configuration(&options)?
-    } else {
-        String::new()
-    };
     let form = if options.raw {
         Form::Raw
     } else {
         Form::Readable
     };
-    let items = engine::expand_source(&source, &name, &cfg, form)?;
+    // Without the word `cfg` the file has no predicate that the configuration could decide, and
+    // rustc is not asked: starting it costs as much as the rest of the viewer's work on a file.
+    let cfg = if !options.all_cfg && source.windows(3).any(|word| word == b"cfg") {
+        configuration(&options)?
+    } else {
+        String::new()
+    };
+    let configuration = if options.all_cfg {
+        Configuration::AllBranches
+    } else {
+        Configuration::Set(&cfg)
+    };
+    let items = engine::expand_source(&source, &name, configuration, form)?;
     let mut stdout = io::stdout().lock();
     let printed = print_items(&mut stdout, &items, &name, form);
     let rejected = matches!(printed, Ok(true));
@@ -135,6 +143,7 @@ fn parse_args(args: impl Iterator<Item = String>) -> Result<Options, String> {
         };
         match flag.as_str() {
             "--raw" => options.raw = true,
+            "--all-cfg" => options.all_cfg = true,
             "-h" | "--help" => options.help = true,
             "-V" | "--version" => options.version = true,
             "--target" => options.target = Some(value("a target triple")?),
@@ -246,19 +255,31 @@ fn print_items(out: &mut impl Write, items: &[Item], file: &str, form: Form) -> 
                 out.flush()?;
                 eprintln!("{}", item.text);
             }
-            Kind::Expanded if form == Form::Raw => writeln!(out, "{}", item.text)?,
+            Kind::Expanded if form == Form::Raw => {
+                write_condition(out, item)?;
+                writeln!(out, "{}", item.text)?;
+            }
             Kind::Expanded => {
                 if shown > 0 {
                     writeln!(out)?;
                 }
                 shown += 1;
                 writeln!(out, "{}", header(item))?;
+                write_condition(out, item)?;
                 let code = formatted.as_ref().map_or(&item.text, |code| &code[index]);
                 out.write_all(code.as_bytes())?;
             }
         }
     }
     Ok(rejected)
+}
+
+/// `// cfg(PREDICATE)` above a branch that some configurations do not take.
+fn write_condition(out: &mut impl Write, item: &Item) -> io::Result<()> {
+    if item.condition.is_empty() {
+        return Ok(());
+    }
+    writeln!(out, "// cfg({})", item.condition)
 }
 
 /// The expanded items' code formatted by one run of rustfmt over all of them, indexed like

@@ -268,3 +268,23 @@ fn help_and_version_go_to_standard_output() {
         format!("quorvex-expand {}\n", env!("CARGO_PKG_VERSION"))
     );
 }
+
+#[test]
+fn shows_every_branch_under_its_predicate() {
+    let output = run(&["--raw", "--all-cfg", "configured.rs"]);
+    assert!(output.status.success(), "{}", text(&output.stderr));
+    let stdout = text(&output.stdout);
+    let lines: Vec<&str> = stdout.lines().collect();
+    // Four cfg names, each set or not: sixteen branches, all expanding differently.
+    assert_eq!(lines.len(), 32, "{stdout}");
+    let windows_only = lines
+        .iter()
+        .position(|line| {
+            *line
+                == "// cfg(all(windows, not(unix), not(target_os = \"none\"), \
+                    not(feature = \"verbose\")))"
+        })
+        .expect("the Windows branch");
+    let code = lines[windows_only + 1];
+    assert!(code.contains("Transport :: Pipe ") && !code.contains("Transport :: Socket "));
+}

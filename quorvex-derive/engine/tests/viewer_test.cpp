@@ -352,6 +352,36 @@ TEST(ViewerSource, ReadsTheFileAsTheCompilerDoes) {
   EXPECT_EQ("6:12", std::to_string(skipped.at.line) + ":" + std::to_string(skipped.at.column));
 }
 
+// With every branch shown, each item appears once per distinct expansion, under the condition
+// of the branches that give it.
+TEST(ViewerSource, ShowsEveryBranchUnderItsCondition) {
+  std::string text =
+      "#[derive(Error)] enum E { #[cfg(unix)] #[error(\"a\")] A, #[error(\"b\")] B }\n"
+      "#[cfg(windows)] #[derive(Error)] struct W;\n"
+      "#[derive(Error)] #[cfg_attr(unix, doc = \"no change\")] struct D;\n"
+      "#[derive(Error)] #[error(\"f\")] enum F { #[cfg(all(unix, feature = \"x\"))] A, B }\n"
+      "#[cfg(test)] mod tests { #[derive(Error)] struct T; }\n";
+  CfgSet cfg;
+  cfg.show_all_branches();
+  auto viewed = view_source(text, "f.rs", Form::Raw, cfg);
+  ASSERT_TRUE(viewed.ok());
+  std::string described;
+  for (const ItemView& item : viewed.value()) {
+    bool has_a = item.text.find(":: A") != std::string::npos;
+    described += item.path + (has_a ? " with A" : "") + " when " + item.condition + "\n";
+  }
+  EXPECT_EQ(
+      "E when not(unix)\n"
+      "E with A when unix\n"
+      "W when windows\n"
+      "D when \n"
+      "F when any(all(not(unix), not(feature = \"x\")), all(unix, not(feature = \"x\")), "
+      "all(not(unix), feature = \"x\"))\n"
+      "F with A when all(unix, feature = \"x\")\n"
+      "tests::T when \n",
+      described);
+}
+
 // A diagnostic at the call site points at the derive's name, as the compiler's does.
 TEST(ViewerSource, CallSiteIsTheDeriveName) {
   Source item{"#[derive(Debug, Error)] struct A;"};

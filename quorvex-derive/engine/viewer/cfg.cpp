@@ -66,7 +66,44 @@ class Evaluator {
   const CfgSet& cfg_;
 };
 
+// The atoms of the predicate [begin, end); a malformed predicate has none.
+void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, size_t depth,
+                     std::vector<CfgAtom>& out) {
+  if (begin >= end || depth > 256 || !tokens[begin].is_ident()) return;
+  std::string_view name = view(tokens[begin].text);
+  size_t next = begin + 1;
+  std::string_view value;
+  CfgAtom atom{std::string(name), "", false};
+  if (next == end) {
+    if (name == "true" || name == "false") return;
+  } else if (tokens[next].is_group(Delimiter::Parenthesis)) {
+    for (auto part : split_at_commas(tokens, next + 1, tokens.tree_end(next)))
+      predicate_atoms(tokens, part.first, part.second, depth + 1, out);
+    return;
+  } else if (tokens[next].is_punct('=') && next + 2 == end &&
+             plain_string(tokens[next + 1], value)) {
+    atom = {std::string(name), std::string(value), true};
+  } else {
+    return;
+  }
+  if (std::find(out.begin(), out.end(), atom) == out.end()) out.push_back(std::move(atom));
+}
+
 }  // namespace
+
+std::string CfgAtom::text() const {
+  return has_value ? name + " = \"" + value + "\"" : name;
+}
+
+void collect_cfg_atoms(const TokenStream& tokens, size_t begin, size_t end,
+                       std::vector<CfgAtom>& out) {
+  for (size_t i = begin; i < end; ++i) {
+    bool call = i + 1 < end && tokens[i + 1].is_group(Delimiter::Parenthesis);
+    if (!call || !(tokens[i].is_ident("cfg") || tokens[i].is_ident("cfg_attr"))) continue;
+    auto parts = split_at_commas(tokens, i + 2, tokens.tree_end(i + 1));
+    if (!parts.empty()) predicate_atoms(tokens, parts[0].first, parts[0].second, 0, out);
+  }
+}
 
 CfgSet::CfgSet(std::string_view lines) {
   while (!lines.empty()) {

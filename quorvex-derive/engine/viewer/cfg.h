@@ -19,6 +19,10 @@ class CfgSet {
   explicit CfgSet(std::string_view lines);
 
   void add(std::string_view name, std::string_view value, bool has_value);
+  // Every branch of each item is shown, each under its own configuration; modules, functions
+  // and blocks are read whatever their cfg.
+  void show_all_branches() { all_branches_ = true; }
+  bool all_branches() const { return all_branches_; }
   bool has(std::string_view name) const;
   bool has(std::string_view name, std::string_view value) const;
 
@@ -29,7 +33,23 @@ class CfgSet {
     bool has_value;
   };
   std::vector<Entry> entries_;
+  bool all_branches_ = false;
 };
+
+// One name or name-value pair that a predicate tests: what a branch sets or leaves unset.
+struct CfgAtom {
+  std::string name;
+  std::string value;
+  bool has_value = false;
+
+  std::string text() const;  // `unix`, `feature = "a"`.
+  bool operator==(const CfgAtom& other) const = default;
+};
+
+// The atoms of every `cfg(..)` and `cfg_attr(pred, ..)` predicate among the trees [begin, end),
+// at any depth, each once, in order of appearance.
+void collect_cfg_atoms(const platform::TokenStream& tokens, size_t begin, size_t end,
+                       std::vector<CfgAtom>& out);
 
 // The predicate made of the trees [begin, end) of `tokens`: `name`, `name = "value"`,
 // `all(..)`, `any(..)`, `not(..)`, `true`, `false`. A predicate the compiler would refuse is false:

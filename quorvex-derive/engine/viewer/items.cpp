@@ -114,6 +114,9 @@ struct Scope {
   }
 };
 
+// More cfg names in one item than this are not enumerated: each doubles the branches.
+constexpr size_t kMaxBranchNames = 6;
+
 class SiteFinder {
  public:
   SiteFinder(const TokenStream& file, const CfgSet& cfg) : file_(file), cfg_(cfg) {}
@@ -177,7 +180,7 @@ class SiteFinder {
     std::vector<ExpandedAttribute> attributes;
     expand_attribute(file_, hash + 1, cfg_, attributes);
     scope.begin = file_.tree_end(hash + 2);
-    if (!scope.macro.empty()) return;
+    if (!scope.macro.empty() || cfg_.all_branches()) return;
     for (const ExpandedAttribute& attribute : attributes) {
       if (configured_out(file_, attribute, cfg_)) scope.begin = scope.end;
     }
@@ -353,14 +356,69 @@ class SiteFinder {
         (is_word(keyword, scope.end, "struct") || is_word(keyword, scope.end, "enum") ||
          is_word(keyword, scope.end, "union")) &&
         keyword + 1 < scope.end && file_[keyword + 1].is_ident();
-    for (const ExpandedAttribute& attribute : attributes) {
-      if (!configured_out(file_, attribute, cfg_)) continue;
+    if (data_item && cfg_.all_branches()) {
+      record_branches(scope, i, keyword);
+    } else if (cfg_.all_branches()) {
+      // Every branch is read: what a cfg would remove is walked as well.
+    } else if (is_configured_out(attributes)) {
       scope.begin = data_item ? data_item_candidates(keyword + 2, scope.end).front()
                               : other_item_end(i, scope.end);
       return;
+    } else if (data_item) {
+      std::optional<RawItem> raw;
+      record_site(scope, attributes, i, keyword, raw, cfg_, "", 1);
     }
-    if (data_item) record_site(scope, attributes, i, keyword);
     scope.begin = i;
+  }
+
+  bool is_configured_out(const std::vector<ExpandedAttribute>& attributes) const {
+    for (const ExpandedAttribute& attribute : attributes) {
+      if (configured_out(file_, attribute, cfg_)) return true;
+    }
+    return false;
+  }
+
+  // Each configuration of the cfg names the item tests, as a site of its own when the derive
+  // runs in it.
+  void record_branches(const Scope& scope, size_t after_attributes, size_t keyword) {
+    std::optional<RawItem> raw = raw_item(scope, after_attributes, keyword);
+    std::vector<CfgAtom> atoms;
+    collect_cfg_atoms(file_, raw->begin, raw->end, atoms);
+    if (atoms.size() > kMaxBranchNames) {
+      scan_.skipped.push_back(
+          {keyword + 1, "--all-cfg: the item tests " + std::to_string(atoms.size()) +
+                            " cfg names; at most " + std::to_string(kMaxBranchNames) +
+                            " are enumerated (give the others with --cfg)"});
+      return;
+    }
+    size_t branches = size_t{1} << atoms.size();
+    for (size_t mask = 0; mask < branches; ++mask) {
+      CfgSet branch;
+      for (size_t bit = 0; bit < atoms.size(); ++bit) {
+        if ((mask >> bit & 1) != 0)
+          branch.add(atoms[bit].name, atoms[bit].value, atoms[bit].has_value);
+      }
+      std::vector<ExpandedAttribute> attributes;
+      for (size_t i = raw->begin; i < after_attributes; i = file_.tree_end(i + 1))
+        expand_attribute(file_, i, branch, attributes);
+      bool present = true;
+      for (const ExpandedAttribute& attribute : attributes)
+        present = present && !configured_out(file_, attribute, branch);
+      if (present)
+        record_site(scope, attributes, after_attributes, keyword, raw, branch,
+                    condition(atoms, mask), branches);
+    }
+  }
+
+  // `all(a, not(b))` for the atoms set and unset in `mask`; one atom stands alone.
+  static std::string condition(const std::vector<CfgAtom>& atoms, size_t mask) {
+    std::string out;
+    for (size_t bit = 0; bit < atoms.size(); ++bit) {
+      if (!out.empty()) out += ", ";
+      bool set = (mask >> bit & 1) != 0;
+      out += set ? atoms[bit].text() : "not(" + atoms[bit].text() + ")";
+    }
+    return atoms.size() > 1 ? "all(" + out + ")" : out;
   }
 
   void skip_derives_in(const Scope& scope, const std::vector<ExpandedAttribute>& attributes) {
@@ -399,8 +457,31 @@ class SiteFinder {
     return candidates;
   }
 
+  // An item's tokens from its first attribute, to where the derive's parser ends it.
+  struct RawItem {
+    size_t begin = 0;
+    size_t after_attributes = 0;
+    size_t end = 0;
+    bool parses = false;
+  };
+
+  // The first candidate end at which the item parses; an item that parses at none ends at the
+  // first, for the derive to report.
+  RawItem raw_item(const Scope& scope, size_t after_attributes, size_t keyword) const {
+    std::vector<size_t> candidates = data_item_candidates(keyword + 2, scope.end);
+    for (size_t end : candidates) {
+      TokenStream tokens;
+      tokens.append_range(file_, scope.begin, end);
+      if (platform::parse_derive_input(tokens).ok())
+        return {scope.begin, after_attributes, end, true};
+    }
+    return {scope.begin, after_attributes, candidates.front(), false};
+  }
+
+  // `raw` is found here when not yet known: only for an item the derive runs on.
   void record_site(const Scope& scope, const std::vector<ExpandedAttribute>& attributes,
-                   size_t after_attributes, size_t keyword) {
+                   size_t after_attributes, size_t keyword, std::optional<RawItem>& raw,
+                   const CfgSet& cfg, std::string condition, size_t branches) {
     std::vector<ExpandedAttribute> kept;
     std::optional<size_t> derive_name;
     for (const ExpandedAttribute& attribute : attributes) {
@@ -413,30 +494,26 @@ class SiteFinder {
       kept.push_back(attribute);
     }
     if (!derive_name) return;
+    if (!raw) raw = raw_item(scope, after_attributes, keyword);
     std::string path = scope.path + std::string(file_[keyword + 1].text);
-    scan_.sites.push_back({item_input(scope, after_attributes, keyword, kept), *derive_name,
-                           keyword + 1, std::move(path)});
+    scan_.sites.push_back({item_input(*raw, kept, cfg), *derive_name, keyword + 1, std::move(path),
+                           std::move(condition), branches});
   }
 
-  // The item from its first attribute, as the derive's parser reads it: the first candidate end
-  // at which it parses. An item that parses at none is handed over to the end of the first, for
-  // the derive to report.
-  TokenStream item_input(const Scope& scope, size_t after_attributes, size_t keyword,
-                         const std::vector<ExpandedAttribute>& kept) const {
-    size_t begin = scope.begin;
-    std::vector<size_t> candidates = data_item_candidates(keyword + 2, scope.end);
-    for (size_t end : candidates) {
-      TokenStream raw;
-      raw.append_range(file_, begin, end);
-      auto parsed = platform::parse_derive_input(raw);
-      if (!parsed.ok()) continue;
-      TokenStream input = configure_item(raw, parsed.value(), rebased(kept, begin), cfg_);
-      input.mark_as_input();
-      return input;
-    }
+  // The item as the derive receives it in the configuration `cfg`, the consumed derive
+  // attributes left out.
+  TokenStream item_input(const RawItem& raw, const std::vector<ExpandedAttribute>& kept,
+                         const CfgSet& cfg) const {
+    TokenStream tokens;
+    tokens.append_range(file_, raw.begin, raw.end);
+    auto parsed = platform::parse_derive_input(tokens);
     TokenStream input;
-    for (const ExpandedAttribute& attribute : kept) append_attribute(input, file_, attribute);
-    input.append_range(file_, after_attributes, candidates.front());
+    if (parsed.ok()) {
+      input = configure_item(tokens, parsed.value(), rebased(kept, raw.begin), cfg);
+    } else {
+      for (const ExpandedAttribute& attribute : kept) append_attribute(input, file_, attribute);
+      input.append_range(file_, raw.after_attributes, raw.end);
+    }
     input.mark_as_input();
     return input;
   }

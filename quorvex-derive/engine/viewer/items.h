@@ -21,12 +21,16 @@ struct DeriveSite {
   // `a::f::Name`: the modules, functions and constants it is declared in, and its name, as
   // `std::any::type_name` spells it within the crate.
   std::string path;
+  // When every branch is shown: the predicate of this one (`all(unix, not(windows))`, empty for
+  // an item that no predicate touches), and how many branches the item has in all.
+  std::string condition;
+  size_t branches = 1;
 };
 
 // A derive that the viewer cannot follow: the compiler decides its item only when it expands a
 // macro. Also an `include!`, whose items the viewer does not read.
 struct SkippedDerive {
-  size_t at = 0;       // In the file: the derive's name, or the `include` word.
+  size_t at = 0;       // In the file: the derive's name, the `include` word, or an item's name.
   std::string reason;  // One line: `derive(Error) not shown: it is inside ...`.
 };
 

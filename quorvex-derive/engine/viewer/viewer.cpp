@@ -26,7 +26,8 @@ class FileViewer {
 
   ItemView view(const DeriveSite& site, Form form) const {
     derive::Expansion expansion = derive::derive_error(site.input);
-    ItemView item{ItemView::Kind::Expanded, site.path, location_of(site.item_name), ""};
+    ItemView item{ItemView::Kind::Expanded, site.path, location_of(site.item_name), "",
+                  site.condition};
     if (form == Form::Raw) {
       item.text = text_of(platform::to_string(expansion.tokens));
       return item;
@@ -41,7 +42,7 @@ class FileViewer {
   }
 
   ItemView skipped(const SkippedDerive& derive) const {
-    return {ItemView::Kind::Skipped, "", location_of(derive.at), derive.reason};
+    return {ItemView::Kind::Skipped, "", location_of(derive.at), derive.reason, ""};
   }
 
  private:
@@ -73,6 +74,32 @@ class FileViewer {
 std::string where(std::string_view source, std::string_view file_name, ByteRange range) {
   LineColumn at = line_column(source, range.begin);
   return std::string(file_name) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+// `any(a, b)` of the branches' conditions; nothing when they are all the item has.
+std::string any_of(const std::vector<std::string>& conditions, size_t branches) {
+  if (conditions.size() == branches) return "";
+  if (conditions.size() == 1) return conditions[0];
+  std::string out = "any(";
+  for (const std::string& condition : conditions) out += (out.size() > 4 ? ", " : "") + condition;
+  return out + ")";
+}
+
+// The branches of one item added to `items`, those that expand alike as one view.
+void add_branches(std::vector<ItemView>& items, std::vector<ItemView> branches, size_t all) {
+  size_t first = items.size();
+  std::vector<std::vector<std::string>> conditions;
+  for (ItemView& view : branches) {
+    size_t same = first;
+    while (same < items.size() && items[same].text != view.text) ++same;
+    if (same == items.size()) {
+      items.push_back(view);
+      conditions.emplace_back();
+    }
+    conditions[same - first].push_back(std::move(view.condition));
+  }
+  for (size_t i = first; i < items.size(); ++i)
+    items[i].condition = any_of(conditions[i - first], all);
 }
 
 }  // namespace
@@ -107,7 +134,15 @@ platform::Result<std::vector<ItemView>> view_source(std::string_view source,
   }
   FileViewer viewer(source, file_name, lexed.value());
   std::vector<ItemView> items;
-  for (const DeriveSite& site : scan.sites) items.push_back(viewer.view(site, form));
+  for (size_t i = 0; i < scan.sites.size();) {
+    // The branches of one item are consecutive sites of the same name token.
+    std::vector<ItemView> branches;
+    size_t item = scan.sites[i].item_name;
+    size_t all = scan.sites[i].branches;
+    for (; i < scan.sites.size() && scan.sites[i].item_name == item; ++i)
+      branches.push_back(viewer.view(scan.sites[i], form));
+    add_branches(items, std::move(branches), all);
+  }
   for (const SkippedDerive& derive : scan.skipped) items.push_back(viewer.skipped(derive));
   return items;
 }

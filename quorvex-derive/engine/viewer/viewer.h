@@ -37,15 +37,20 @@ struct ItemView {
   std::string path;  // `a::f::Name`.
   Location at;       // The item's name; for a skipped derive, the derive's name.
   std::string text;  // One line of canonical text (raw), or code or a diagnostic (readable).
+  // When every branch is shown: the predicate under which the item expands to `text`; empty in
+  // every configuration (and when one configuration is shown).
+  std::string condition;
 };
 
 // The text as the compiler reads it: a leading byte-order mark dropped, every CRLF made LF (in
 // string literals too).
 std::string normalized_source(std::string_view source);
 
-// Expanded and rejected items in source order, then the skipped derives in source order. `source`
-// is normalized already. Fails with a one-line message naming `file_name` when the text does not
-// lex or when no item in it derives `Error` (not even one skipped); never returns a partial list.
+// Expanded and rejected items in source order, then the skipped derives in source order; with
+// every branch shown (`cfg.all_branches()`), an item's branches that expand alike are one view.
+// `source` is normalized already. Fails with a one-line message naming `file_name` when the text
+// does not lex or when no item in it derives `Error` (not even one skipped); never returns a
+// partial list.
 platform::Result<std::vector<ItemView>> view_source(std::string_view source,
                                                     std::string_view file_name, Form form,
                                                     const CfgSet& cfg = CfgSet());

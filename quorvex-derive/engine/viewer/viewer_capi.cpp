@@ -31,6 +31,8 @@ std::string encode(const std::vector<ItemView>& items) {
     out += item.path;
     put_u32(out, item.text.size());
     out += item.text;
+    put_u32(out, item.condition.size());
+    out += item.condition;
   }
   return out;
 }
@@ -53,7 +55,7 @@ std::string_view as_text(const uint8_t* bytes, size_t len) {
 
 extern "C" int quorvex_expand_source(const uint8_t* source, size_t source_len,
                                      const uint8_t* file_name, size_t file_name_len,
-                                     const uint8_t* cfg, size_t cfg_len, int form,
+                                     const uint8_t* cfg, size_t cfg_len, int all_cfg, int form,
                                      QuorvexBuffer* output) noexcept {
   if (output == nullptr) return QUORVEX_BAD_ARGUMENT;
   *output = {nullptr, 0};
@@ -66,6 +68,7 @@ extern "C" int quorvex_expand_source(const uint8_t* source, size_t source_len,
     quorvex::platform::ArenaScope scope(arena);
     std::string text = quorvex::viewer::normalized_source(as_text(source, source_len));
     quorvex::viewer::CfgSet configuration(as_text(cfg, cfg_len));
+    if (all_cfg != 0) configuration.show_all_branches();
     auto viewed = quorvex::viewer::view_source(
         text, as_text(file_name, file_name_len),
         form == QUORVEX_VIEW_RAW ? quorvex::viewer::Form::Raw : quorvex::viewer::Form::Readable,
