@@ -9,14 +9,10 @@ using platform::Delimiter;
 using platform::Token;
 using platform::TokenStream;
 
-std::string_view view(platform::Str text) {
-  return {text.data(), text.size()};
-}
-
 // The text of a plain string literal without its quotes, when it has no escapes; what a cfg
 // value is written as.
 bool plain_string(const Token& token, std::string_view& out) {
-  std::string_view text = view(token.text);
+  std::string_view text = text_view(token.text);
   if (!token.is_literal() || text.size() < 2 || text.front() != '"' || text.back() != '"')
     return false;
   out = text.substr(1, text.size() - 2);
@@ -33,12 +29,12 @@ class Evaluator {
     if (begin >= end || depth > kMaxDepth || !tokens_[begin].is_ident()) return false;
     const Token& name = tokens_[begin];
     size_t next = begin + 1;
-    if (next == end) return name_holds(view(name.text));
+    if (next == end) return name_holds(text_view(name.text));
     if (tokens_[next].is_group(Delimiter::Parenthesis) && tokens_.tree_end(next) == end)
-      return combinator_holds(view(name.text), next, depth);
+      return combinator_holds(text_view(name.text), next, depth);
     std::string_view value;
     if (tokens_[next].is_punct('=') && next + 2 == end && plain_string(tokens_[next + 1], value))
-      return cfg_.has(view(name.text), value);
+      return cfg_.has(text_view(name.text), value);
     return false;
   }
 
@@ -70,7 +66,7 @@ class Evaluator {
 void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, size_t depth,
                      std::vector<CfgAtom>& out) {
   if (begin >= end || depth > 256 || !tokens[begin].is_ident()) return;
-  std::string_view name = view(tokens[begin].text);
+  std::string_view name = text_view(tokens[begin].text);
   size_t next = begin + 1;
   std::string_view value;
   CfgAtom atom{std::string(name), "", false};

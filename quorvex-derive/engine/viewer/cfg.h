@@ -10,6 +10,11 @@
 
 namespace quorvex::viewer {
 
+// A token's text as the standard library's view, for comparing and copying it.
+inline std::string_view text_view(platform::Str text) {
+  return {text.data(), text.size()};
+}
+
 // Names set (`unix`, `test`) and name-value pairs (`target_os = "linux"`, one pair per value, as
 // `feature` has many), in the form `rustc --print cfg` prints them: one a line, `name` or
 // `name="value"`.

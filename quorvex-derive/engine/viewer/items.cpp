@@ -14,10 +14,6 @@ using platform::Delimiter;
 using platform::Token;
 using platform::TokenStream;
 
-std::string_view view(platform::Str text) {
-  return {text.data(), text.size()};
-}
-
 // What the `use` declarations of one scope make of the derive's names. A block sees its parent's
 // names; a module sees only its own, and its parent's through `use super::*`.
 struct Names {
@@ -64,11 +60,11 @@ class UseReader {
       }
       if (!token.is_ident()) return;
       if (is_separator(i + 1, end)) {
-        prefix.push_back(view(token.text));
+        prefix.push_back(text_view(token.text));
         i += 3;
         continue;
       }
-      leaf(prefix, view(token.text), i + 1, end, out);
+      leaf(prefix, text_view(token.text), i + 1, end, out);
       return;
     }
   }
@@ -83,7 +79,7 @@ class UseReader {
       path.push_back(name);
     }
     if (after + 1 < end && tokens_[after].is_ident("as") && tokens_[after + 1].is_ident())
-      binding = view(tokens_[after + 1].text);
+      binding = text_view(tokens_[after + 1].text);
     out.push_back({std::move(path), binding});
   }
 
@@ -125,7 +121,8 @@ class SiteFinder {
   // stack allows. A scope's contents are walked before the rest of its parent, so the sites come
   // out in source order.
   FileScan find() {
-    std::vector<Scope> pending = {{0, file_.size(), new_names(std::nullopt, true, 0, 0), "", ""}};
+    std::vector<Scope> pending = {
+        {0, file_.size(), new_names(std::nullopt, true, 0, file_.size()), "", ""}};
     while (!pending.empty()) {
       Scope& scope = pending.back();
       if (scope.begin >= scope.end) {
@@ -257,7 +254,7 @@ class SiteFinder {
     names.crate.push_back("quorvex");
     names_.push_back(std::move(names));
     size_t index = names_.size() - 1;
-    read_uses(index, begin, end == 0 ? file_.size() : end);
+    read_uses(index, begin, end);
     return index;
   }
 
@@ -320,12 +317,12 @@ class SiteFinder {
     bool leading_colons = is_separator(i, end);
     if (leading_colons) i += 2;
     if (i + 1 == end && !leading_colons && file_[i].is_ident() &&
-        is_derive_name(names, view(file_[i].text)))
+        is_derive_name(names, text_view(file_[i].text)))
       return i;
     bool crate = i + 4 == end && file_[i].is_ident() && is_separator(i + 1, end) &&
                  is_word(i + 3, end, "Error");
     if (!crate) return std::nullopt;
-    std::string_view name = view(file_[i].text);
+    std::string_view name = text_view(file_[i].text);
     bool names_crate = leading_colons ? name == "quorvex" : is_crate_name(names, name);
     return names_crate ? std::optional<size_t>(i + 3) : std::nullopt;
   }
