@@ -4,6 +4,8 @@
 //! The readable form is checked without rustfmt (PATH holds no programs), so that the
 //! expectations do not depend on the installed rustfmt's version.
 
+mod support;
+
 use std::io::Write;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
@@ -12,22 +14,13 @@ fn fixtures() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/fixtures")
 }
 
-/// The compiler the viewer asks for the configuration, found before PATH is emptied.
-fn rustc() -> PathBuf {
-    let path = std::env::var_os("PATH").unwrap_or_default();
-    std::env::split_paths(&path)
-        .map(|dir| dir.join("rustc"))
-        .find(|rustc| rustc.is_file())
-        .expect("rustc is on PATH")
-}
-
 fn viewer(args: &[&str]) -> Command {
     let mut command = Command::new(env!("CARGO_BIN_EXE_quorvex-expand"));
     command
         .args(args)
         .current_dir(fixtures())
         .env("PATH", fixtures())
-        .env("RUSTC", rustc());
+        .env("RUSTC", support::rustc_on_path());
     command
 }
 

@@ -14,6 +14,8 @@
 //! `cargo test -p quorvex-expand --test oracle -- --ignored`, as the test command's `oracle`
 //! stage does.
 
+mod support;
+
 use std::collections::BTreeSet;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
@@ -82,30 +84,16 @@ fn build_crates() -> Crates {
         .find_map(|line| json_path(line, "\"out_dir\":\""))
         .expect("the consumer's build script ran");
     let deps = real.parent().unwrap().to_path_buf();
-    let dir = scratch();
-    let oracle = Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/oracle");
-    let replay = dir.join("libquorvex_oracle_replay.so");
-    let mut command = rustc();
-    command
-        .args(["--edition", "2021", "--crate-type", "proc-macro"])
-        .args(["--crate-name", "quorvex_oracle_replay", "-o"])
-        .arg(&replay)
-        .arg(oracle.join("replay.rs"));
-    checked(command);
-    let shim = dir.join("libquorvex_oracle_shim.rlib");
-    let mut command = rustc();
-    command
-        .args(["--edition", "2021", "--crate-type", "rlib"])
-        .args(["--crate-name", "quorvex_oracle_shim", "-o"])
-        .arg(&shim)
-        .arg(oracle.join("shim.rs"))
-        .arg("--extern")
-        .arg(format!("real={}", real.display()))
-        .arg("--extern")
-        .arg(format!("replay={}", replay.display()))
-        .arg("-L")
-        .arg(format!("dependency={}", deps.display()));
-    checked(command);
+    let replay = helper_crate("proc-macro", "replay", &[]);
+    let shim = helper_crate(
+        "rlib",
+        "shim",
+        &[
+            format!("real={}", real.display()),
+            format!("replay={}", replay.display()),
+            format!("dependency={}", deps.display()),
+        ],
+    );
     Crates {
         deps,
         real,
@@ -113,6 +101,38 @@ fn build_crates() -> Crates {
         consumer_out_dir,
         shim,
     }
+}
+
+/// `tests/oracle/NAME.rs` compiled as a crate of `crate_type`; `links` are `--extern` entries,
+/// and `dependency=DIR` a search path.
+fn helper_crate(crate_type: &str, name: &str, links: &[String]) -> PathBuf {
+    let file_name = match crate_type {
+        "proc-macro" => format!(
+            "{}quorvex_oracle_{name}{}",
+            std::env::consts::DLL_PREFIX,
+            std::env::consts::DLL_SUFFIX
+        ),
+        _ => format!("libquorvex_oracle_{name}.rlib"),
+    };
+    let out = scratch().join(file_name);
+    let mut command = rustc();
+    command
+        .args(["--edition", "2021", "--crate-type", crate_type])
+        .arg("--crate-name")
+        .arg(format!("quorvex_oracle_{name}"))
+        .arg("-o")
+        .arg(&out)
+        .arg(Path::new(env!("CARGO_MANIFEST_DIR")).join(format!("tests/oracle/{name}.rs")));
+    for link in links {
+        let flag = if link.starts_with("dependency=") {
+            "-L"
+        } else {
+            "--extern"
+        };
+        command.arg(flag).arg(link);
+    }
+    checked(command);
+    out
 }
 
 /// The path after `field` in a line of cargo's JSON (paths here hold no escapes).
@@ -240,7 +260,7 @@ fn view(case: &Case, cfg: &Configuration) -> Viewed {
         .arg(&case.file)
         // No rustfmt: the engine's own layout, which keeps every token.
         .env("PATH", &empty)
-        .env("RUSTC", rustc_path())
+        .env("RUSTC", support::rustc_on_path())
         .output()
         .expect("the viewer runs");
     let stdout = String::from_utf8(output.stdout).unwrap();
@@ -267,14 +287,6 @@ fn view(case: &Case, cfg: &Configuration) -> Viewed {
             .map(String::from)
             .collect(),
     }
-}
-
-fn rustc_path() -> PathBuf {
-    let path = std::env::var_os("PATH").unwrap_or_default();
-    std::env::split_paths(&path)
-        .map(|dir| dir.join("rustc"))
-        .find(|rustc| rustc.is_file())
-        .expect("rustc is on PATH")
 }
 
 /// The readable output's items as (`FILE_LINE_COLUMN`, code; see `key_of`), split at their `// path (at)`
