@@ -138,8 +138,8 @@ TEST(ViewerItems, ConfiguresTheItemAsTheCompilerDoes) {
   static constexpr ScanCase kCases[] = {
       {"#[derive(Error)] enum E { #[cfg(windows)] Pipe, #[cfg(unix)] Socket, #[cfg(not(unix))] "
        "X(u8), Y { #[cfg(any(windows, feature = \"b\"))] a: u8, b: u8 }, Z(#[cfg(windows)] u8, "
-       "u16) }",
-       "E: enum E { # [ cfg ( unix ) ] Socket , Y { b : u8 } , Z ( u16 ) }\n"},
+       "u16), W(u8, #[cfg(windows)] u16), V }",
+       "E: enum E { # [ cfg ( unix ) ] Socket , Y { b : u8 } , Z ( u16 ) , W ( u8 , ) , V }\n"},
       {"#[derive(Error)] struct S<#[cfg(windows)] T, U> { #[cfg(feature = \"a\")] a: U }",
        "S: struct S <U > { # [ cfg ( feature = \"a\" ) ] a : U }\n"},
       // cfg_attr, nested and with several attributes; false predicates leave nothing.

@@ -81,27 +81,11 @@ class Configurer {
   TokenStream& out() { return out_; }
 
  private:
-  // One past the node and the comma after it, when the comma is in the same group.
+  // One past the node and the comma after it. After the last node of a group stands the token
+  // after the group, which is never dropped: the group's copy stops at the group's end.
   size_t end_with_comma(TokenRange range) const {
     size_t end = range.end;
-    return end < enclosing_end(range.begin) && raw_[end].is_punct(',') ? end + 1 : end;
-  }
-
-  // One past the innermost group that holds `index` (the stream's end at the top level).
-  size_t enclosing_end(size_t index) const {
-    size_t begin = 0;
-    size_t end = raw_.size();
-    for (size_t i = begin; i < end;) {
-      size_t tree_end = raw_.tree_end(i);
-      if (index > i && index < tree_end) {
-        end = tree_end;
-        i = i + 1;
-        continue;
-      }
-      if (index == i) break;
-      i = tree_end;
-    }
-    return end;
+    return end < raw_.size() && raw_[end].is_punct(',') ? end + 1 : end;
   }
 
   void copy_range(size_t begin, size_t end) {
