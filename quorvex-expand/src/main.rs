@@ -84,7 +84,7 @@ fn run() -> Result<ExitCode, String> {
         } else {
             format!("quorvex-expand {}\n", env!("CARGO_PKG_VERSION"))
         };
-        return Ok(finish(io::stdout().lock().write_all(text.as_bytes()), 0)?);
+        return finish(io::stdout().lock().write_all(text.as_bytes()), 0);
     }
     let (source, name) = read_source(options.file.as_deref())?;
     let form = if options.raw {

@@ -384,8 +384,7 @@ fn tokens(text: &str) -> Vec<String> {
             }
         } else if c == '"' || (c == 'r' && is_raw_string(&chars[i + 1..])) {
             i = string_end(&chars, i);
-        } else if c == '\'' && chars.get(i + 2) == Some(&'\'')
-            || c == '\'' && chars.get(i + 1) == Some(&'\\')
+        } else if c == '\'' && (chars.get(i + 2) == Some(&'\'') || chars.get(i + 1) == Some(&'\\'))
         {
             i += 2;
             while i < chars.len() && chars[i] != '\'' {
@@ -545,7 +544,7 @@ fn check(case: &Case, crates: &Crates, cfg: &Configuration) -> Result<&'static s
         .into_iter()
         .filter(|key| key.starts_with(&format!("{file_key}_")))
         .filter(|key| {
-            let line: usize = key.rsplitn(3, '_').nth(1).unwrap().parse().unwrap();
+            let line: usize = key.rsplit('_').nth(1).unwrap().parse().unwrap();
             viewed.skipped == 0 || !in_macros.iter().any(|lines| lines.contains(&line))
         })
         .collect();
