@@ -32,7 +32,8 @@ FILE is read from standard input when it is `-` or missing.
 options:
   --raw               the derive's tokens exactly, one item a line, diagnostics as compile_error!
   --target TRIPLE     read the file as compiled for TRIPLE (`rustc --print cfg --target TRIPLE`)
-  --cfg NAME[=VALUE]  set a cfg besides the target's, as rustc's --cfg does (repeatable)
+  --cfg NAME[=VALUE]  set a cfg besides the target's, as rustc's --cfg does (repeatable;
+                      `--cfg test` reads the file as `cargo test` compiles it)
   --features A,B      enable features: cfg feature = \"A\" (repeatable)
   --all-cfg           every branch of each item, under a `// cfg(PREDICATE)` line, instead of
                       one configuration (modules and functions read whatever their cfg)
