@@ -95,6 +95,11 @@ TEST(ViewerItems, FindsItemsAtAnyDepth) {
        "trait T { fn d() { #[derive(Error)] struct D; } }",
        "<impl>::m::C: struct C ;\n"
        "T::d::D: struct D ;\n"},
+      // `impl` and `const` in a signature or generics name no body; `if !{..}` is no macro.
+      {"const fn f() -> impl X { #[derive(Error)] struct A; } impl<const N: usize> Y for Z<N> { "
+       "fn g() { if !{ #[derive(Error)] struct B; true } {} } }",
+       "f::A: struct A ;\n"
+       "<impl>::g::B: struct B ;\n"},
       {"const _: () = { #[derive(Error)] struct A; }; static S: u8 = { #[derive(Error)] struct "
        "B; 1 }; mod m { pub fn f() -> u8 { match 1 { _ => { #[derive(Error)] enum E {} 2 } } } }",
        "_::A: struct A ;\n"

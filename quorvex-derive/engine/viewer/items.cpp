@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/keywords.h"
 #include "platform/syntax.h"
 #include "viewer/configure.h"
 
@@ -183,17 +184,24 @@ class SiteFinder {
     }
   }
 
-  // Which body the next brace group is, for the paths of the items inside it.
+  // Which body the next brace group is, for the paths of the items inside it. `fn`, `mod` and
+  // `trait` name it; `impl`, `const` and `static` only at an item's start, since they also stand
+  // in types and generics (`-> impl Trait`, `impl<const N: usize>`, `const fn`).
   void note_label(Scope& scope, size_t i) {
     const Token& token = file_[i];
     if (token.is_punct(';')) scope.label.clear();
-    if (token.is_ident("impl")) scope.label = "<impl>";
-    bool names_body = token.is_ident("fn") || token.is_ident("mod") || token.is_ident("const") ||
-                      token.is_ident("static") || token.is_ident("trait");
+    bool at_item_start = scope.label.empty();
+    if (token.is_ident("impl") && at_item_start) scope.label = "<impl>";
+    bool names_body = token.is_ident("fn") || token.is_ident("mod") || token.is_ident("trait") ||
+                      (at_item_start && (token.is_ident("const") || token.is_ident("static")));
     size_t name = i + 1;
     if (is_word(name, scope.end, "mut")) ++name;
-    bool named = name < scope.end && (file_[name].is_ident() || file_[name].is_punct('_'));
+    bool named = name < scope.end && (is_name(name) || file_[name].is_ident("_"));
     if (names_body && named) scope.label = std::string(file_[name].text);
+  }
+
+  bool is_name(size_t i) const {
+    return file_[i].is_ident() && (file_[i].raw || !platform::is_keyword(file_[i].text));
   }
 
   std::optional<Scope> inner_scope(Scope& scope, size_t group) {
@@ -227,7 +235,9 @@ class SiteFinder {
       return "derive(Error) not shown: it is inside the `macro_rules! " +
              std::string(file_[scope.before[0]].text) +
              "` body, whose items exist only where the macro is invoked";
-    if (!is_bang_before(scope, 0) || !ident_before(scope, 1)) return std::nullopt;
+    // A keyword before `!` is no macro's name: `if !{ .. }` negates a block.
+    if (!is_bang_before(scope, 0) || !ident_before(scope, 1) || !is_name(scope.before[1]))
+      return std::nullopt;
     std::string name(file_[scope.before[1]].text);
     if (name == "include") return name;
     return "derive(Error) not shown: it is inside the invocation of `" + name +
