@@ -13,6 +13,9 @@ extern "C" {
         source_len: usize,
         file_name: *const u8,
         file_name_len: usize,
+        cfg: *const u8,
+        cfg_len: usize,
+        all_cfg: c_int,
         form: c_int,
         output: *mut QuorvexBuffer,
     ) -> c_int;
@@ -30,18 +33,51 @@ pub enum Form {
     Readable = 1,
 }
 
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum Kind {
+    /// The text is the derive's output.
+    Expanded,
+    /// The text is the derive's diagnostic (readable form only).
+    Rejected,
+    /// A derive the viewer cannot follow (inside a macro) or an `include!`; the text says why.
+    Skipped,
+}
+
 /// What the viewer made of one item that derives `Error`.
 #[derive(Debug)]
 pub struct Item {
-    /// `a::b::Name`.
+    pub kind: Kind,
+    /// 1-based line and column of the item's name (of the derive's, when skipped).
+    pub line: u32,
+    pub column: u32,
+    /// `a::f::Name`; empty when skipped.
     pub path: String,
     pub text: String,
-    /// The text is the derive's diagnostic (readable form only).
-    pub rejected: bool,
+    /// With every branch shown: the predicate under which the item expands to `text` (empty when
+    /// it does so in every configuration).
+    pub condition: String,
 }
 
-/// Every item of `source` that derives `Error`, or the one-line reason the file cannot be viewed.
-pub fn expand_source(source: &[u8], file_name: &str, form: Form) -> Result<Vec<Item>, String> {
+/// Which configurations to expand in.
+pub enum Configuration<'a> {
+    /// One: `name` or `name="value"` a line, as `rustc --print cfg` prints it.
+    Set(&'a str),
+    /// Every branch of each item.
+    AllBranches,
+}
+
+/// Every item of `source` that derives `Error` under the configuration, then the derives it
+/// cannot follow; or the one-line reason the file cannot be viewed.
+pub fn expand_source(
+    source: &[u8],
+    file_name: &str,
+    configuration: Configuration,
+    form: Form,
+) -> Result<Vec<Item>, String> {
+    let (cfg, all_cfg) = match configuration {
+        Configuration::Set(cfg) => (cfg, 0),
+        Configuration::AllBranches => ("", 1),
+    };
     let mut answer = Answer::empty();
     // SAFETY: both slices are valid for their lengths, `answer.out()` is a valid out-parameter,
     // and the engine catches every C++ exception before returning.
@@ -51,6 +87,9 @@ pub fn expand_source(source: &[u8], file_name: &str, form: Form) -> Result<Vec<I
             source.len(),
             file_name.as_ptr(),
             file_name.len(),
+            cfg.as_ptr(),
+            cfg.len(),
+            all_cfg,
             form as c_int,
             answer.out(),
         )
@@ -63,27 +102,45 @@ pub fn expand_source(source: &[u8], file_name: &str, form: Form) -> Result<Vec<I
     }
 }
 
-/// Entries of `u8 rejected, u32 length, path, u32 length, text`, little-endian.
+/// Entries of `u8 kind, u32 line, u32 column`, then the path, the text and the condition, each a
+/// `u32` length and its bytes; little-endian.
 fn decode(mut bytes: &[u8]) -> Option<Vec<Item>> {
     let mut items = Vec::new();
-    while let Some((&rejected, rest)) = bytes.split_first() {
+    while let Some((&kind, rest)) = bytes.split_first() {
         bytes = rest;
+        let kind = match kind {
+            0 => Kind::Expanded,
+            1 => Kind::Rejected,
+            2 => Kind::Skipped,
+            _ => return None,
+        };
+        let line = take_u32(&mut bytes)?;
+        let column = take_u32(&mut bytes)?;
         let path = take_text(&mut bytes)?;
         let text = take_text(&mut bytes)?;
+        let condition = take_text(&mut bytes)?;
         items.push(Item {
+            kind,
+            line,
+            column,
             path,
             text,
-            rejected: rejected != 0,
+            condition,
         });
     }
     Some(items)
 }
 
+fn take_u32(bytes: &mut &[u8]) -> Option<u32> {
+    let (value, rest) = bytes.split_first_chunk::<4>()?;
+    *bytes = rest;
+    Some(u32::from_le_bytes(*value))
+}
+
 fn take_text(bytes: &mut &[u8]) -> Option<String> {
-    let (length, rest) = bytes.split_first_chunk::<4>()?;
-    let length = usize::try_from(u32::from_le_bytes(*length)).ok()?;
-    let text = rest.get(..length)?;
-    *bytes = &rest[length..];
+    let length = usize::try_from(take_u32(bytes)?).ok()?;
+    let text = bytes.get(..length)?;
+    *bytes = &bytes[length..];
     Some(String::from_utf8_lossy(text).into_owned())
 }
 
@@ -94,22 +151,25 @@ mod tests {
     #[test]
     fn decodes_entries_and_refuses_truncated_ones() {
         let mut bytes = vec![1u8];
-        for text in ["a::E", "text"] {
+        for number in [3u32, 7] {
+            bytes.extend_from_slice(&number.to_le_bytes());
+        }
+        for text in ["a::E", "text", "unix"] {
             bytes.extend_from_slice(&(text.len() as u32).to_le_bytes());
             bytes.extend_from_slice(text.as_bytes());
         }
         let items = decode(&bytes).expect("a whole entry");
         assert_eq!(items.len(), 1);
+        let item = &items[0];
         assert_eq!(
-            (
-                items[0].path.as_str(),
-                items[0].text.as_str(),
-                items[0].rejected
-            ),
-            ("a::E", "text", true)
+            (item.kind, item.line, item.column, &*item.path, &*item.text),
+            (Kind::Rejected, 3, 7, "a::E", "text")
         );
+        assert_eq!(item.condition, "unix");
         for cut in 1..bytes.len() {
             assert!(decode(&bytes[..cut]).is_none(), "cut at {cut}");
         }
+        bytes[0] = 3;
+        assert!(decode(&bytes).is_none(), "an unknown kind");
     }
 }

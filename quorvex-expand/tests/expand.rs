@@ -4,6 +4,8 @@
 //! The readable form is checked without rustfmt (PATH holds no programs), so that the
 //! expectations do not depend on the installed rustfmt's version.
 
+mod support;
+
 use std::io::Write;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
@@ -17,7 +19,8 @@ fn viewer(args: &[&str]) -> Command {
     command
         .args(args)
         .current_dir(fixtures())
-        .env("PATH", fixtures());
+        .env("PATH", fixtures())
+        .env("RUSTC", support::rustc_on_path());
     command
 }
 
@@ -153,4 +156,128 @@ fn reads_standard_input_as_a_file() {
         assert!(output.status.success());
         expect_file("nested.raw", &text(&output.stdout));
     }
+}
+
+/// The variants and the messages of configured.rs's enum in the raw expansion under `args`.
+fn kept_variants(args: &[&str]) -> Vec<String> {
+    let mut all = vec!["--raw"];
+    all.extend_from_slice(args);
+    all.push("configured.rs");
+    let output = run(&all);
+    assert!(output.status.success(), "{}", text(&output.stderr));
+    let raw = text(&output.stdout);
+    let mut kept: Vec<String> = ["Pipe", "Socket", "Bare"]
+        .into_iter()
+        .filter(|variant| raw.contains(&format!("Transport :: {variant} ")))
+        .map(String::from)
+        .collect();
+    kept.extend(
+        ["timed out after", "\"timed out\""]
+            .into_iter()
+            .filter(|message| raw.contains(message))
+            .map(String::from),
+    );
+    kept
+}
+
+// The configuration is rustc's for the target asked for (a Windows and a bare-metal one, whose
+// standard libraries need not be installed), with the features and cfgs given on top.
+#[test]
+fn applies_the_targets_configuration() {
+    let cases: [(&[&str], &[&str]); 4] = [
+        (
+            &["--target", "x86_64-pc-windows-msvc"],
+            &["Pipe", "\"timed out\""],
+        ),
+        (
+            &["--target", "thumbv7em-none-eabihf"],
+            &["Bare", "\"timed out\""],
+        ),
+        (
+            &[
+                "--target",
+                "x86_64-unknown-linux-gnu",
+                "--features",
+                "verbose",
+            ],
+            &["Socket", "timed out after"],
+        ),
+        (
+            &[
+                "--target=thumbv7em-none-eabihf",
+                "--cfg",
+                "windows",
+                "--cfg",
+                "feature=\"verbose\"",
+            ],
+            &["Pipe", "Bare", "timed out after"],
+        ),
+    ];
+    for (args, expected) in cases {
+        assert_eq!(kept_variants(args), expected, "{args:?}");
+    }
+    let output = run(&["--target", "no-such-target", "configured.rs"]);
+    assert_eq!(output.status.code(), Some(2));
+    assert!(text(&output.stderr).contains("--print cfg --target no-such-target"));
+}
+
+#[test]
+fn names_each_derive_inside_a_macro_with_its_location() {
+    let output = run(&["macros.rs"]);
+    assert_eq!(output.status.code(), Some(3), "{}", text(&output.stderr));
+    assert_eq!(
+        text(&output.stderr),
+        "macros.rs:5:25: derive(Error) not shown: it is inside the `macro_rules! error_type` \
+         body, whose items exist only where the macro is invoked\n\
+         macros.rs:14:30: derive(Error) not shown: it is inside the invocation of `wrapper!`, \
+         whose items only the compiler knows once it expands the macro\n"
+    );
+    assert!(text(&output.stdout).starts_with("// main::Local (macros.rs:22:12)\n"));
+}
+
+#[test]
+fn help_and_version_go_to_standard_output() {
+    let help = run(&["--help"]);
+    assert!(help.status.success());
+    let help = text(&help.stdout);
+    for option in [
+        "--raw",
+        "--target TRIPLE",
+        "--cfg NAME[=VALUE]",
+        "--features",
+        "--help",
+        "--version",
+    ] {
+        assert!(
+            help.lines()
+                .any(|line| line.trim_start().starts_with('-') && line.contains(option)),
+            "no line for {option} in\n{help}"
+        );
+    }
+    let version = run(&["-V"]);
+    assert!(version.status.success());
+    assert_eq!(
+        text(&version.stdout),
+        format!("quorvex-expand {}\n", env!("CARGO_PKG_VERSION"))
+    );
+}
+
+#[test]
+fn shows_every_branch_under_its_predicate() {
+    let output = run(&["--raw", "--all-cfg", "configured.rs"]);
+    assert!(output.status.success(), "{}", text(&output.stderr));
+    let stdout = text(&output.stdout);
+    let lines: Vec<&str> = stdout.lines().collect();
+    // Four cfg names, each set or not: sixteen branches, all expanding differently.
+    assert_eq!(lines.len(), 32, "{stdout}");
+    let windows_only = lines
+        .iter()
+        .position(|line| {
+            *line
+                == "// cfg(all(windows, not(unix), not(target_os = \"none\"), \
+                    not(feature = \"verbose\")))"
+        })
+        .expect("the Windows branch");
+    let code = lines[windows_only + 1];
+    assert!(code.contains("Transport :: Pipe ") && !code.contains("Transport :: Socket "));
 }

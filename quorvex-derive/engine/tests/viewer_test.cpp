@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,33 @@ namespace {
 using testing::print;
 using testing::Source;
 
-// Each site as `path: input the derive is handed`, one per line.
-std::string describe_sites(const Source& source) {
+// Each site as `path: input the derive is handed`, one per line, then each skipped derive as
+// `skipped TEXT-AT: reason`.
+std::string describe_scan(const Source& source, const CfgSet& cfg = CfgSet()) {
   std::string out;
-  for (const DeriveSite& site : find_derive_sites(source.tokens)) {
-    out += site.path + ": " + print(derive_input_of(source.tokens, site)) + "\n";
+  FileScan scan = scan_file(source.tokens, cfg);
+  for (const DeriveSite& site : scan.sites) out += site.path + ": " + print(site.input) + "\n";
+  for (const SkippedDerive& skipped : scan.skipped) {
+    out +=
+        "skipped " + source.text_of(source.tokens[skipped.at].span) + ": " + skipped.reason + "\n";
   }
   return out;
 }
 
+struct ScanCase {
+  std::string_view text;
+  std::string_view sites;
+};
+
+void expect_scans(std::span<const ScanCase> cases, const CfgSet& cfg = CfgSet()) {
+  for (const ScanCase& c : cases) {
+    Source source{std::string(c.text)};
+    EXPECT_EQ(c.sites, describe_scan(source, cfg)) << c.text;
+  }
+}
+
 TEST(ViewerItems, FindsEachDeriveAndHandsTheCompilersInput) {
-  struct Case {
-    std::string_view text;
-    std::string_view sites;
-  };
-  static constexpr Case kCases[] = {
+  static constexpr ScanCase kCases[] = {
       {"#[derive(Error)] struct A;", "A: struct A ;\n"},
       {"#[derive(Debug, quorvex::Error)] pub struct A(u8);", "A: pub struct A ( u8 ) ;\n"},
       {"#[derive(::quorvex::Error)] enum E {}", "E: enum E { }\n"},
@@ -53,15 +66,115 @@ TEST(ViewerItems, FindsEachDeriveAndHandsTheCompilersInput) {
        "#[derive(Error)] struct B;",
        "A: struct A < const N : usize = { 1 } , F : Fn ( ) -> u8 > ( F ) where F : Send ;\n"
        "B: struct B ;\n"},
+      // Nor do `>>>` closing a bound, an empty bound, a default of a generic type, or a const
+      // argument in braces in a where clause.
+      {"#[derive(Error)] struct A<U: Into<Vec<u8>>>(U); #[derive(Error)] struct B<T:>(T);"
+       "#[derive(Error)] enum C<U=Vec<u8>> { X(U) } #[derive(Error)] struct D<T>(T) where T: "
+       "K<{ 1 }>; #[derive(Error)] struct Z;",
+       "A: struct A < U : Into < Vec < u8 >>> ( U ) ;\n"
+       "B: struct B < T :> ( T ) ;\n"
+       "C: enum C < U = Vec < u8 >> { X ( U ) }\n"
+       "D: struct D < T > ( T ) where T : K < { 1 } >;\n"
+       "Z: struct Z ;\n"},
       // Other items, inner attributes and derives on what is not a data item are passed over.
       {"#![allow(x)] use a::b; const C: u8 = { 1 }; fn f() -> u8 { 1 } impl X { fn g() {} }"
        "m!(x); mod m; #[derive(Error)] fn h() {} extern \"C\" {} #[derive(Error)] enum E { A }",
        "E: enum E { A }\n"},
   };
-  for (const Case& c : kCases) {
-    Source source{std::string(c.text)};
-    EXPECT_EQ(c.sites, describe_sites(source)) << c.text;
-  }
+  expect_scans(kCases);
+}
+
+// The compiler expands a derive wherever an item may stand, and the paths read as
+// `std::any::type_name` spells them.
+TEST(ViewerItems, FindsItemsAtAnyDepth) {
+  static constexpr ScanCase kCases[] = {
+      {"fn f() { #[derive(Error)] struct A; { #[derive(Error)] struct B; } }",
+       "f::A: struct A ;\n"
+       "f::B: struct B ;\n"},
+      {"impl X { fn m(&self) { let c = || { #[derive(Error)] struct C; }; } }"
+       "trait T { fn d() { #[derive(Error)] struct D; } }",
+       "<impl>::m::C: struct C ;\n"
+       "T::d::D: struct D ;\n"},
+      // `impl` and `const` in a signature or generics name no body; `if !{..}` is no macro.
+      {"const fn f() -> impl X { #[derive(Error)] struct A; } impl<const N: usize> Y for Z<N> { "
+       "fn g() { if !{ #[derive(Error)] struct B; true } {} } }",
+       "f::A: struct A ;\n"
+       "<impl>::g::B: struct B ;\n"},
+      {"const _: () = { #[derive(Error)] struct A; }; static S: u8 = { #[derive(Error)] struct "
+       "B; 1 }; mod m { pub fn f() -> u8 { match 1 { _ => { #[derive(Error)] enum E {} 2 } } } }",
+       "_::A: struct A ;\n"
+       "S::B: struct B ;\n"
+       "m::f::E: enum E { }\n"},
+      // An item inside an item: the inner derive runs on its own.
+      {"#[derive(Error)] struct A([u8; { #[derive(Error)] struct B; 1 }]);",
+       "A: struct A ( [ u8 ; { # [ derive ( Error ) ] struct B ; 1 } ] ) ;\n"
+       "B: struct B ;\n"},
+  };
+  expect_scans(kCases);
+}
+
+// Under the names a file gives the derive, and under no name that belongs to something else.
+TEST(ViewerItems, RecognisesTheDeriveUnderItsImportedNames) {
+  static constexpr ScanCase kCases[] = {
+      {"use quorvex::Error as QError; #[derive(QError)] struct A;", "A: struct A ;\n"},
+      {"use quorvex::{self, Error}; #[derive(Error)] struct A; #[derive(quorvex::Error)] struct B;",
+       "A: struct A ;\nB: struct B ;\n"},
+      {"use ::quorvex as q; #[derive(q::Error)] struct A; use quorvex::*; #[derive(Error)] "
+       "struct B;",
+       "A: struct A ;\nB: struct B ;\n"},
+      {"use quorvex::{Error as E, x::{y}}; fn f() { #[derive(E)] struct A; }",
+       "f::A: struct A ;\n"},
+      // Another `Error` imported: not this derive, in the scope and the blocks inside it.
+      {"use other::Error; #[derive(Error)] struct A; fn f() { #[derive(Error)] struct B; }", ""},
+      // A module sees its own imports, and its parent's only through `use super::*`.
+      {"use quorvex::Error as Q; mod a { #[derive(Q)] struct A; } mod b { use super::*; "
+       "#[derive(Q)] struct B; } mod c { use super::Q; #[derive(Q)] struct C; }",
+       "b::B: struct B ;\nc::C: struct C ;\n"},
+      // Inside cfg_attr.
+      {"use quorvex::Error as Q; #[cfg_attr(all(), derive(Debug, Q))] struct A;",
+       "A: struct A ;\n"},
+  };
+  expect_scans(kCases);
+}
+
+// What the compiler hands the derive once it has configured the item against `unix` and
+// `feature = "a"`.
+TEST(ViewerItems, ConfiguresTheItemAsTheCompilerDoes) {
+  static constexpr ScanCase kCases[] = {
+      {"#[derive(Error)] enum E { #[cfg(windows)] Pipe, #[cfg(unix)] Socket, #[cfg(not(unix))] "
+       "X(u8), Y { #[cfg(any(windows, feature = \"b\"))] a: u8, b: u8 }, Z(#[cfg(windows)] u8, "
+       "u16), W(u8, #[cfg(windows)] u16), V }",
+       "E: enum E { # [ cfg ( unix ) ] Socket , Y { b : u8 } , Z ( u16 ) , W ( u8 , ) , V }\n"},
+      {"#[derive(Error)] struct S<#[cfg(windows)] T, U> { #[cfg(feature = \"a\")] a: U }",
+       "S: struct S <U > { # [ cfg ( feature = \"a\" ) ] a : U }\n"},
+      // cfg_attr, nested and with several attributes; false predicates leave nothing.
+      {"#[cfg_attr(unix, derive(Error), error(\"a\"), cfg_attr(feature = \"a\", error(\"b\")))]"
+       "#[cfg_attr(windows, error(\"w\"))] enum E { #[cfg_attr(all(unix, not(windows)), "
+       "error(\"x\"))] A }",
+       "E: # [ error ( \"a\" ) ] # [ error ( \"b\" ) ] enum E { # [ error ( \"x\" ) ] A }\n"},
+      {"#[cfg_attr(windows, derive(Error))] struct A; #[cfg(windows)] #[derive(Error)] struct B;"
+       "#[derive(Error)] #[cfg(any())] struct C; #[cfg(test)] mod tests { #[derive(Error)] struct "
+       "D; } #[cfg(windows)] fn f() { #[derive(Error)] struct F; } #[derive(Error)] #[cfg(true)] "
+       "struct G; mod m { #![cfg(windows)] #[derive(Error)] struct H; }",
+       "G: # [ cfg ( true ) ] struct G ;\n"},
+  };
+  CfgSet cfg("unix\nfeature=\"a\"\n");
+  expect_scans(kCases, cfg);
+}
+
+// Where the item is known only once a macro expands, the derive is named, not guessed.
+TEST(ViewerItems, NamesTheDerivesInsideMacros) {
+  static constexpr ScanCase kCases[] = {
+      {"m! { #[derive(Debug, Error)] struct A; } macro_rules! make { ($n:ident) => { "
+       "#[derive(quorvex::Error)] struct $n; }; } #[derive(Error)] struct B; include!(\"x.rs\");",
+       "B: struct B ;\n"
+       "skipped Error: derive(Error) not shown: it is inside the invocation of `m!`, whose items "
+       "only the compiler knows once it expands the macro\n"
+       "skipped Error: derive(Error) not shown: it is inside the `macro_rules! make` body, whose "
+       "items exist only where the macro is invoked\n"
+       "skipped include: include! not followed: the items it includes are not shown\n"},
+  };
+  expect_scans(kCases);
 }
 
 TEST(ViewerReport, RendersLikeTheCompiler) {
@@ -151,10 +264,9 @@ TEST(ViewerPretty, KeepsEveryToken) {
   };
   for (std::string_view text : kItems) {
     Source item{std::string(text)};
-    std::vector<DeriveSite> sites = find_derive_sites(item.tokens);
+    std::vector<DeriveSite> sites = scan_file(item.tokens, CfgSet()).sites;
     ASSERT_EQ(1u, sites.size()) << text;
-    platform::TokenStream output =
-        derive::derive_error(derive_input_of(item.tokens, sites[0])).tokens;
+    platform::TokenStream output = derive::derive_error(sites[0].input).tokens;
     Source laid_out{pretty_print(output)};
     EXPECT_EQ(print(with_meaningful_spacing(output)),
               print(with_meaningful_spacing(laid_out.tokens)))
@@ -207,7 +319,7 @@ TEST(ViewerSource, ShowsADiagnosticOrItsTokens) {
   auto readable = view_source(text, "f.rs", Form::Readable);
   ASSERT_TRUE(readable.ok());
   ASSERT_EQ(1u, readable.value().size());
-  EXPECT_TRUE(readable.value()[0].rejected);
+  EXPECT_EQ(ItemView::Kind::Rejected, readable.value()[0].kind);
   EXPECT_EQ(
       "error: only one #[error(...)] attribute is allowed\n"
       " --> f.rs:3:1\n"
@@ -218,17 +330,67 @@ TEST(ViewerSource, ShowsADiagnosticOrItsTokens) {
 
   auto raw = view_source(text, "f.rs", Form::Raw);
   ASSERT_TRUE(raw.ok());
-  EXPECT_FALSE(raw.value()[0].rejected);
+  EXPECT_EQ(ItemView::Kind::Expanded, raw.value()[0].kind);
   EXPECT_EQ(0u,
             raw.value()[0].text.find(
                 ":: core :: compile_error ! { \"only one #[error(...)] attribute is allowed\" }"))
       << raw.value()[0].text;
 }
 
+// A byte-order mark is skipped and CRLF read as LF, in string literals too, as the compiler
+// reads the file; locations are those of the text read.
+TEST(ViewerSource, ReadsTheFileAsTheCompilerDoes) {
+  std::string text = normalized_source(
+      "\xEF\xBB\xBF#[derive(Error)]\r\n#[error(\"a\r\nb\")]\r\nstruct A;\r\nm! {\r\n"
+      "  #[derive(Error)] struct B;\r\n}\r\n");
+  EXPECT_EQ(0u, text.find("#[derive(Error)]\n#[error(\"a\nb\")]\nstruct A;\n")) << text;
+  auto raw = view_source(text, "f.rs", Form::Raw);
+  ASSERT_TRUE(raw.ok());
+  ASSERT_EQ(2u, raw.value().size());
+  const ItemView& item = raw.value()[0];
+  // The derive writes the message back as a literal of its own: the line break, escaped.
+  EXPECT_NE(std::string::npos, item.text.find("write_str ( \"a\\nb\" )")) << item.text;
+  EXPECT_EQ("A 4:8",
+            item.path + " " + std::to_string(item.at.line) + ":" + std::to_string(item.at.column));
+  const ItemView& skipped = raw.value()[1];
+  EXPECT_EQ(ItemView::Kind::Skipped, skipped.kind);
+  EXPECT_EQ("6:12", std::to_string(skipped.at.line) + ":" + std::to_string(skipped.at.column));
+}
+
+// With every branch shown, each item appears once per distinct expansion, under the condition
+// of the branches that give it.
+TEST(ViewerSource, ShowsEveryBranchUnderItsCondition) {
+  std::string text =
+      "#[derive(Error)] enum E { #[cfg(unix)] #[error(\"a\")] A, #[error(\"b\")] B }\n"
+      "#[cfg(windows)] #[derive(Error)] struct W;\n"
+      "#[derive(Error)] #[cfg_attr(unix, doc = \"no change\")] struct D;\n"
+      "#[derive(Error)] #[error(\"f\")] enum F { #[cfg(all(unix, feature = \"x\"))] A, B }\n"
+      "#[cfg(test)] mod tests { #[derive(Error)] struct T; }\n";
+  CfgSet cfg;
+  cfg.show_all_branches();
+  auto viewed = view_source(text, "f.rs", Form::Raw, cfg);
+  ASSERT_TRUE(viewed.ok());
+  std::string described;
+  for (const ItemView& item : viewed.value()) {
+    bool has_a = item.text.find(":: A") != std::string::npos;
+    described += item.path + (has_a ? " with A" : "") + " when " + item.condition + "\n";
+  }
+  EXPECT_EQ(
+      "E when not(unix)\n"
+      "E with A when unix\n"
+      "W when windows\n"
+      "D when \n"
+      "F when any(all(not(unix), not(feature = \"x\")), all(unix, not(feature = \"x\")), "
+      "all(not(unix), feature = \"x\"))\n"
+      "F with A when all(unix, feature = \"x\")\n"
+      "tests::T when \n",
+      described);
+}
+
 // A diagnostic at the call site points at the derive's name, as the compiler's does.
 TEST(ViewerSource, CallSiteIsTheDeriveName) {
   Source item{"#[derive(Debug, Error)] struct A;"};
-  std::vector<DeriveSite> sites = find_derive_sites(item.tokens);
+  std::vector<DeriveSite> sites = scan_file(item.tokens, CfgSet()).sites;
   ASSERT_EQ(1u, sites.size());
   EXPECT_EQ("Error", item.text_of(item.tokens[sites[0].derive_name].span));
 }

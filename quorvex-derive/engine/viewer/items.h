@@ -1,5 +1,6 @@
-// Finding the items of a source file that derive `Error`, and the token stream the compiler would
-// hand the derive for each of them.
+// Finding the items of a source file that the compiler hands to `#[derive(Error)]`, and the token
+// stream it hands over for each of them: the item configured (cfg applied, cfg_attr expanded),
+// without the derive attributes already consumed.
 #pragma once
 
 #include <cstddef>
@@ -7,26 +8,41 @@
 #include <vector>
 
 #include "platform/token.h"
+#include "viewer/cfg.h"
 
 namespace quorvex::viewer {
 
-// One struct, enum or union with `Error` in one of its derive attributes.
+// One struct, enum or union that the compiler runs this derive on.
 struct DeriveSite {
-  size_t begin = 0;  // The item's first outer attribute (or first token).
-  size_t end = 0;    // One past its last tree.
-  // The `#` of every derive attribute the compiler has consumed by the time it runs this derive:
-  // the one naming `Error` and those before it. Later ones stay on the item.
-  std::vector<size_t> consumed_attributes;
-  size_t derive_name = 0;  // The `Error` identifier: where the call site points.
-  std::string path;        // `a::b::Name`, the modules it is declared in and its name.
+  // Marked as input, as the bridge marks the compiler's tokens; its spans are the file's.
+  platform::TokenStream input;
+  size_t derive_name = 0;  // In the file: the derive's name in its attribute, the call site.
+  size_t item_name = 0;    // In the file: the item's name.
+  // `a::f::Name`: the modules, functions and constants it is declared in, and its name, as
+  // `std::any::type_name` spells it within the crate.
+  std::string path;
+  // When every branch is shown: the predicate of this one (`all(unix, not(windows))`, empty for
+  // an item that no predicate touches), and how many branches the item has in all.
+  std::string condition;
+  size_t branches = 1;
 };
 
-// Items at the file's top level and inside inline modules, at any depth, in source order. Only the
-// paths `Error`, `quorvex::Error` and `::quorvex::Error` in a `#[derive(...)]` count.
-std::vector<DeriveSite> find_derive_sites(const platform::TokenStream& file);
+// A derive that the viewer cannot follow: the compiler decides its item only when it expands a
+// macro. Also an `include!`, whose items the viewer does not read.
+struct SkippedDerive {
+  size_t at = 0;       // In the file: the derive's name, the `include` word, or an item's name.
+  std::string reason;  // One line: `derive(Error) not shown: it is inside ...`.
+};
 
-// The item without the consumed derive attributes, marked as input as the bridge marks the
-// compiler's tokens. Its spans are the file's.
-platform::TokenStream derive_input_of(const platform::TokenStream& file, const DeriveSite& site);
+struct FileScan {
+  std::vector<DeriveSite> sites;  // In source order.
+  std::vector<SkippedDerive> skipped;
+};
+
+// Items at any depth: modules, function and method bodies, closures, initialiser blocks, nested
+// blocks. The derive is recognised as `quorvex::Error`, `::quorvex::Error`, a name a `use` of
+// the scope gives it (`Error`, `use quorvex::Error as E`, `use quorvex::{self, Error}`, globs),
+// a crate alias's path, and `Error` wherever nothing else was imported as `Error`.
+FileScan scan_file(const platform::TokenStream& file, const CfgSet& cfg);
 
 }  // namespace quorvex::viewer

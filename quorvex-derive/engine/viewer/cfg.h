@@ -1,0 +1,69 @@
+// The configuration a file is read under, and the `cfg` predicates the compiler evaluates against
+// it: on items, variants, fields and generic parameters, and in `cfg_attr`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/token.h"
+
+namespace quorvex::viewer {
+
+// A token's text as the standard library's view, for comparing and copying it.
+inline std::string_view text_view(platform::Str text) {
+  return {text.data(), text.size()};
+}
+
+// Names set (`unix`, `test`) and name-value pairs (`target_os = "linux"`, one pair per value, as
+// `feature` has many), in the form `rustc --print cfg` prints them: one a line, `name` or
+// `name="value"`.
+class CfgSet {
+ public:
+  CfgSet() = default;
+  explicit CfgSet(std::string_view lines);
+
+  void add(std::string_view name, std::string_view value, bool has_value);
+  // Every branch of each item is shown, each under its own configuration; modules, functions
+  // and blocks are read whatever their cfg.
+  void show_all_branches() { all_branches_ = true; }
+  bool all_branches() const { return all_branches_; }
+  bool has(std::string_view name) const;
+  bool has(std::string_view name, std::string_view value) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string value;
+    bool has_value;
+  };
+  std::vector<Entry> entries_;
+  bool all_branches_ = false;
+};
+
+// One name or name-value pair that a predicate tests: what a branch sets or leaves unset.
+struct CfgAtom {
+  std::string name;
+  std::string value;
+  bool has_value = false;
+
+  std::string text() const;  // `unix`, `feature = "a"`.
+  bool operator==(const CfgAtom& other) const = default;
+};
+
+// The atoms of every `cfg(..)` and `cfg_attr(pred, ..)` predicate among the trees [begin, end),
+// at any depth, each once, in order of appearance.
+void collect_cfg_atoms(const platform::TokenStream& tokens, size_t begin, size_t end,
+                       std::vector<CfgAtom>& out);
+
+// The predicate made of the trees [begin, end) of `tokens`: `name`, `name = "value"`,
+// `all(..)`, `any(..)`, `not(..)`, `true`, `false`. A predicate the compiler would refuse is false:
+// the compiler refuses the file, so no expansion of it is shown as if it had been made.
+bool cfg_holds(const platform::TokenStream& tokens, size_t begin, size_t end, const CfgSet& cfg);
+
+// The trees [begin, end) split at their top-level commas, as (begin, end) pairs; an empty last
+// part (a trailing comma) is left out.
+std::vector<std::pair<size_t, size_t>> split_at_commas(const platform::TokenStream& tokens,
+                                                       size_t begin, size_t end);
+
+}  // namespace quorvex::viewer
