@@ -8,6 +8,7 @@ use std::path::{Path, PathBuf};
 const LINUX: &str = "x86_64-unknown-linux-gnu";
 const ARM: &str = "aarch64-unknown-linux-gnu";
 const WINDOWS: &str = "x86_64-pc-windows-msvc";
+const MINGW: &str = "x86_64-pc-windows-gnu";
 
 /// A toolchain from a table of variables, for code that runs on `runs_on` (`HOST` or `TARGET`).
 fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
@@ -102,34 +103,44 @@ fn flags_and_archiver_are_chosen_in_the_same_order() {
 
 #[test]
 fn a_proc_macro_is_built_by_the_host_compiler_when_cross_compiling() {
-    let vars = [
-        ("HOST", LINUX),
-        ("TARGET", ARM),
-        ("CXX_aarch64-unknown-linux-gnu", "aarch64-linux-gnu-g++"),
-        ("TARGET_CXX", "aarch64-linux-gnu-g++"),
-        ("CXX", "aarch64-linux-gnu-g++"),
-        ("HOST_CXX", "g++"),
+    // (target, its compiler) for a 64-bit Arm Linux and a mingw-w64 Windows target.
+    let targets = [
+        (ARM, "aarch64-linux-gnu-g++"),
+        (MINGW, "x86_64-w64-mingw32-g++-posix"),
     ];
-    let proc_macro = toolchain("HOST", &vars);
-    assert_eq!(proc_macro.triple, LINUX);
-    assert_eq!(proc_macro.compiler.words, ["g++"]);
-    // The viewer is a program for the target, so the target's settings apply to it.
-    let program = toolchain("TARGET", &vars);
-    assert_eq!(program.triple, ARM);
-    assert_eq!(
-        program.compiler.origin.as_deref(),
-        Some("CXX_aarch64-unknown-linux-gnu")
-    );
-    assert!(program.variables.contains(&"TARGET_CXX".to_string()));
-    assert!(!program.variables.contains(&"HOST_CXX".to_string()));
-    // Cargo reruns the build when any variable that could have chosen differently changes.
-    for name in [
-        "CXX_x86_64-unknown-linux-gnu",
-        "HOST_CXXFLAGS",
-        "AR",
-        "HOST_AR",
-    ] {
-        assert!(proc_macro.variables.contains(&name.to_string()), "{name}");
+    for (target, cross) in targets {
+        let specific = format!("CXX_{target}");
+        let vars = [
+            ("HOST", LINUX),
+            ("TARGET", target),
+            (specific.as_str(), cross),
+            ("TARGET_CXX", cross),
+            ("CXX", cross),
+            ("HOST_CXX", "g++"),
+        ];
+        let proc_macro = toolchain("HOST", &vars);
+        assert_eq!(proc_macro.triple, LINUX);
+        assert_eq!(proc_macro.compiler.words, ["g++"], "{target}");
+        assert_eq!(proc_macro.runtime_library(), Some("stdc++"));
+        // With only the target's settings, the proc macro still gets the host's default.
+        let default = toolchain("HOST", &[vars[0], vars[1], vars[2], vars[3]]);
+        assert_eq!(default.compiler.words, ["c++"], "{target}");
+        // The viewer is a program for the target, so the target's settings apply to it.
+        let program = toolchain("TARGET", &vars);
+        assert_eq!(program.triple, target);
+        assert!(matches!(program.style, Style::Gnu), "{target}");
+        assert_eq!(program.compiler.origin.as_deref(), Some(specific.as_str()));
+        assert!(program.variables.contains(&"TARGET_CXX".to_string()));
+        assert!(!program.variables.contains(&"HOST_CXX".to_string()));
+        // Cargo reruns the build when any variable that could have chosen differently changes.
+        for name in [
+            "CXX_x86_64-unknown-linux-gnu",
+            "HOST_CXXFLAGS",
+            "AR",
+            "HOST_AR",
+        ] {
+            assert!(proc_macro.variables.contains(&name.to_string()), "{name}");
+        }
     }
 }
 
@@ -376,11 +387,21 @@ fn fixture(name: &str) -> Vec<u8> {
 }
 
 const ENTRY_POINTS: [&str; 2] = ["quorvex_derive_error", "quorvex_buffer_free"];
+const ARCHIVES: [&str; 6] = [
+    "gnu.a",
+    "darwin.a",
+    "msvc.lib",
+    "mingw.a",
+    "gnu64.a",
+    "darwin64.a",
+];
 
 #[test]
 fn archives_of_each_platform_define_the_entry_points() {
-    // GNU ar's ELF archive, a macOS archive of Mach-O objects, an MSVC library of COFF objects.
-    for name in ["gnu.a", "darwin.a", "msvc.lib"] {
+    // GNU ar's ELF archive, a macOS archive of Mach-O objects, an MSVC library of COFF objects,
+    // a mingw-w64 archive of COFF objects, and the 64-bit indexes of GNU and macOS archives past
+    // 4 GiB.
+    for name in ARCHIVES {
         assert_eq!(
             check_entry_points(&fixture(name), &ENTRY_POINTS),
             Ok(()),
@@ -418,7 +439,7 @@ fn archives_the_proc_macro_could_not_load_are_refused_by_name() {
 
 #[test]
 fn a_damaged_archive_is_an_error_not_a_panic() {
-    for name in ["gnu.a", "darwin.a", "msvc.lib"] {
+    for name in ARCHIVES {
         let archive = fixture(name);
         // Every member ends within its alignment padding of the end; the entry points' is last.
         for length in 0..archive.len() - 8 {
