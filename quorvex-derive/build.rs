@@ -1,10 +1,10 @@
 //! Compiles the C++ engine into a static library that the proc macro links. The compile logic is
-//! in engine_build.rs, shared with the `quorvex-expand` command, which builds the same engine.
+//! in engine_build/, shared with the `quorvex-expand` command, which builds the same engine.
 
 use std::path::Path;
 use std::process::ExitCode;
 
-#[path = "engine_build.rs"]
+#[path = "engine_build/mod.rs"]
 mod engine_build;
 
 fn main() -> ExitCode {
@@ -18,7 +18,7 @@ fn main() -> ExitCode {
     match library.build() {
         Ok(()) => {
             println!("cargo:rerun-if-changed=build.rs");
-            println!("cargo:rerun-if-changed=engine_build.rs");
+            println!("cargo:rerun-if-changed=engine_build");
             ExitCode::SUCCESS
         }
         Err(message) => {

@@ -4,7 +4,7 @@
 use std::path::Path;
 use std::process::ExitCode;
 
-#[path = "../quorvex-derive/engine_build.rs"]
+#[path = "../quorvex-derive/engine_build/mod.rs"]
 mod engine_build;
 
 fn main() -> ExitCode {
@@ -18,7 +18,7 @@ fn main() -> ExitCode {
     match library.build() {
         Ok(()) => {
             println!("cargo:rerun-if-changed=build.rs");
-            println!("cargo:rerun-if-changed=../quorvex-derive/engine_build.rs");
+            println!("cargo:rerun-if-changed=../quorvex-derive/engine_build");
             ExitCode::SUCCESS
         }
         Err(message) => {

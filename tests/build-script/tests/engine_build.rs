@@ -2,7 +2,10 @@
 //! other hosts, cross-compiling, wrappers, MSVC. Nothing here runs a compiler; the real builds
 //! are a stage of scripts/test.sh.
 
-use quorvex_build_script::engine_build::*;
+use quorvex_build_script::engine_build::archive::check_entry_points;
+use quorvex_build_script::engine_build::costs::COMPILE_COSTS;
+use quorvex_build_script::engine_build::toolchain::*;
+use quorvex_build_script::engine_build::units::*;
 use std::path::{Path, PathBuf};
 
 const LINUX: &str = "x86_64-unknown-linux-gnu";
@@ -18,6 +21,10 @@ fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
             .map(|(_, value)| value.to_string())
     };
     Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
+}
+
+fn texts(flags: &[Flag]) -> Vec<&str> {
+    flags.iter().map(|flag| flag.text.as_str()).collect()
 }
 
 fn words(line: &CommandLine) -> Vec<String> {
@@ -92,8 +99,8 @@ fn flags_and_archiver_are_chosen_in_the_same_order() {
         ("AR_x86_64_unknown_linux_gnu", "gcc-ar -v"),
     ];
     let chosen = toolchain("HOST", &vars);
-    assert_eq!(chosen.flags, ["-march=native", "-Wall"]);
-    assert_eq!(chosen.flags_origin.as_deref(), Some("HOST_CXXFLAGS"));
+    assert_eq!(texts(&chosen.flags), ["-march=native", "-Wall"]);
+    assert_eq!(chosen.flags[0].origin, "HOST_CXXFLAGS");
     assert_eq!(chosen.archiver.words, ["gcc-ar", "-v"]);
     assert_eq!(
         chosen.archiver.origin.as_deref(),
@@ -299,7 +306,7 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
         &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", flags)],
     );
     assert_eq!(
-        chosen.dropped,
+        texts(&chosen.dropped),
         [
             "-flto",
             "-flto=auto",
@@ -309,7 +316,7 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
         ]
     );
     assert_eq!(
-        chosen.flags,
+        texts(&chosen.flags),
         [
             "-O2",
             "-ffat-lto-objects",
@@ -320,37 +327,33 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
     );
 }
 
+fn sources(costs: &[u32]) -> Vec<Source> {
+    let named = costs.iter().enumerate();
+    named
+        .map(|(i, cost)| Source {
+            name: format!("derive/s{i}.cpp"),
+            cost: *cost,
+        })
+        .collect()
+}
+
 #[test]
 fn units_are_balanced_by_measured_cost() {
-    let sources: Vec<(String, u32)> = [("a", 900), ("b", 800), ("c", 700), ("d", 200), ("e", 100)]
-        .iter()
-        .map(|(name, cost)| (format!("platform/{name}.cpp"), *cost))
-        .collect();
-    let units = balance(&sources, 3);
+    let units = balance(&sources(&[900, 800, 700, 200, 100]), 3);
     assert_eq!(
         units,
         [
-            vec!["platform/a.cpp"],
-            vec!["platform/b.cpp", "platform/e.cpp"],
-            vec!["platform/c.cpp", "platform/d.cpp"],
+            "#include \"derive/s0.cpp\"\n",
+            "#include \"derive/s1.cpp\"\n#include \"derive/s4.cpp\"\n",
+            "#include \"derive/s2.cpp\"\n#include \"derive/s3.cpp\"\n",
         ]
     );
     // Fewer sources than units: no empty unit.
-    assert_eq!(balance(&sources[..2], 4).len(), 2);
-    assert_eq!(
-        unity_text(&units[1]),
-        "#include \"platform/b.cpp\"\n#include \"platform/e.cpp\"\n"
-    );
+    assert_eq!(balance(&sources(&[5, 5]), 4).len(), 2);
 }
 
 #[test]
 fn units_are_as_many_as_the_costliest_source_allows() {
-    let costs = |costs: &[u32]| -> Vec<(String, u32)> {
-        let named = costs.iter().enumerate();
-        named
-            .map(|(i, cost)| (format!("derive/s{i}.cpp"), *cost))
-            .collect()
-    };
     // (costs, units): the costliest source's share of the whole decides, within 1 and 8.
     let cases: [(&[u32], usize); 5] = [
         (&[1370, 877, 607, 420, 407, 405], 3),
@@ -359,8 +362,8 @@ fn units_are_as_many_as_the_costliest_source_allows() {
         (&[5; 40], 8),
         (&[7], 1),
     ];
-    for (sources, units) in cases {
-        assert_eq!(unit_count(&costs(sources)), units, "{sources:?}");
+    for (costs, units) in cases {
+        assert_eq!(unit_count(&sources(costs)), units, "{costs:?}");
     }
 }
 
