@@ -81,12 +81,17 @@ fn symbol_index(archive: &[u8]) -> Option<SymbolIndex<'_>> {
         return None;
     }
     let first = member(archive, ARCHIVE_MAGIC.len())?;
-    let (width, bsd) = match first.name {
-        b"/" => (4, false),
-        b"/SYM64/" => (8, false),
-        b"__.SYMDEF" | b"__.SYMDEF SORTED" => (4, true),
-        b"__.SYMDEF_64" | b"__.SYMDEF_64 SORTED" => (8, true),
-        _ => return None,
+    let name = first.name;
+    let (width, bsd) = if name == b"/" {
+        (4, false)
+    } else if name == b"/SYM64/" {
+        (8, false)
+    } else if name == b"__.SYMDEF" || name == b"__.SYMDEF SORTED" {
+        (4, true)
+    } else if name == b"__.SYMDEF_64" || name == b"__.SYMDEF_64 SORTED" {
+        (8, true)
+    } else {
+        return None;
     };
     Some(SymbolIndex {
         data: first.data,

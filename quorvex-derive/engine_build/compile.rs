@@ -105,11 +105,7 @@ impl Toolchain {
             }
             let object = unit.with_extension(self.object_extension());
             // A previous build's object must not pass for this one's.
-            if let Err(error) = fs::remove_file(&object) {
-                if error.kind() != ErrorKind::NotFound {
-                    return Err(cannot("replace", &object, error));
-                }
-            }
+            remove_previous(&object)?;
             let log_path = unit.with_extension("log");
             let log = match File::create(&log_path) {
                 Ok(log) => log,
@@ -174,7 +170,10 @@ impl Toolchain {
             );
         }
         let log = unit.with_extension("log");
-        let output = fs::read(&log).unwrap_or_default();
+        let output = match fs::read(&log) {
+            Ok(output) => output,
+            Err(_) => Vec::new(),
+        };
         format!(
             "the C++ compiler {} failed on {}; its first lines (all of them are in {}):\n{}",
             self.compiler.describe(),
@@ -199,11 +198,7 @@ impl Toolchain {
     /// Archives `objects` into a new `archive`.
     pub fn archive(&self, archive: &Path, objects: &[PathBuf]) -> Result<(), String> {
         // `ar` adds to an existing archive, which would keep members of units no longer built.
-        if archive.exists() {
-            if let Err(error) = fs::remove_file(archive) {
-                return Err(cannot("replace", archive, error));
-            }
-        }
+        remove_previous(archive)?;
         match self.archive_line(archive, objects).run() {
             Ok((true, _)) if archive.is_file() => Ok(()),
             Ok((true, _)) => Err(self.wrote_nothing(&self.archiver, "archiver", archive)),
@@ -219,6 +214,17 @@ impl Toolchain {
                 self.how_to_choose("AR"),
             )),
         }
+    }
+}
+
+/// Removes what a previous build wrote to `path`, if anything.
+fn remove_previous(path: &Path) -> Result<(), String> {
+    if !path.exists() {
+        return Ok(());
+    }
+    match fs::remove_file(path) {
+        Ok(()) => Ok(()),
+        Err(error) => Err(cannot("replace", path, error)),
     }
 }
 

@@ -48,8 +48,8 @@ impl EngineLibrary<'_> {
     /// directives are printed only on success: a failed build script runs again anyway, and its
     /// output is then the one message.
     pub fn build(&self) -> Result<(), String> {
-        let lookup = |name: &str| Some(env::var_os(name)?.to_string_lossy().into_owned());
-        let toolchain = Toolchain::from_env(self.runs_on, &lookup)?;
+        let lookup = &process_variable;
+        let toolchain = Toolchain::from_env(self.runs_on, lookup)?;
         let Some(out_dir) = env::var_os("OUT_DIR") else {
             return Err("OUT_DIR is not set".to_string());
         };
@@ -62,7 +62,7 @@ impl EngineLibrary<'_> {
             write_if_changed(&path, &texts[index])?;
             units.push(path);
         }
-        let objects = toolchain.compile_all(self.engine, &units, jobs(&lookup), &out_dir)?;
+        let objects = toolchain.compile_all(self.engine, &units, jobs(lookup), &out_dir)?;
         let archive = out_dir.join(toolchain.library_file(self.library));
         toolchain.archive(&archive, &objects)?;
         let bytes = match fs::read(&archive) {
@@ -102,7 +102,8 @@ impl EngineLibrary<'_> {
 /// One warning for every flag left out, each group with its reason.
 pub fn dropped_warning(dropped: &[Flag]) -> Option<String> {
     let mut warning = String::new();
-    for reason in [Unusable::InProcMacro, Unusable::NoExceptions] {
+    for reason in &[Unusable::InProcMacro, Unusable::NoExceptions] {
+        let reason = *reason;
         let mut group = String::new();
         let mut origin = "";
         for flag in dropped {
@@ -146,6 +147,11 @@ fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
 /// A cargo directive: `cargo:` and its parts.
 fn directive(name: &str, value: &str) {
     println!("cargo:{name}{value}");
+}
+
+fn process_variable(name: &str) -> Option<String> {
+    let value = env::var_os(name)?;
+    Some(value.to_string_lossy().into_owned())
 }
 
 /// Cargo's job count for this build script.

@@ -62,7 +62,7 @@ impl Tool {
         for at in 0..self.words.len() {
             let word = &self.words[at];
             let option = word.starts_with('-') || word.as_bytes().contains(&b'=');
-            if !option && !WRAPPERS.contains(&stem(word).as_str()) {
+            if !option && !is_one_of(&stem(word), &WRAPPERS) {
                 return Some(at);
             }
         }
@@ -170,6 +170,15 @@ impl Unusable {
             }
         }
     }
+}
+
+fn is_one_of(word: &str, words: &[&str]) -> bool {
+    for known in words {
+        if *known == word {
+            return true;
+        }
+    }
+    false
 }
 
 /// Whether `flag` chooses the C++ standard, which the engine's own choice must not override.
@@ -283,15 +292,19 @@ impl Toolchain {
     /// noted for cargo's reruns.
     fn setting(&mut self, tool: &str, lookup: Lookup) -> Option<(String, String)> {
         let names = tool_variables(tool, &self.triple, self.scope);
-        self.variables.extend_from_slice(&names);
-        for name in names {
-            if let Some(value) = lookup(&name) {
+        let mut found = None;
+        for name in &names {
+            self.variables.push(name.clone());
+            if found.is_some() {
+                continue;
+            }
+            if let Some(value) = lookup(name) {
                 if !is_blank(&value) {
-                    return Some((name, value));
+                    found = Some((name.clone(), value));
                 }
             }
         }
-        None
+        found
     }
 
     /// The user's flag that chooses the C++ standard, if any.
@@ -321,7 +334,7 @@ impl Toolchain {
         if standard {
             line.arg(standard_flag);
         }
-        for flag in flags {
+        for flag in &flags {
             line.arg(flag);
         }
         if let Style::Msvc = self.style {
@@ -413,7 +426,7 @@ impl Toolchain {
         if let Style::Msvc = self.style {
             return None;
         }
-        for system in ["apple", "freebsd", "openbsd"] {
+        for system in &["apple", "freebsd", "openbsd"] {
             if has_part(&self.triple, b'-', system) {
                 return Some("c++");
             }

@@ -36,11 +36,16 @@ pub fn sources(engine: &Path, dirs: &[&str]) -> Result<Vec<Source>, String> {
             Err(error) => return Err(cannot("read", &path, error)),
         };
         for entry in entries {
-            let (name, size) =
-                match entry.and_then(|entry| Ok((entry.file_name(), entry.metadata()?.len()))) {
-                    Ok(found) => found,
-                    Err(error) => return Err(cannot("read", &path, error)),
-                };
+            let metadata = match entry {
+                Ok(entry) => entry
+                    .metadata()
+                    .map(|metadata| (entry.file_name(), metadata)),
+                Err(error) => Err(error),
+            };
+            let (name, size) = match metadata {
+                Ok((name, metadata)) => (name, metadata.len()),
+                Err(error) => return Err(cannot("read", &path, error)),
+            };
             let Some(name) = name.to_str() else { continue };
             if !name.ends_with(".cpp") {
                 continue;
