@@ -34,7 +34,7 @@ use std::path::{Path, PathBuf};
 /// engine includes are written against) into the static library `library`.
 pub struct EngineLibrary<'a> {
     pub library: &'a str,
-    pub engine: &'a Path,
+    pub engine: &'a str,
     pub source_dirs: &'a [&'a str],
     /// The C functions the Rust side calls: the archive must define each of them in machine code.
     pub entry_points: &'a [&'a str],
@@ -54,7 +54,8 @@ impl EngineLibrary<'_> {
             return Err("OUT_DIR is not set".to_string());
         };
         let out_dir = PathBuf::from(out_dir);
-        let sources = units::sources(self.engine, self.source_dirs)?;
+        let engine = Path::new(self.engine);
+        let sources = units::sources(engine, self.source_dirs)?;
         let mut units = Vec::new();
         let texts = balance(&sources, unit_count(&sources));
         for index in 0..texts.len() {
@@ -62,7 +63,7 @@ impl EngineLibrary<'_> {
             write_if_changed(&path, &texts[index])?;
             units.push(path);
         }
-        let objects = toolchain.compile_all(self.engine, &units, jobs(lookup), &out_dir)?;
+        let objects = toolchain.compile_all(engine, &units, jobs(lookup), &out_dir)?;
         let archive = out_dir.join(toolchain.library_file(self.library));
         toolchain.archive(&archive, &objects)?;
         let bytes = match fs::read(&archive) {
@@ -79,10 +80,7 @@ impl EngineLibrary<'_> {
         }
 
         for dir in self.source_dirs {
-            directive(
-                "rerun-if-changed=",
-                &self.engine.join(dir).to_string_lossy(),
-            );
+            directive("rerun-if-changed=", &engine.join(dir).to_string_lossy());
         }
         for variable in &toolchain.variables {
             directive("rerun-if-env-changed=", variable);

@@ -6,6 +6,7 @@ use quorvex_build_script::engine_build::archive::check_entry_points;
 use quorvex_build_script::engine_build::costs::COMPILE_COSTS;
 use quorvex_build_script::engine_build::toolchain::*;
 use quorvex_build_script::engine_build::units::*;
+use quorvex_build_script::{derive_build, expand_build};
 use std::path::{Path, PathBuf};
 
 const LINUX: &str = "x86_64-unknown-linux-gnu";
@@ -365,6 +366,47 @@ fn units_are_as_many_as_the_costliest_source_allows() {
     for (costs, units) in cases {
         assert_eq!(unit_count(&sources(costs)), units, "{costs:?}");
     }
+}
+
+/// The `.cpp` files each build script compiles, as `dir/name.cpp`, and the folder they are in.
+fn compiled_sources() -> (Vec<String>, PathBuf) {
+    let engine = Path::new(env!("CARGO_MANIFEST_DIR")).join("../../quorvex-derive/engine");
+    let mut sources = Vec::new();
+    let dirs = [
+        derive_build::LIBRARY.source_dirs,
+        expand_build::LIBRARY.source_dirs,
+    ];
+    for dir in dirs.concat() {
+        let entries = std::fs::read_dir(engine.join(dir)).expect("an engine folder");
+        for entry in entries {
+            let name = entry.unwrap().file_name().into_string().unwrap();
+            let source = format!("{dir}/{name}");
+            if name.ends_with(".cpp") && !sources.contains(&source) {
+                sources.push(source);
+            }
+        }
+    }
+    (sources, engine)
+}
+
+#[test]
+fn every_compiled_source_has_a_measured_cost() {
+    let (sources, engine) = compiled_sources();
+    assert!(sources.contains(&"capi/capi.cpp".to_string()));
+    let rows: Vec<&str> = COMPILE_COSTS.iter().map(|(source, _)| *source).collect();
+    let missing: Vec<&String> = sources
+        .iter()
+        .filter(|s| !rows.contains(&s.as_str()))
+        .collect();
+    let stale: Vec<&&str> = rows
+        .iter()
+        .filter(|row| !engine.join(row).is_file())
+        .collect();
+    assert!(
+        missing.is_empty() && stale.is_empty(),
+        "the compile-cost table has no row for {missing:?} and rows for {stale:?}, which no \
+         longer exist: run `python3 scripts/compile-costs.py --write`"
+    );
 }
 
 #[test]
