@@ -66,7 +66,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cxx", default="g++")
     parser.add_argument("--write", action="store_true", help="write the table into costs.rs")
+    parser.add_argument("--opt", help="measure at this optimisation level instead (-O0, -Og)")
     args = parser.parse_args()
+    if args.opt:
+        FLAGS[:] = [args.opt if flag.startswith("-O") else flag for flag in FLAGS]
     version = subprocess.run([args.cxx, "--version"], capture_output=True, text=True,
                              check=True).stdout.splitlines()[0]
     sources = [f"{d}/{path.name}" for d in source_dirs() for path in sorted((ENGINE / d).glob("*.cpp"))]
