@@ -4,7 +4,7 @@
 use std::process::ExitCode;
 
 #[path = "../quorvex-derive/engine_build/mod.rs"]
-mod engine_build;
+pub mod engine_build;
 
 /// What this build script builds; the build-script tests read it too.
 pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {

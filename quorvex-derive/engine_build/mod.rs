@@ -16,6 +16,9 @@
 //! rather than formatted, loops rather than iterator chains and sorts, few distinct types in
 //! containers; each generic instance is compiled again in every clean build.
 
+// Index loops and plain matches are the point here, where adapters would be compiled again.
+#![allow(clippy::needless_range_loop, clippy::manual_unwrap_or_default)]
+
 pub mod archive;
 mod compile;
 pub mod costs;

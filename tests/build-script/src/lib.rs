@@ -1,16 +1,15 @@
 //! The build script's logic as a library, so that its choices and command lines can be tested
-//! without cargo running it: the very files both build scripts include, and the build scripts
-//! themselves, for what each of them builds.
-
-#[path = "../../../quorvex-derive/engine_build/mod.rs"]
-pub mod engine_build;
+//! without cargo running it: the very build scripts, for what each of them builds, and the module
+//! both include.
 
 /// quorvex-derive's build script; its `main` runs only as the build script.
 #[allow(dead_code)]
 #[path = "../../../quorvex-derive/build.rs"]
 pub mod derive_build;
 
-/// quorvex-expand's build script.
-#[allow(dead_code)]
+/// quorvex-expand's build script, which includes the same module again.
+#[allow(dead_code, clippy::duplicate_mod)]
 #[path = "../../../quorvex-expand/build.rs"]
 pub mod expand_build;
+
+pub use derive_build::engine_build;
