@@ -196,6 +196,28 @@ if ((hits == 0 || hits != units || misses != 0)); then
 fi
 unset CCACHE_DIR
 
+# The build script on a Windows host with mingw-w64 (run by hand with that host's variables, as
+# cargo would run it there): the COFF archive it makes passes its entry-point check.
+echo "--- the build script on a mingw-w64 Windows host"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  script=$(find "$CARGO_TARGET_DIR"/debug/build/quorvex-derive-* -name build-script-build | head -n 1)
+  mingw_out="$WORK/mingw-out"
+  rm -rf "$mingw_out"
+  mkdir -p "$mingw_out"
+  if ! (cd "$ROOT/quorvex-derive" && env OUT_DIR="$mingw_out" NUM_JOBS=4 \
+    HOST=x86_64-pc-windows-gnu TARGET=x86_64-pc-windows-gnu \
+    CXX_x86_64-pc-windows-gnu=x86_64-w64-mingw32-g++-posix \
+    AR_x86_64-pc-windows-gnu=x86_64-w64-mingw32-ar "$script") >"$WORK/stdout" 2>"$WORK/stderr"; then
+    cat "$WORK/stderr"
+    fail "mingw-w64: the build script failed"
+  elif ! grep -q -x "cargo:rustc-link-lib=static=quorvex_engine" "$WORK/stdout"; then
+    cat "$WORK/stdout"
+    fail "mingw-w64: the build script did not link the engine"
+  fi
+else
+  fail "mingw-w64's g++ is missing (Debian: g++-mingw-w64-x86-64-posix)"
+fi
+
 # A checkout whose path holds a double quote, a backslash and a space.
 checkout="$WORK/a \"quoted\" back\\slash"
 rm -rf "$checkout"
