@@ -3,7 +3,9 @@
 //! --write` (g++ 12, the shipped flags): a source's cost is the compile of every header the
 //! sources include plus the source, minus that of the headers alone, each the least of 5
 //! compiles. Run it again when the sources change; a build-script test fails while a source has
-//! no row. A source missing from the table is costed by its size.
+//! no row. A source missing from the table is costed by its size. Every source is compiled at
+//! -O1; why no unit gets a lower level is written, with its figures, beside the flags in
+//! toolchain.rs.
 
 pub const COMPILE_COSTS: &[(&str, u32)] = &[
     ("capi/capi.cpp", 49),

@@ -7,6 +7,14 @@ use std::path::{Path, PathBuf};
 
 // -O1 rather than -O2: most of -O2's extra compile time goes to inlining and code generation
 // that the engine's short runs do not repay. Neither command line asks for debug information.
+// Every unit gets -O1: a lower level for the sources that run least was measured and does not
+// pay. The derive's own sources (derive/, capi/) compile in 3.78G instructions of g++ 12 at -O1,
+// 2.47G at -Og and 2.27G at -O0 (the platform/ ones 4.36G, 2.71G, 2.27G), yet run only about 7%
+// of a derive's instructions (platform/ 87%: wire 24%, quote 17%, token 12%, parse_stream 10%;
+// callgrind, the six benchmark inputs). With derive/ and capi/ at -Og a derive costs 2-9% more
+// instructions (struct of 20 fields 208k -> 227k), at -O0 35-63% more; with only the coldest
+// (expand, expand_enum, expand_struct, valid, generics, span, lib, capi: -4% of the engine's
+// compile) 0.3-0.8% more. Any of them would make every derive slower for a small saving.
 const GNU_FLAGS: [&str; 4] = ["-O1", "-g0", "-fPIC", "-DNDEBUG"];
 const MSVC_FLAGS: [&str; 4] = ["/nologo", "/EHsc", "/O1", "/DNDEBUG"];
 
