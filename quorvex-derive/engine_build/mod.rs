@@ -26,7 +26,7 @@ pub mod toolchain;
 pub mod units;
 
 use archive::check_entry_points;
-use toolchain::{Flag, Lookup, Toolchain, Unusable};
+use toolchain::{unusable, Flag, Lookup, Toolchain, IN_PROC_MACRO, NEEDS_EXCEPTIONS};
 use units::{balance, unit_count};
 
 use std::env;
@@ -100,20 +100,25 @@ impl EngineLibrary<'_> {
     }
 }
 
-/// One warning for every flag left out, each group with its reason.
+/// One warning for every flag left out, each group with its reason and where it came from.
 pub fn dropped_warning(dropped: &[Flag]) -> Option<String> {
     let mut warning = String::new();
-    for reason in &[Unusable::InProcMacro, Unusable::NoExceptions] {
-        let reason = *reason;
+    for reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS] {
         let mut group = String::new();
-        let mut origin = "";
+        let mut origins = String::new();
         for flag in dropped {
-            if Unusable::of(&flag.text) == Some(reason) {
-                if !group.is_empty() {
-                    group.push(' ');
+            if unusable(&flag.text) != Some(*reason) {
+                continue;
+            }
+            if !group.is_empty() {
+                group.push(' ');
+            }
+            group.push_str(&flag.text);
+            if !has_part(&origins, b' ', &flag.origin) {
+                if !origins.is_empty() {
+                    origins.push_str(" and ");
                 }
-                group.push_str(&flag.text);
-                origin = &flag.origin;
+                origins.push_str(&flag.origin);
             }
         }
         if group.is_empty() {
@@ -124,7 +129,7 @@ pub fn dropped_warning(dropped: &[Flag]) -> Option<String> {
         } else {
             "; and without "
         });
-        warning += &format!("{group} from {origin}: {}", reason.reason());
+        warning += &format!("{group} from {origins}: {reason}");
     }
     if warning.is_empty() {
         return None;

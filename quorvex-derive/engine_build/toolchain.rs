@@ -136,48 +136,31 @@ pub enum Style {
     Msvc,
 }
 
-/// Why a user's flag is left out of the engine's command lines.
-#[derive(Clone, Copy, PartialEq, Eq, Debug)]
-pub enum Unusable {
-    /// Link-time optimisation leaves intermediate code instead of machine code in the archive,
-    /// and a sanitizer calls a runtime that the compiler's process does not have. Either way
-    /// the proc macro would fail to load, with an error that hides the cause.
-    InProcMacro,
-    /// The engine catches every exception at its C boundary, so that none reaches Rust code;
-    /// without exceptions it does not compile.
-    NoExceptions,
-}
+/// Why a proc macro cannot use link-time optimisation or a sanitizer: the first leaves
+/// intermediate code instead of machine code in the archive, the second calls a runtime that the
+/// compiler's process does not have. Either way the proc macro would fail to load, with an error
+/// that hides the cause.
+pub const IN_PROC_MACRO: &str = "it is a static library inside a proc macro that the Rust \
+    compiler loads, where link-time optimisation and sanitizer runtimes cannot take part";
+/// Why the engine needs exceptions: it does not compile without them.
+pub const NEEDS_EXCEPTIONS: &str = "the engine catches every exception at the boundary its Rust \
+    caller crosses, so that none can reach Rust code";
 
-impl Unusable {
-    /// Why a user's compiler flag cannot be used, if it cannot.
-    pub fn of(flag: &str) -> Option<Unusable> {
-        let in_proc_macro = flag == "-flto"
-            || flag.starts_with("-flto=")
-            || flag.starts_with("-fsanitize=")
-            || flag.starts_with("/fsanitize=")
-            || flag == "/GL"
-            || flag == "-GL";
-        if in_proc_macro {
-            return Some(Unusable::InProcMacro);
-        }
-        if flag == "-fno-exceptions" {
-            return Some(Unusable::NoExceptions);
-        }
-        None
+/// Why a user's compiler flag is left out of the engine's command lines, if it is.
+pub fn unusable(flag: &str) -> Option<&'static str> {
+    let in_proc_macro = flag == "-flto"
+        || flag.starts_with("-flto=")
+        || flag.starts_with("-fsanitize=")
+        || flag.starts_with("/fsanitize=")
+        || flag == "/GL"
+        || flag == "-GL";
+    if in_proc_macro {
+        return Some(IN_PROC_MACRO);
     }
-
-    pub fn reason(self) -> &'static str {
-        match self {
-            Unusable::InProcMacro => {
-                "it is a static library inside a proc macro that the Rust compiler loads, where \
-                 link-time optimisation and sanitizer runtimes cannot take part"
-            }
-            Unusable::NoExceptions => {
-                "the engine catches every exception at the boundary its Rust caller crosses, \
-                 so that none can reach Rust code"
-            }
-        }
+    if flag == "-fno-exceptions" {
+        return Some(NEEDS_EXCEPTIONS);
     }
+    None
 }
 
 fn is_one_of(word: &str, words: &[&str]) -> bool {
@@ -276,7 +259,7 @@ impl Toolchain {
         while kept > at + 1 {
             kept -= 1;
             let word = &self.compiler.words[kept];
-            if is_standard(word) || Unusable::of(word).is_some() {
+            if is_standard(word) || unusable(word).is_some() {
                 let text = self.compiler.words.remove(kept);
                 self.add_flag(text, &origin);
             }
@@ -287,7 +270,7 @@ impl Toolchain {
     }
 
     fn add_flag(&mut self, text: String, origin: &str) {
-        let unusable = Unusable::of(&text).is_some();
+        let unusable = unusable(&text).is_some();
         let origin = origin.to_string();
         let flag = Flag { text, origin };
         match unusable {
