@@ -4,6 +4,7 @@
 
 use quorvex_build_script::engine_build::archive::check_entry_points;
 use quorvex_build_script::engine_build::costs::COMPILE_COSTS;
+use quorvex_build_script::engine_build::dropped_warning;
 use quorvex_build_script::engine_build::toolchain::*;
 use quorvex_build_script::engine_build::units::*;
 use quorvex_build_script::{derive_build, expand_build};
@@ -326,6 +327,45 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
             "-Wall"
         ]
     );
+}
+
+#[test]
+fn flags_given_with_the_compiler_count_as_in_cxxflags() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", LINUX),
+        (
+            "CXX",
+            "ccache g++ -O2 -std=c++17 -flto -fno-exceptions -fno-rtti",
+        ),
+        ("CXXFLAGS", "-fsanitize=address -Wall"),
+    ];
+    let chosen = toolchain("HOST", &vars);
+    // The standard and the unusable flags leave the compiler's words; the rest stay in place.
+    assert_eq!(chosen.compiler.words, ["ccache", "g++", "-O2", "-fno-rtti"]);
+    assert_eq!(texts(&chosen.flags), ["-std=c++17", "-Wall"]);
+    assert_eq!(chosen.flags[0].origin, "CXX");
+    assert_eq!(
+        chosen.standard_flag().map(|flag| flag.text.as_str()),
+        Some("-std=c++17")
+    );
+    assert_eq!(
+        texts(&chosen.dropped),
+        ["-flto", "-fno-exceptions", "-fsanitize=address"]
+    );
+    let line = chosen.compile_line(Path::new("e"), Path::new("u.cpp"), Path::new("u.o"));
+    let line = words(&line);
+    let ours = line.iter().position(|word| word == "-std=c++20").unwrap();
+    let theirs = line.iter().position(|word| word == "-std=c++17").unwrap();
+    assert!(ours < theirs, "{line:?}");
+    assert_eq!(
+        dropped_warning(&chosen.dropped).unwrap(),
+        format!(
+            "quorvex's engine is built without -flto -fsanitize=address from CXX and CXXFLAGS: \
+             {IN_PROC_MACRO}; and without -fno-exceptions from CXX: {NEEDS_EXCEPTIONS}"
+        )
+    );
+    assert_eq!(dropped_warning(&[]), None);
 }
 
 fn sources(costs: &[u32]) -> Vec<Source> {
