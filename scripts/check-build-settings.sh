@@ -47,8 +47,7 @@ chmod +x "$BIN"/*
 # A PATH with cargo, rustc and the linker, and no C++ compiler.
 NO_CXX="$WORK/no-c++"
 mkdir -p "$NO_CXX"
-ln -sf "$(command -v cc)" "$NO_CXX/cc"
-NO_CXX_PATH="$(dirname "$(rustup which cargo 2>/dev/null || command -v cargo)"):$NO_CXX"
+for tool in cargo rustc cc; do ln -sf "$(command -v "$tool")" "$NO_CXX/$tool"; done
 
 FAILURES=0
 fail() {
@@ -131,7 +130,7 @@ fails_with "a wrapper that does not exist" \
   "cannot find the program \`/nonexistent/ccache\`, which wraps the C++ compiler" \
   CXX="/nonexistent/ccache g++"
 fails_with "no C++ compiler installed" \
-  "cannot find the C++ compiler \`c++\`" PATH="$NO_CXX_PATH"
+  "cannot find the C++ compiler \`c++\`" PATH="$NO_CXX"
 grep -q -F "on Debian or Ubuntu \`apt install g++\`" "$WORK/stderr" ||
   fail "the message on a missing compiler does not say how to install one"
 # The previous builds left objects in the same OUT_DIR: they must not pass for this build's.

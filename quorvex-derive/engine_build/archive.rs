@@ -82,13 +82,14 @@ fn symbol_index(archive: &[u8]) -> Option<SymbolIndex<'_>> {
     }
     let first = member(archive, ARCHIVE_MAGIC.len())?;
     let name = first.name;
-    let (width, bsd) = if name == b"/" {
+    let is = |known: &[u8]| name == known;
+    let (width, bsd) = if is(b"/") {
         (4, false)
-    } else if name == b"/SYM64/" {
+    } else if is(b"/SYM64/") {
         (8, false)
-    } else if name == b"__.SYMDEF" || name == b"__.SYMDEF SORTED" {
+    } else if is(b"__.SYMDEF") || is(b"__.SYMDEF SORTED") {
         (4, true)
-    } else if name == b"__.SYMDEF_64" || name == b"__.SYMDEF_64 SORTED" {
+    } else if is(b"__.SYMDEF_64") || is(b"__.SYMDEF_64 SORTED") {
         (8, true)
     } else {
         return None;

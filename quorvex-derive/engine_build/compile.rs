@@ -1,7 +1,7 @@
 //! Runs the compilers and the archiver, and turns each way they can fail into one message.
 
 use super::toolchain::{CommandLine, Tool, Toolchain};
-use super::{cannot, first_lines};
+use super::{cannot, first_lines, write_if_changed};
 use std::fs::{self, File};
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
@@ -186,7 +186,7 @@ impl Toolchain {
     /// Whether the compiler accepts `text` with the shipped and the user's flags.
     fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
         let probe = out_dir.join(if standard { "probe20.cpp" } else { "probe.cpp" });
-        if fs::write(&probe, text).is_err() {
+        if write_if_changed(&probe, text).is_err() {
             return false;
         }
         matches!(

@@ -137,7 +137,7 @@ pub fn dropped_warning(dropped: &[Flag]) -> Option<String> {
     Some(warning)
 }
 
-/// Writes a unit only when its text changed, so that its file keeps its time stamp.
+/// Writes a generated source only when its text changed, so that it keeps its time stamp.
 fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
     if let Ok(old) = fs::read(path) {
         if old == text.as_bytes() {
