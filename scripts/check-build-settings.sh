@@ -169,7 +169,8 @@ compilers_at_once() {
 # Cargo's job count, NUM_JOBS: one compiler with -j1; on 2 cores, where cargo's default is -j2, 2.
 compilers_at_once "cargo -j1" 1 cargo build -j1
 if (($(nproc) >= 2)); then
-  compilers_at_once "cargo on 2 cores" 2 env -u CARGO_BUILD_JOBS taskset -c 0,1 cargo build
+  two_cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+  compilers_at_once "cargo on 2 cores" 2 env -u CARGO_BUILD_JOBS taskset -c "$two_cores" cargo build
 fi
 
 # A compiler cache: a clean build of the same sources finds every unit in it, as the units' text
