@@ -1,24 +1,25 @@
 //! Compiles the C++ engine into a static library that the proc macro links. The compile logic is
-//! in engine_build.rs, shared with the `quorvex-expand` command, which builds the same engine.
+//! in engine_build/, shared with the `quorvex-expand` command, which builds the same engine.
 
-use std::path::Path;
 use std::process::ExitCode;
 
-#[path = "engine_build.rs"]
-mod engine_build;
+#[path = "engine_build/mod.rs"]
+pub mod engine_build;
+
+/// What this build script builds; the build-script tests read it too.
+pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
+    library: "quorvex_engine",
+    engine: "engine",
+    source_dirs: &["platform", "derive", "capi"],
+    entry_points: &["quorvex_derive_error", "quorvex_buffer_free"],
+    runs_on: "HOST",
+};
 
 fn main() -> ExitCode {
-    let library = engine_build::EngineLibrary {
-        library: "quorvex_engine",
-        engine: Path::new("engine"),
-        source_dirs: &["platform", "derive", "capi"],
-        entry_points: &["quorvex_derive_error", "quorvex_buffer_free"],
-        runs_on: "HOST",
-    };
-    match library.build() {
+    match LIBRARY.build() {
         Ok(()) => {
             println!("cargo:rerun-if-changed=build.rs");
-            println!("cargo:rerun-if-changed=engine_build.rs");
+            println!("cargo:rerun-if-changed=engine_build");
             ExitCode::SUCCESS
         }
         Err(message) => {

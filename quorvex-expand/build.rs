@@ -1,24 +1,25 @@
 //! Compiles the proc macro's own engine sources, plus the viewer's, into the static library this
 //! command links: the command runs the very engine the derive runs, not a copy of its logic.
 
-use std::path::Path;
 use std::process::ExitCode;
 
-#[path = "../quorvex-derive/engine_build.rs"]
-mod engine_build;
+#[path = "../quorvex-derive/engine_build/mod.rs"]
+pub mod engine_build;
+
+/// What this build script builds; the build-script tests read it too.
+pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
+    library: "quorvex_viewer",
+    engine: "../quorvex-derive/engine",
+    source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
+    entry_points: &["quorvex_expand_source", "quorvex_buffer_free"],
+    runs_on: "TARGET",
+};
 
 fn main() -> ExitCode {
-    let library = engine_build::EngineLibrary {
-        library: "quorvex_viewer",
-        engine: Path::new("../quorvex-derive/engine"),
-        source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
-        entry_points: &["quorvex_expand_source", "quorvex_buffer_free"],
-        runs_on: "TARGET",
-    };
-    match library.build() {
+    match LIBRARY.build() {
         Ok(()) => {
             println!("cargo:rerun-if-changed=build.rs");
-            println!("cargo:rerun-if-changed=../quorvex-derive/engine_build.rs");
+            println!("cargo:rerun-if-changed=../quorvex-derive/engine_build");
             ExitCode::SUCCESS
         }
         Err(message) => {

@@ -41,7 +41,13 @@ status=$?
 echo end >>"$QUORVEX_COMPILE_LOG"
 exit $status
 EOF
+# A compiler that reports success without writing its object.
+printf '#!/bin/sh\nexit 0\n' >"$BIN/silent-c++"
 chmod +x "$BIN"/*
+# A PATH with cargo, rustc and the linker, and no C++ compiler.
+NO_CXX="$WORK/no-c++"
+mkdir -p "$NO_CXX"
+for tool in cargo rustc cc; do ln -sf "$(command -v "$tool")" "$NO_CXX/$tool"; done
 
 FAILURES=0
 fail() {
@@ -62,6 +68,16 @@ builds() {
     fail "$description: the build failed"
   elif ! diff -u "$ROOT/quorvex/examples/tour.stdout" "$WORK/stdout"; then
     fail "$description: the tour printed something else"
+  fi
+}
+
+# warns TEXT: the last build's one warning holds TEXT.
+warns() {
+  local count
+  count=$(grep -c -F -- "$1" "$WORK/stderr" || true)
+  if ((count != 1)); then
+    cat "$WORK/stderr"
+    fail "expected the warning \"$1\" once, found it $count times"
   fi
 }
 
@@ -91,10 +107,13 @@ builds "CXX_${HOST//-/_} chosen over HOST_CXX" "CXX_${HOST//-/_}=g++" HOST_CXX=/
 builds "HOST_CXX chosen over CXX" HOST_CXX=g++ CXX=/nonexistent/c++
 builds "CXXFLAGS with LTO and a sanitizer, which are left out" \
   CXXFLAGS="-flto=auto -fsanitize=address"
-if ! grep -q -F "built without -flto=auto -fsanitize=address from CXXFLAGS" "$WORK/stderr"; then
-  cat "$WORK/stderr"
-  fail "the build did not warn that it left the flags out"
-fi
+warns "built without -flto=auto -fsanitize=address from CXXFLAGS"
+# Flags are treated alike wherever they are set: -fno-rtti works, -fno-exceptions is left out.
+builds "-fno-exceptions and -fno-rtti in CXXFLAGS" CXXFLAGS="-fno-exceptions -fno-rtti"
+warns "built without -fno-exceptions from CXXFLAGS: the engine catches every exception"
+builds "-fno-exceptions and -flto given with the compiler in CXX" CXX="g++ -fno-exceptions -flto"
+warns "built without -flto from CXX: it is a static library inside a proc macro"
+warns "; and without -fno-exceptions from CXX: the engine catches every exception"
 
 fails_with "a compiler without C++20" \
   "quorvex needs a C++20 compiler, and \`$BIN/old-c++\` (from CXX) does not compile C++20" \
@@ -102,25 +121,101 @@ fails_with "a compiler without C++20" \
 grep -q -F "its version: g++ (GCC) 9.5.0" "$WORK/stderr" ||
   fail "the message on a compiler without C++20 does not show its version"
 fails_with "CXXFLAGS asking for C++17" "remove -std=c++17 from CXXFLAGS" CXXFLAGS=-std=c++17
+fails_with "CXX asking for C++17" "remove -std=c++17 from CXX" CXX="g++ -std=c++17"
 fails_with "a compiler that optimises at link time by itself" \
   "only as link-time-optimisation code (-flto), not machine code" CXX="$BIN/lto-c++"
 fails_with "a compiler that does not exist" \
-  "cannot run the C++ compiler \`/nonexistent/c++\` (from CXX)" CXX=/nonexistent/c++
+  "cannot find the C++ compiler \`/nonexistent/c++\` (from CXX)" CXX=/nonexistent/c++
+fails_with "a wrapper that does not exist" \
+  "cannot find the program \`/nonexistent/ccache\`, which wraps the C++ compiler" \
+  CXX="/nonexistent/ccache g++"
+fails_with "no C++ compiler installed" \
+  "cannot find the C++ compiler \`c++\`" PATH="$NO_CXX"
+grep -q -F "on Debian or Ubuntu \`apt install g++\`" "$WORK/stderr" ||
+  fail "the message on a missing compiler does not say how to install one"
+# The previous builds left objects in the same OUT_DIR: they must not pass for this build's.
+fails_with "a compiler that writes no object" \
+  "\`$BIN/silent-c++\` (from CXX) reported success but wrote no" CXX="$BIN/silent-c++"
 
-# Cargo's job count: with -j1, one compiler at a time.
-rm -f "$WORK/compiles.log"
-echo "--- cargo -j1 runs one compiler at a time"
-if CXX="$BIN/logging-c++" QUORVEX_COMPILE_LOG="$WORK/compiles.log" \
-  cargo build --offline -q -j1 -p quorvex-derive 2>"$WORK/stderr"; then
-  if grep -q . "$WORK/compiles.log" && uniq "$WORK/compiles.log" | cmp -s - "$WORK/compiles.log"; then
-    :
-  else
+# most_at_once LOG: the most compilers the log shows running at once.
+most_at_once() {
+  awk '$1 == "start" { if (++running > most) most = running } $1 == "end" { running-- }
+    END { print most + 0 }' "$1"
+}
+
+# compilers_at_once DESCRIPTION EXPECTED COMMAND...: a clean build of the derive by COMMAND (a
+# cargo build with its options, perhaps under taskset) runs at most EXPECTED compilers at a time,
+# and that many at some point.
+compilers_at_once() {
+  local description=$1 expected=$2
+  shift 2
+  echo "--- $description: $expected compilers at a time"
+  rm -f "$WORK/compiles.log"
+  cargo clean --offline -q -p quorvex-derive
+  if ! CXX="$BIN/logging-c++" QUORVEX_COMPILE_LOG="$WORK/compiles.log" \
+    "$@" --offline -q -p quorvex-derive 2>"$WORK/stderr"; then
+    cat "$WORK/stderr"
+    fail "$description: the build failed"
+    return
+  fi
+  local most
+  most=$(most_at_once "$WORK/compiles.log")
+  if ((most != expected)); then
     cat "$WORK/compiles.log"
-    fail "cargo -j1: compilers overlapped (two starts in a row above) or none ran"
+    fail "$description: $most compilers ran at once, not $expected"
+  fi
+}
+
+# Cargo's job count, NUM_JOBS: one compiler with -j1; on 2 cores, where cargo's default is -j2, 2.
+compilers_at_once "cargo -j1" 1 cargo build -j1
+if (($(nproc) >= 2)); then
+  two_cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+  compilers_at_once "cargo on 2 cores" 2 env -u CARGO_BUILD_JOBS taskset -c "$two_cores" cargo build
+fi
+
+# A compiler cache: a clean build of the same sources finds every unit in it, as the units' text
+# and command lines do not change between builds.
+echo "--- a clean build with a warm compiler cache"
+export CCACHE_DIR="$WORK/ccache"
+rm -rf "$CCACHE_DIR"
+for round in cold warm; do
+  cargo clean --offline -q -p quorvex-derive
+  ccache --zero-stats >/dev/null
+  if ! CXX="ccache g++" cargo build --offline -q -p quorvex-derive 2>"$WORK/stderr"; then
+    cat "$WORK/stderr"
+    fail "ccache, $round: the build failed"
+  fi
+done
+stats=$(ccache --print-stats)
+hits=$(awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n + 0 }' <<<"$stats")
+misses=$(awk '$1 == "cache_miss" { print $2 }' <<<"$stats")
+units=$(find "$CARGO_TARGET_DIR"/debug/build/quorvex-derive-*/out -name 'unity*.cpp' | wc -l)
+if ((hits == 0 || hits != units || misses != 0)); then
+  echo "$stats"
+  fail "ccache, warm: $hits hits and $misses misses for $units units"
+fi
+unset CCACHE_DIR
+
+# The build script on a Windows host with mingw-w64 (run by hand with that host's variables, as
+# cargo would run it there): the COFF archive it makes passes its entry-point check.
+echo "--- the build script on a mingw-w64 Windows host"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  script=$(find "$CARGO_TARGET_DIR"/debug/build/quorvex-derive-* -name build-script-build | head -n 1)
+  mingw_out="$WORK/mingw-out"
+  rm -rf "$mingw_out"
+  mkdir -p "$mingw_out"
+  if ! (cd "$ROOT/quorvex-derive" && env OUT_DIR="$mingw_out" NUM_JOBS=4 \
+    HOST=x86_64-pc-windows-gnu TARGET=x86_64-pc-windows-gnu \
+    CXX_x86_64-pc-windows-gnu=x86_64-w64-mingw32-g++-posix \
+    AR_x86_64-pc-windows-gnu=x86_64-w64-mingw32-ar "$script") >"$WORK/stdout" 2>"$WORK/stderr"; then
+    cat "$WORK/stderr"
+    fail "mingw-w64: the build script failed"
+  elif ! grep -q -x "cargo:rustc-link-lib=static=quorvex_engine" "$WORK/stdout"; then
+    cat "$WORK/stdout"
+    fail "mingw-w64: the build script did not link the engine"
   fi
 else
-  cat "$WORK/stderr"
-  fail "cargo -j1: the build failed"
+  fail "mingw-w64's g++ is missing (Debian: g++-mingw-w64-x86-64-posix)"
 fi
 
 # A checkout whose path holds a double quote, a backslash and a space.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Measures what each engine source adds to the compile of a unity unit, and prints the table
-`COMPILE_COSTS` of quorvex-derive/engine_build.rs that balances the units by it.
+`COMPILE_COSTS` of quorvex-derive/engine_build/costs.rs that balances the units by it.
 
 Every unit parses about the same headers, so a source's cost is what it adds on top of them: the
 CPU time of compiling a file that includes every header the sources include and then the source,
@@ -8,9 +8,13 @@ minus that of the file with the headers alone. The two are compiled in turn, so 
 the same load, and each time is the least of --runs compiles: on a shared machine, load only
 ever adds time.
 
-Usage: python3 scripts/compile-costs.py [--runs N] [--cxx g++]
-Paste the printed lines over the table and the fallback in engine_build.rs (the table is sorted,
-so a diff shows what moved).
+The sources are those the two build scripts compile (their `source_dirs`), and the flags those
+of the build script's GNU command line, both read from the Rust sources, so that the table
+follows them.
+
+Usage: python3 scripts/compile-costs.py [--runs N] [--cxx g++] [--write]
+--write puts the table and the fallback into costs.rs (the table is sorted, so a diff shows what
+moved); without it they are printed.
 """
 
 import argparse
@@ -24,9 +28,27 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ENGINE = ROOT / "quorvex-derive/engine"
-SOURCE_DIRS = ["platform", "derive", "capi", "lexer", "viewer"]
-# The flags of engine_build.rs's GNU command line.
-FLAGS = ["-std=c++20", "-O1", "-g0", "-fPIC", "-DNDEBUG"]
+BUILD_SCRIPTS = [ROOT / "quorvex-derive/build.rs", ROOT / "quorvex-expand/build.rs"]
+TOOLCHAIN = ROOT / "quorvex-derive/engine_build/toolchain.rs"
+COSTS = ROOT / "quorvex-derive/engine_build/costs.rs"
+
+
+def quoted_list(path, pattern):
+    """The quoted words of the Rust list that `pattern` (a regex ending before the list) opens."""
+    match = re.search(pattern + r"\[([^\]]*)\]", path.read_text())
+    if not match:
+        sys.exit(f"compile-costs.py: {path} has no list matching {pattern!r}")
+    return re.findall(r'"([^"]*)"', match.group(1))
+
+
+def source_dirs():
+    dirs = []
+    for script in BUILD_SCRIPTS:
+        dirs += [d for d in quoted_list(script, r"source_dirs: &") if d not in dirs]
+    return dirs
+
+
+FLAGS = ["-std=c++20", *quoted_list(TOOLCHAIN, r"const GNU_FLAGS: \[&str; \d+\] = ")]
 
 
 def cpu_seconds(cxx, source):
@@ -43,10 +65,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cxx", default="g++")
+    parser.add_argument("--write", action="store_true", help="write the table into costs.rs")
+    parser.add_argument("--opt", help="measure at this optimisation level instead (-O0, -Og)")
     args = parser.parse_args()
+    if args.opt:
+        FLAGS[:] = [args.opt if flag.startswith("-O") else flag for flag in FLAGS]
     version = subprocess.run([args.cxx, "--version"], capture_output=True, text=True,
                              check=True).stdout.splitlines()[0]
-    sources = [f"{d}/{path.name}" for d in SOURCE_DIRS for path in sorted((ENGINE / d).glob("*.cpp"))]
+    sources = [f"{d}/{path.name}" for d in source_dirs() for path in sorted((ENGINE / d).glob("*.cpp"))]
     includes = set()
     for source in sources:
         includes.update(re.findall(r"^#include .*\n", (ENGINE / source).read_text(), re.M))
@@ -65,10 +91,20 @@ def main():
             print(f"measured {source}", file=sys.stderr)
     total_ms = sum(ms for _, ms in rows)
     total_kib = sum((ENGINE / source).stat().st_size for source in sources) / 1024
-    print(f"// Measured with scripts/compile-costs.py --runs {args.runs} ({version}).")
-    for source, ms in sorted(rows):
-        print(f'    ("{source}", {ms}),')
-    print(f"const FALLBACK_MS_PER_KIB: u32 = {round(total_ms / total_kib)};")
+    table = "".join(f'    ("{source}", {ms}),\n' for source, ms in sorted(rows))
+    table = f"    // Measured with scripts/compile-costs.py --runs {args.runs} ({version}).\n" + table
+    fallback = f"pub const FALLBACK_MS_PER_KIB: u32 = {round(total_ms / total_kib)};"
+    if not args.write:
+        print(table + fallback)
+        return
+    text = COSTS.read_text()
+    text, tables = re.subn(r"(COMPILE_COSTS: &\[\(&str, u32\)\] = &\[\n).*?(^\];)", rf"\g<1>{table}\g<2>",
+                           text, flags=re.S | re.M)
+    text, fallbacks = re.subn(r"^pub const FALLBACK_MS_PER_KIB: u32 = \d+;", fallback, text, flags=re.M)
+    if tables != 1 or fallbacks != 1:
+        sys.exit(f"compile-costs.py: {COSTS} no longer has the table and the fallback to replace")
+    COSTS.write_text(text)
+    print(f"wrote {len(rows)} rows to {COSTS.relative_to(ROOT)}", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -147,6 +147,8 @@ missing_packages() {
   command -v clang++ >/dev/null || echo clang
   command -v clang-format >/dev/null || echo clang-format
   command -v python3 >/dev/null || echo python3
+  command -v ccache >/dev/null || echo ccache
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
   [[ -f /usr/include/gtest/gtest.h ]] || printf '%s\n' libgtest-dev googletest
   [[ -f /usr/include/benchmark/benchmark.h ]] || echo libbenchmark-dev
   # Until clang is there, its version (and so its runtime's package) is unknown.

@@ -1,5 +1,15 @@
 //! The build script's logic as a library, so that its choices and command lines can be tested
-//! without cargo running it: the very file both build scripts include.
+//! without cargo running it: the very build scripts, for what each of them builds, and the module
+//! both include.
 
-#[path = "../../../quorvex-derive/engine_build.rs"]
-pub mod engine_build;
+/// quorvex-derive's build script; its `main` runs only as the build script.
+#[allow(dead_code)]
+#[path = "../../../quorvex-derive/build.rs"]
+pub mod derive_build;
+
+/// quorvex-expand's build script, which includes the same module again.
+#[allow(dead_code, clippy::duplicate_mod)]
+#[path = "../../../quorvex-expand/build.rs"]
+pub mod expand_build;
+
+pub use derive_build::engine_build;

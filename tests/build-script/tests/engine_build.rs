@@ -2,12 +2,18 @@
 //! other hosts, cross-compiling, wrappers, MSVC. Nothing here runs a compiler; the real builds
 //! are a stage of scripts/test.sh.
 
-use quorvex_build_script::engine_build::*;
+use quorvex_build_script::engine_build::archive::check_entry_points;
+use quorvex_build_script::engine_build::costs::COMPILE_COSTS;
+use quorvex_build_script::engine_build::dropped_warning;
+use quorvex_build_script::engine_build::toolchain::*;
+use quorvex_build_script::engine_build::units::*;
+use quorvex_build_script::{derive_build, expand_build};
 use std::path::{Path, PathBuf};
 
 const LINUX: &str = "x86_64-unknown-linux-gnu";
 const ARM: &str = "aarch64-unknown-linux-gnu";
 const WINDOWS: &str = "x86_64-pc-windows-msvc";
+const MINGW: &str = "x86_64-pc-windows-gnu";
 
 /// A toolchain from a table of variables, for code that runs on `runs_on` (`HOST` or `TARGET`).
 fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
@@ -17,6 +23,10 @@ fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
             .map(|(_, value)| value.to_string())
     };
     Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
+}
+
+fn texts(flags: &[Flag]) -> Vec<&str> {
+    flags.iter().map(|flag| flag.text.as_str()).collect()
 }
 
 fn words(line: &CommandLine) -> Vec<String> {
@@ -91,8 +101,8 @@ fn flags_and_archiver_are_chosen_in_the_same_order() {
         ("AR_x86_64_unknown_linux_gnu", "gcc-ar -v"),
     ];
     let chosen = toolchain("HOST", &vars);
-    assert_eq!(chosen.flags, ["-march=native", "-Wall"]);
-    assert_eq!(chosen.flags_origin.as_deref(), Some("HOST_CXXFLAGS"));
+    assert_eq!(texts(&chosen.flags), ["-march=native", "-Wall"]);
+    assert_eq!(chosen.flags[0].origin, "HOST_CXXFLAGS");
     assert_eq!(chosen.archiver.words, ["gcc-ar", "-v"]);
     assert_eq!(
         chosen.archiver.origin.as_deref(),
@@ -102,34 +112,44 @@ fn flags_and_archiver_are_chosen_in_the_same_order() {
 
 #[test]
 fn a_proc_macro_is_built_by_the_host_compiler_when_cross_compiling() {
-    let vars = [
-        ("HOST", LINUX),
-        ("TARGET", ARM),
-        ("CXX_aarch64-unknown-linux-gnu", "aarch64-linux-gnu-g++"),
-        ("TARGET_CXX", "aarch64-linux-gnu-g++"),
-        ("CXX", "aarch64-linux-gnu-g++"),
-        ("HOST_CXX", "g++"),
+    // (target, its compiler) for a 64-bit Arm Linux and a mingw-w64 Windows target.
+    let targets = [
+        (ARM, "aarch64-linux-gnu-g++"),
+        (MINGW, "x86_64-w64-mingw32-g++-posix"),
     ];
-    let proc_macro = toolchain("HOST", &vars);
-    assert_eq!(proc_macro.triple, LINUX);
-    assert_eq!(proc_macro.compiler.words, ["g++"]);
-    // The viewer is a program for the target, so the target's settings apply to it.
-    let program = toolchain("TARGET", &vars);
-    assert_eq!(program.triple, ARM);
-    assert_eq!(
-        program.compiler.origin.as_deref(),
-        Some("CXX_aarch64-unknown-linux-gnu")
-    );
-    assert!(program.variables.contains(&"TARGET_CXX".to_string()));
-    assert!(!program.variables.contains(&"HOST_CXX".to_string()));
-    // Cargo reruns the build when any variable that could have chosen differently changes.
-    for name in [
-        "CXX_x86_64-unknown-linux-gnu",
-        "HOST_CXXFLAGS",
-        "AR",
-        "HOST_AR",
-    ] {
-        assert!(proc_macro.variables.contains(&name.to_string()), "{name}");
+    for (target, cross) in targets {
+        let specific = format!("CXX_{target}");
+        let vars = [
+            ("HOST", LINUX),
+            ("TARGET", target),
+            (specific.as_str(), cross),
+            ("TARGET_CXX", cross),
+            ("CXX", cross),
+            ("HOST_CXX", "g++"),
+        ];
+        let proc_macro = toolchain("HOST", &vars);
+        assert_eq!(proc_macro.triple, LINUX);
+        assert_eq!(proc_macro.compiler.words, ["g++"], "{target}");
+        assert_eq!(proc_macro.runtime_library(), Some("stdc++"));
+        // With only the target's settings, the proc macro still gets the host's default.
+        let default = toolchain("HOST", &[vars[0], vars[1], vars[2], vars[3]]);
+        assert_eq!(default.compiler.words, ["c++"], "{target}");
+        // The viewer is a program for the target, so the target's settings apply to it.
+        let program = toolchain("TARGET", &vars);
+        assert_eq!(program.triple, target);
+        assert!(matches!(program.style, Style::Gnu), "{target}");
+        assert_eq!(program.compiler.origin.as_deref(), Some(specific.as_str()));
+        assert!(program.variables.contains(&"TARGET_CXX".to_string()));
+        assert!(!program.variables.contains(&"HOST_CXX".to_string()));
+        // Cargo reruns the build when any variable that could have chosen differently changes.
+        for name in [
+            "CXX_x86_64-unknown-linux-gnu",
+            "HOST_CXXFLAGS",
+            "AR",
+            "HOST_AR",
+        ] {
+            assert!(proc_macro.variables.contains(&name.to_string()), "{name}");
+        }
     }
 }
 
@@ -288,7 +308,7 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
         &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", flags)],
     );
     assert_eq!(
-        chosen.dropped,
+        texts(&chosen.dropped),
         [
             "-flto",
             "-flto=auto",
@@ -298,7 +318,7 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
         ]
     );
     assert_eq!(
-        chosen.flags,
+        texts(&chosen.flags),
         [
             "-O2",
             "-ffat-lto-objects",
@@ -310,36 +330,71 @@ fn flags_a_proc_macro_cannot_use_are_dropped() {
 }
 
 #[test]
+fn flags_given_with_the_compiler_count_as_in_cxxflags() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", LINUX),
+        (
+            "CXX",
+            "ccache g++ -O2 -std=c++17 -flto -fno-exceptions -fno-rtti",
+        ),
+        ("CXXFLAGS", "-fsanitize=address -Wall"),
+    ];
+    let chosen = toolchain("HOST", &vars);
+    // The standard and the unusable flags leave the compiler's words; the rest stay in place.
+    assert_eq!(chosen.compiler.words, ["ccache", "g++", "-O2", "-fno-rtti"]);
+    assert_eq!(texts(&chosen.flags), ["-std=c++17", "-Wall"]);
+    assert_eq!(chosen.flags[0].origin, "CXX");
+    assert_eq!(
+        chosen.standard_flag().map(|flag| flag.text.as_str()),
+        Some("-std=c++17")
+    );
+    assert_eq!(
+        texts(&chosen.dropped),
+        ["-flto", "-fno-exceptions", "-fsanitize=address"]
+    );
+    let line = chosen.compile_line(Path::new("e"), Path::new("u.cpp"), Path::new("u.o"));
+    let line = words(&line);
+    let ours = line.iter().position(|word| word == "-std=c++20").unwrap();
+    let theirs = line.iter().position(|word| word == "-std=c++17").unwrap();
+    assert!(ours < theirs, "{line:?}");
+    assert_eq!(
+        dropped_warning(&chosen.dropped).unwrap(),
+        format!(
+            "quorvex's engine is built without -flto -fsanitize=address from CXX and CXXFLAGS: \
+             {IN_PROC_MACRO}; and without -fno-exceptions from CXX: {NEEDS_EXCEPTIONS}"
+        )
+    );
+    assert_eq!(dropped_warning(&[]), None);
+}
+
+fn sources(costs: &[u32]) -> Vec<Source> {
+    let named = costs.iter().enumerate();
+    named
+        .map(|(i, cost)| Source {
+            name: format!("derive/s{i}.cpp"),
+            cost: *cost,
+        })
+        .collect()
+}
+
+#[test]
 fn units_are_balanced_by_measured_cost() {
-    let sources: Vec<(String, u32)> = [("a", 900), ("b", 800), ("c", 700), ("d", 200), ("e", 100)]
-        .iter()
-        .map(|(name, cost)| (format!("platform/{name}.cpp"), *cost))
-        .collect();
-    let units = balance(&sources, 3);
+    let units = balance(&sources(&[900, 800, 700, 200, 100]), 3);
     assert_eq!(
         units,
         [
-            vec!["platform/a.cpp"],
-            vec!["platform/b.cpp", "platform/e.cpp"],
-            vec!["platform/c.cpp", "platform/d.cpp"],
+            "#include \"derive/s0.cpp\"\n",
+            "#include \"derive/s1.cpp\"\n#include \"derive/s4.cpp\"\n",
+            "#include \"derive/s2.cpp\"\n#include \"derive/s3.cpp\"\n",
         ]
     );
     // Fewer sources than units: no empty unit.
-    assert_eq!(balance(&sources[..2], 4).len(), 2);
-    assert_eq!(
-        unity_text(&units[1]),
-        "#include \"platform/b.cpp\"\n#include \"platform/e.cpp\"\n"
-    );
+    assert_eq!(balance(&sources(&[5, 5]), 4).len(), 2);
 }
 
 #[test]
 fn units_are_as_many_as_the_costliest_source_allows() {
-    let costs = |costs: &[u32]| -> Vec<(String, u32)> {
-        let named = costs.iter().enumerate();
-        named
-            .map(|(i, cost)| (format!("derive/s{i}.cpp"), *cost))
-            .collect()
-    };
     // (costs, units): the costliest source's share of the whole decides, within 1 and 8.
     let cases: [(&[u32], usize); 5] = [
         (&[1370, 877, 607, 420, 407, 405], 3),
@@ -348,9 +403,50 @@ fn units_are_as_many_as_the_costliest_source_allows() {
         (&[5; 40], 8),
         (&[7], 1),
     ];
-    for (sources, units) in cases {
-        assert_eq!(unit_count(&costs(sources)), units, "{sources:?}");
+    for (costs, units) in cases {
+        assert_eq!(unit_count(&sources(costs)), units, "{costs:?}");
     }
+}
+
+/// The `.cpp` files each build script compiles, as `dir/name.cpp`, and the folder they are in.
+fn compiled_sources() -> (Vec<String>, PathBuf) {
+    let engine = Path::new(env!("CARGO_MANIFEST_DIR")).join("../../quorvex-derive/engine");
+    let mut sources = Vec::new();
+    let dirs = [
+        derive_build::LIBRARY.source_dirs,
+        expand_build::LIBRARY.source_dirs,
+    ];
+    for dir in dirs.concat() {
+        let entries = std::fs::read_dir(engine.join(dir)).expect("an engine folder");
+        for entry in entries {
+            let name = entry.unwrap().file_name().into_string().unwrap();
+            let source = format!("{dir}/{name}");
+            if name.ends_with(".cpp") && !sources.contains(&source) {
+                sources.push(source);
+            }
+        }
+    }
+    (sources, engine)
+}
+
+#[test]
+fn every_compiled_source_has_a_measured_cost() {
+    let (sources, engine) = compiled_sources();
+    assert!(sources.contains(&"capi/capi.cpp".to_string()));
+    let rows: Vec<&str> = COMPILE_COSTS.iter().map(|(source, _)| *source).collect();
+    let missing: Vec<&String> = sources
+        .iter()
+        .filter(|s| !rows.contains(&s.as_str()))
+        .collect();
+    let stale: Vec<&&str> = rows
+        .iter()
+        .filter(|row| !engine.join(row).is_file())
+        .collect();
+    assert!(
+        missing.is_empty() && stale.is_empty(),
+        "the compile-cost table has no row for {missing:?} and rows for {stale:?}, which no \
+         longer exist: run `python3 scripts/compile-costs.py --write`"
+    );
 }
 
 #[test]
@@ -376,11 +472,21 @@ fn fixture(name: &str) -> Vec<u8> {
 }
 
 const ENTRY_POINTS: [&str; 2] = ["quorvex_derive_error", "quorvex_buffer_free"];
+const ARCHIVES: [&str; 6] = [
+    "gnu.a",
+    "darwin.a",
+    "msvc.lib",
+    "mingw.a",
+    "gnu64.a",
+    "darwin64.a",
+];
 
 #[test]
 fn archives_of_each_platform_define_the_entry_points() {
-    // GNU ar's ELF archive, a macOS archive of Mach-O objects, an MSVC library of COFF objects.
-    for name in ["gnu.a", "darwin.a", "msvc.lib"] {
+    // GNU ar's ELF archive, a macOS archive of Mach-O objects, an MSVC library of COFF objects,
+    // a mingw-w64 archive of COFF objects, and the 64-bit indexes of GNU and macOS archives past
+    // 4 GiB.
+    for name in ARCHIVES {
         assert_eq!(
             check_entry_points(&fixture(name), &ENTRY_POINTS),
             Ok(()),
@@ -418,7 +524,7 @@ fn archives_the_proc_macro_could_not_load_are_refused_by_name() {
 
 #[test]
 fn a_damaged_archive_is_an_error_not_a_panic() {
-    for name in ["gnu.a", "darwin.a", "msvc.lib"] {
+    for name in ARCHIVES {
         let archive = fixture(name);
         // Every member ends within its alignment padding of the end; the entry points' is last.
         for length in 0..archive.len() - 8 {
