@@ -266,8 +266,15 @@ fn view(case: &Case, cfg: &Configuration) -> Viewed {
     let stdout = String::from_utf8(output.stdout).unwrap();
     let stderr = String::from_utf8(output.stderr).unwrap();
     let code = output.status.code();
+    // A file whose tokens the compiler refuses (a raw `self`, say) is refused by the viewer too,
+    // with the compiler's own words, which the rejection check then finds in rustc's output.
+    let unreadable: Vec<String> = stderr
+        .lines()
+        .filter_map(|line| line.split_once(": not Rust source: "))
+        .map(|(_, reason)| format!("error: {reason}"))
+        .collect();
     assert!(
-        code != Some(2) || stderr.contains("no item derives Error"),
+        code != Some(2) || stderr.contains("no item derives Error") || !unreadable.is_empty(),
         "{}: the viewer failed: {stderr}",
         case.file.display()
     );
@@ -285,6 +292,7 @@ fn view(case: &Case, cfg: &Configuration) -> Viewed {
             .lines()
             .filter(|line| line.starts_with("error: "))
             .map(String::from)
+            .chain(unreadable)
             .collect(),
     }
 }
