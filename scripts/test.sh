@@ -24,6 +24,8 @@ ENGINE_BUILD="$ROOT/target/engine"
 # A second cargo target directory for the runs with RUSTC_BOOTSTRAP=1: it changes what the
 # build scripts detect, and sharing one directory would rebuild both ways on every run.
 BOOTSTRAP_TARGET="$ROOT/target/bootstrap"
+# Debian's wine64 installs its programs here, not on PATH.
+WINE_DIR=/usr/lib/wine
 JOBS="$(nproc)"
 if ((JOBS > 6)); then JOBS=6; fi
 
@@ -73,6 +75,9 @@ run_stage() {
   local start=$SECONDS
   echo
   echo "=== $title"
+  # A stage may write one line here for the summary, such as how many tests it ran.
+  STAGE_NOTE="$(mktemp)"
+  export STAGE_NOTE
   set +e
   (
     set -euo pipefail
@@ -80,8 +85,10 @@ run_stage() {
   )
   local status=$?
   set -e
-  local took=$((SECONDS - start))
-  record "$status" "$took" "$title"
+  local took=$((SECONDS - start)) note
+  note="$(head -n 1 "$STAGE_NOTE")"
+  rm -f "$STAGE_NOTE"
+  record "$status" "$took" "$title${note:+ ($note)}"
   echo "=== $title: $([[ $status == 0 ]] && echo ok || echo FAILED) (${took}s)"
 }
 
@@ -149,10 +156,32 @@ missing_packages() {
   command -v python3 >/dev/null || echo python3
   [[ -f /usr/include/gtest/gtest.h ]] || printf '%s\n' libgtest-dev googletest
   [[ -f /usr/include/benchmark/benchmark.h ]] || echo libbenchmark-dev
+  cross_packages_missing
   # Until clang is there, its version (and so its runtime's package) is unknown.
   if command -v clang++ >/dev/null && ! fuzzer_runtime_links; then
     echo "libclang-rt-$(clang_major)-dev"
   fi
+}
+
+# The cross compilers and the emulators, only for the cross stages selected: they are large, and
+# no other stage needs them. GoogleTest is built from Debian's sources for each of those hosts.
+cross_packages_missing() {
+  local any=no
+  if is_selected cross-s390x-linux; then
+    any=yes
+    command -v s390x-linux-gnu-g++ >/dev/null || echo g++-s390x-linux-gnu
+    command -v qemu-s390x >/dev/null || echo qemu-user
+  fi
+  if is_selected cross-i686-linux; then
+    any=yes
+    command -v i686-linux-gnu-g++ >/dev/null || echo g++-i686-linux-gnu
+  fi
+  if is_selected cross-x86-64-windows; then
+    any=yes
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
+    [[ -x $WINE_DIR/wine64 ]] || echo wine64
+  fi
+  if [[ $any == yes && ! -f /usr/src/googletest/CMakeLists.txt ]]; then echo googletest; fi
 }
 
 # Why packages cannot be installed here, if they cannot.
@@ -247,6 +276,79 @@ engine_format_check() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Engine on other hosts: big-endian, 32-bit and Windows. Each is cross-compiled with the toolchain
+# file scripts/cross/HOST.cmake, optimised as users get the engine (-O1) with its assertions kept,
+# against GoogleTest built for it from Debian's sources, and its tests run under the emulator the
+# toolchain file names, if any.
+
+cross_engine_build() {
+  local dir="$ROOT/target/cross/$1"
+  local toolchain="-DCMAKE_TOOLCHAIN_FILE=$ROOT/scripts/cross/$1.cmake"
+  quietly cmake -S /usr/src/googletest -B "$dir/googletest-build" "$toolchain" -DBUILD_GMOCK=OFF \
+    -DCMAKE_INSTALL_PREFIX="$dir/googletest"
+  quietly cmake --build "$dir/googletest-build" -j "$JOBS"
+  quietly cmake --install "$dir/googletest-build"
+  cmake -S "$ENGINE" -B "$dir/engine" "$toolchain" -DQUORVEX_WERROR=ON -DCMAKE_CXX_FLAGS=-O1 \
+    -DGTest_DIR="$dir/googletest/lib/cmake/GTest"
+  cmake --build "$dir/engine" -j "$JOBS"
+}
+
+# How many engine tests the native build (engine-gcc's, brought up to date) holds.
+native_engine_test_count() {
+  local dir="$ENGINE_BUILD/gcc"
+  quietly cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON -DCMAKE_CXX_COMPILER=g++ >&2
+  quietly cmake --build "$dir" -j "$JOBS" >&2
+  ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p'
+}
+
+# Runs HOST's engine tests, and fails unless every test of the native build ran and passed there;
+# the count goes into the summary.
+cross_engine_test() {
+  local dir="$ROOT/target/cross/$1/engine" log
+  log="$(mktemp)"
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" | tee "$log"
+  local total skipped native
+  total="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")"
+  skipped="$(grep -c '(Skipped)$' "$log" || true)"
+  rm -f "$log"
+  native="$(native_engine_test_count)"
+  echo "$((total - skipped)) engine tests ran and passed on $1, of $native natively"
+  echo "$((total - skipped)) of $native engine tests" >"$STAGE_NOTE"
+  ((total - skipped == native))
+}
+
+cross_linux() {
+  cross_engine_build "$1"
+  cross_engine_test "$1"
+}
+
+# The i686 tests run on this machine's processor; a kernel without 32-bit support cannot run them.
+cross_i686_linux() {
+  local host=i686-linux-gnu
+  cross_engine_build "$host"
+  if ! "$ROOT/target/cross/$host/engine/engine_tests" --gtest_list_tests >/dev/null; then
+    echo "this kernel does not run i686 programs (its IA32 emulation is off), which the" \
+      "i686 tests need" >&2
+    return 1
+  fi
+  cross_engine_test "$host"
+}
+
+# Under wine, in a prefix of its own made for this run and removed after it, with no display;
+# its server stays up for the run so that each test does not start one.
+cross_windows() {
+  local host=x86_64-w64-mingw32
+  cross_engine_build "$host"
+  WINEPREFIX="$(mktemp -d)"
+  # No offer to install Mono or Gecko, which would wait for an answer.
+  export WINEPREFIX WINEDLLOVERRIDES="mscoree,mshtml="
+  trap '"$WINE_DIR/wineserver" -k || true; rm -rf "$WINEPREFIX"' EXIT
+  WINEDEBUG=-all "$WINE_DIR/wineserver" -p
+  quietly "$ROOT/scripts/cross/wine-run.sh" wineboot --init
+  cross_engine_test "$host"
+}
+
+# ---------------------------------------------------------------------------------------------
 # Rust workspace
 
 # The backtrace tests compile to nothing where the feature probe fails; a run that executed no
@@ -330,6 +432,13 @@ declare_stages() {
   stage engine-single-unit "engine: all sources as one unit (no clash of internal names)" \
     engine_single_unit
   stage engine-format "engine: clang-format" engine_format_check
+  stage cross-s390x-linux "engine on s390x Linux (big-endian, 64-bit) under qemu-user, ctest" \
+    cross_linux s390x-linux-gnu
+  stage cross-i686-linux "engine on i686 Linux (32-bit pointers and size_t), ctest" \
+    cross_i686_linux
+  stage cross-x86-64-windows \
+    "engine on x86_64 Windows (LLP64, mingw-w64 and the Windows C runtime) under wine, ctest" \
+    cross_windows
   stage rustfmt "rustfmt" cargo fmt --all --check
 
   stage cargo-build "cargo build" cargo build --offline --workspace
