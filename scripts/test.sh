@@ -375,6 +375,25 @@ lint_silence() {
   cargo clippy --offline -p quorvex-consumer --all-targets -- -D warnings
 }
 
+# The oldest Rust the manifests declare (rust-version), checked with clippy's incompatible_msrv
+# lint, as no toolchain of that version can be installed here: no standard-library item newer than
+# it in the shipped crates (clippy reads their manifests), nor in the code the derive generates
+# (the consumer crate, which declares no version of its own, is given the same). Language syntax
+# and Cargo features newer than it go unseen.
+msrv_check() {
+  local msrv conf status=0
+  msrv="$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)"
+  local lint=(-- -A clippy::all -D clippy::incompatible_msrv)
+  echo "rust-version $msrv"
+  cargo clippy --offline -p quorvex -p quorvex-derive -p quorvex-expand --all-targets "${lint[@]}"
+  conf="$(mktemp -d)"
+  printf 'msrv = "%s"\n' "$msrv" >"$conf/clippy.toml"
+  CLIPPY_CONF_DIR="$conf" cargo clippy --offline -p quorvex-consumer --lib "${lint[@]}" || status=$?
+  rm -rf "$conf"
+  echo "Rust $msrv: the standard library's items, by clippy" >"$STAGE_NOTE"
+  return "$status"
+}
+
 tour_output() {
   cargo run --offline -q -p quorvex --example tour | diff -u quorvex/examples/tour.stdout -
 }
@@ -448,6 +467,8 @@ declare_stages() {
     bash scripts/check-build-settings.sh
   stage backtrace "backtrace provision (RUSTC_BOOTSTRAP=1)" backtrace_tests
   stage lint-silence "silence of generated code (rustc and clippy lints)" lint_silence
+  stage msrv "the declared rust-version: no newer std item, in our crates or generated code" \
+    msrv_check
   stage compile-fail "compile-fail cases" cargo run --offline -q -p quorvex-ui
   # Crates of edition 2015, 2018, 2021 and 2024 (the last needs Rust 1.85): one table of cases,
   # run in each.
