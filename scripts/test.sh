@@ -301,20 +301,33 @@ native_engine_test_count() {
   ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p'
 }
 
-# Runs HOST's engine tests, and fails unless every test of the native build ran and passed there;
-# the count goes into the summary.
+# cross_engine_test HOST [TEST...]: runs HOST's engine tests, and fails unless every test of the
+# native build ran and passed there, but for the TESTs named, which must skip themselves there
+# (each says why). The counts go into the summary.
 cross_engine_test() {
-  local dir="$ROOT/target/cross/$1/engine" log
+  local host="$1" dir="$ROOT/target/cross/$1/engine" log
+  shift
   log="$(mktemp)"
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS" | tee "$log"
   local total skipped native
   total="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")"
-  skipped="$(grep -c '(Skipped)$' "$log" || true)"
+  skipped="$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | sort | tr '\n' ' ')"
   rm -f "$log"
   native="$(native_engine_test_count)"
-  echo "$((total - skipped)) engine tests ran and passed on $1, of $native natively"
-  echo "$((total - skipped)) of $native engine tests" >"$STAGE_NOTE"
-  ((total - skipped == native))
+  local ran=$((total - $(wc -w <<<"$skipped")))
+  echo "$ran engine tests ran and passed on $host, of $native natively"
+  if [[ -n $skipped ]]; then
+    echo "skipped there: $skipped"
+    grep -h -A 1 ': Skipped$' "$dir/Testing/Temporary/LastTest.log" | grep -v -e ': Skipped$' -e '^--$'
+  fi
+  echo "$ran of $native engine tests${skipped:+; skipped there: ${skipped% }}" >"$STAGE_NOTE"
+  local expected
+  expected="$(printf '%s\n' "$@" | sort | tr '\n' ' ')"
+  if [[ $skipped != "${expected# }" ]]; then
+    echo "expected to skip there: ${*:-none}" >&2
+    return 1
+  fi
+  ((total == native))
 }
 
 cross_linux() {
@@ -345,7 +358,8 @@ cross_windows() {
   trap '"$WINE_DIR/wineserver" -k || true; rm -rf "$WINEPREFIX"' EXIT
   WINEDEBUG=-all "$WINE_DIR/wineserver" -p
   quietly "$ROOT/scripts/cross/wine-run.sh" wineboot --init
-  cross_engine_test "$host"
+  # Windows' threads take only the size of the stack their caller gives them, not its memory.
+  cross_engine_test "$host" Pathological.NestingAtTheLimitFitsASmallStack
 }
 
 # ---------------------------------------------------------------------------------------------
