@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The one test command. On a fresh Debian machine it installs the missing system packages, then
 # runs every test stage: the engine under both compilers, under the sanitizers, as users build it
-# and as one unit; the build script under real compiler settings; the Rust workspace, backtrace
-# provision, the silence of generated code, the compile-fail cases, crates of every edition and
-# the docs; the fuzz
-# targets' committed inputs. Every stage runs even after an earlier one failed; the exit status
+# and as one unit, and cross-compiled for big-endian, 32-bit and Windows hosts; the build script
+# under real compiler settings; the Rust workspace, backtrace provision, the silence of generated
+# code, the declared Rust version, the compile-fail cases, crates of every edition and the docs;
+# the fuzz targets' committed inputs. Every stage runs even after an earlier one failed; the exit status
 # is non-zero when any stage failed, and the last line reads "N passed, M failed".
 #
 #   bash scripts/test.sh               every stage
