@@ -4,8 +4,8 @@
 # and as one unit, and cross-compiled for big-endian, 32-bit and Windows hosts; the build script
 # under real compiler settings; the Rust workspace, backtrace provision, the silence of generated
 # code, the declared Rust version, the compile-fail cases, crates of every edition and the docs;
-# the fuzz targets' committed inputs. Every stage runs even after an earlier one failed; the exit status
-# is non-zero when any stage failed, and the last line reads "N passed, M failed".
+# the fuzz targets' committed inputs. Every stage runs even after an earlier one failed; the exit
+# status is non-zero when any stage failed, and the last line reads "N passed, M failed".
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh STAGE...      the stages named, in the order below; a name may be a
@@ -340,8 +340,8 @@ cross_i686_linux() {
   local host=i686-linux-gnu
   cross_engine_build "$host"
   if ! "$ROOT/target/cross/$host/engine/engine_tests" --gtest_list_tests >/dev/null; then
-    echo "this kernel does not run i686 programs (its IA32 emulation is off), which the" \
-      "i686 tests need" >&2
+    echo "the i686 tests did not start: they need a kernel that runs 32-bit x86 programs" \
+      "(IA32 emulation)" >&2
     return 1
   fi
   cross_engine_test "$host"
