@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The one test command. On a fresh Debian machine it installs the missing system packages, then
 # runs every test stage: the engine under both compilers, under the sanitizers, as users build it
-# and as one unit; the build script under real compiler settings; the Rust workspace, backtrace
-# provision, the silence of generated code, the compile-fail cases, crates of every edition,
-# `no_std` crates and the docs; the fuzz targets' committed inputs. Every stage runs even after
-# an earlier one failed; the exit status is non-zero when any stage failed, and the last line
-# reads "N passed, M failed".
+# and as one unit, and cross-compiled for big-endian, 32-bit and Windows hosts; the build script
+# under real compiler settings; the Rust workspace, backtrace provision, the silence of generated
+# code, the declared Rust version, the compile-fail cases, crates of every edition, `no_std`
+# crates and the docs; the fuzz targets' committed inputs. Every stage runs even after an earlier
+# one failed; the exit status is non-zero when any stage failed, and the last line reads
+# "N passed, M failed".
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh STAGE...      the stages named, in the order below; a name may be a
@@ -24,6 +25,8 @@ ENGINE_BUILD="$ROOT/target/engine"
 # A second cargo target directory for the runs with RUSTC_BOOTSTRAP=1: it changes what the
 # build scripts detect, and sharing one directory would rebuild both ways on every run.
 BOOTSTRAP_TARGET="$ROOT/target/bootstrap"
+# Debian's wine64 installs its programs here, not on PATH.
+WINE_DIR=/usr/lib/wine
 JOBS="$(nproc)"
 if ((JOBS > 6)); then JOBS=6; fi
 
@@ -73,6 +76,9 @@ run_stage() {
   local start=$SECONDS
   echo
   echo "=== $title"
+  # A stage may write one line here for the summary, such as how many tests it ran.
+  STAGE_NOTE="$(mktemp)"
+  export STAGE_NOTE
   set +e
   (
     set -euo pipefail
@@ -80,8 +86,10 @@ run_stage() {
   )
   local status=$?
   set -e
-  local took=$((SECONDS - start))
-  record "$status" "$took" "$title"
+  local took=$((SECONDS - start)) note
+  note="$(head -n 1 "$STAGE_NOTE")"
+  rm -f "$STAGE_NOTE"
+  record "$status" "$took" "$title${note:+ ($note)}"
   echo "=== $title: $([[ $status == 0 ]] && echo ok || echo FAILED) (${took}s)"
 }
 
@@ -151,10 +159,32 @@ missing_packages() {
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
   [[ -f /usr/include/gtest/gtest.h ]] || printf '%s\n' libgtest-dev googletest
   [[ -f /usr/include/benchmark/benchmark.h ]] || echo libbenchmark-dev
+  cross_packages_missing
   # Until clang is there, its version (and so its runtime's package) is unknown.
   if command -v clang++ >/dev/null && ! fuzzer_runtime_links; then
     echo "libclang-rt-$(clang_major)-dev"
   fi
+}
+
+# The cross compilers and the emulators, only for the cross stages selected: they are large, and
+# no other stage needs them. GoogleTest is built from Debian's sources for each of those hosts.
+cross_packages_missing() {
+  local any=no
+  if is_selected cross-s390x-linux; then
+    any=yes
+    command -v s390x-linux-gnu-g++ >/dev/null || echo g++-s390x-linux-gnu
+    command -v qemu-s390x >/dev/null || echo qemu-user
+  fi
+  if is_selected cross-i686-linux; then
+    any=yes
+    command -v i686-linux-gnu-g++ >/dev/null || echo g++-i686-linux-gnu
+  fi
+  if is_selected cross-x86-64-windows; then
+    any=yes
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
+    [[ -x $WINE_DIR/wine64 ]] || echo wine64
+  fi
+  if [[ $any == yes && ! -f /usr/src/googletest/CMakeLists.txt ]]; then echo googletest; fi
 }
 
 # Why packages cannot be installed here, if they cannot.
@@ -249,6 +279,93 @@ engine_format_check() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Engine on other hosts: big-endian, 32-bit and Windows. Each is cross-compiled with the toolchain
+# file scripts/cross/HOST.cmake, optimised as users get the engine (-O1) with its assertions kept,
+# against GoogleTest built for it from Debian's sources, and its tests run under the emulator the
+# toolchain file names, if any.
+
+cross_engine_build() {
+  local dir="$ROOT/target/cross/$1"
+  local toolchain="-DCMAKE_TOOLCHAIN_FILE=$ROOT/scripts/cross/$1.cmake"
+  quietly cmake -S /usr/src/googletest -B "$dir/googletest-build" "$toolchain" -DBUILD_GMOCK=OFF \
+    -DCMAKE_INSTALL_PREFIX="$dir/googletest"
+  quietly cmake --build "$dir/googletest-build" -j "$JOBS"
+  quietly cmake --install "$dir/googletest-build"
+  cmake -S "$ENGINE" -B "$dir/engine" "$toolchain" -DQUORVEX_WERROR=ON -DCMAKE_CXX_FLAGS=-O1 \
+    -DGTest_DIR="$dir/googletest/lib/cmake/GTest"
+  cmake --build "$dir/engine" -j "$JOBS"
+}
+
+# How many engine tests the native build (engine-gcc's, brought up to date) holds.
+native_engine_test_count() {
+  local dir="$ENGINE_BUILD/gcc"
+  quietly cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON -DCMAKE_CXX_COMPILER=g++ >&2
+  quietly cmake --build "$dir" -j "$JOBS" >&2
+  ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p'
+}
+
+# cross_engine_test HOST [TEST...]: runs HOST's engine tests, and fails unless every test of the
+# native build ran and passed there, but for the TESTs named, which must skip themselves there
+# (each says why). The counts go into the summary.
+cross_engine_test() {
+  local host="$1" dir="$ROOT/target/cross/$1/engine" log
+  shift
+  log="$(mktemp)"
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" | tee "$log"
+  local total skipped native
+  total="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")"
+  skipped="$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | sort | tr '\n' ' ')"
+  rm -f "$log"
+  native="$(native_engine_test_count)"
+  local ran=$((total - $(wc -w <<<"$skipped")))
+  echo "$ran engine tests ran and passed on $host, of $native natively"
+  if [[ -n $skipped ]]; then
+    echo "skipped there: $skipped"
+    grep -h -A 1 ': Skipped$' "$dir/Testing/Temporary/LastTest.log" | grep -v -e ': Skipped$' -e '^--$'
+  fi
+  echo "$ran of $native engine tests${skipped:+; skipped there: ${skipped% }}" >"$STAGE_NOTE"
+  local expected
+  expected="$(printf '%s\n' "$@" | sort | tr '\n' ' ')"
+  if [[ $skipped != "${expected# }" ]]; then
+    echo "expected to skip there: ${*:-none}" >&2
+    return 1
+  fi
+  ((total == native))
+}
+
+cross_linux() {
+  cross_engine_build "$1"
+  cross_engine_test "$1"
+}
+
+# The i686 tests run on this machine's processor; a kernel without 32-bit support cannot run them.
+cross_i686_linux() {
+  local host=i686-linux-gnu
+  cross_engine_build "$host"
+  if ! "$ROOT/target/cross/$host/engine/engine_tests" --gtest_list_tests >/dev/null; then
+    echo "the i686 tests did not start: they need a kernel that runs 32-bit x86 programs" \
+      "(IA32 emulation)" >&2
+    return 1
+  fi
+  cross_engine_test "$host"
+}
+
+# Under wine, in a prefix of its own made for this run and removed after it, with no display;
+# its server stays up for the run so that each test does not start one.
+cross_windows() {
+  local host=x86_64-w64-mingw32
+  cross_engine_build "$host"
+  WINEPREFIX="$(mktemp -d)"
+  # No offer to install Mono or Gecko, which would wait for an answer.
+  export WINEPREFIX WINEDLLOVERRIDES="mscoree,mshtml="
+  trap '"$WINE_DIR/wineserver" -k || true; rm -rf "$WINEPREFIX"' EXIT
+  WINEDEBUG=-all "$WINE_DIR/wineserver" -p
+  quietly "$ROOT/scripts/cross/wine-run.sh" wineboot --init
+  # Windows' threads take only the size of the stack their caller gives them, not its memory.
+  cross_engine_test "$host" Pathological.NestingAtTheLimitFitsASmallStack
+}
+
+# ---------------------------------------------------------------------------------------------
 # Rust workspace
 
 # The `no_std` crates are a workspace of their own.
@@ -279,6 +396,25 @@ lint_silence() {
   RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$BOOTSTRAP_TARGET" \
     cargo clippy --offline -p quorvex-consumer --lib
   cargo clippy --offline -p quorvex-consumer --all-targets -- -D warnings
+}
+
+# The oldest Rust the manifests declare (rust-version), checked with clippy's incompatible_msrv
+# lint, as no toolchain of that version can be installed here: no standard-library item newer than
+# it in the shipped crates (clippy reads their manifests), nor in the code the derive generates
+# (the consumer crate, which declares no version of its own, is given the same). Language syntax
+# and Cargo features newer than it go unseen.
+msrv_check() {
+  local msrv conf status=0
+  msrv="$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)"
+  local lint=(-- -A clippy::all -D clippy::incompatible_msrv)
+  echo "rust-version $msrv"
+  cargo clippy --offline -p quorvex -p quorvex-derive -p quorvex-expand --all-targets "${lint[@]}"
+  conf="$(mktemp -d)"
+  printf 'msrv = "%s"\n' "$msrv" >"$conf/clippy.toml"
+  CLIPPY_CONF_DIR="$conf" cargo clippy --offline -p quorvex-consumer --lib "${lint[@]}" || status=$?
+  rm -rf "$conf"
+  echo "Rust $msrv: the standard library's items, by clippy" >"$STAGE_NOTE"
+  return "$status"
 }
 
 tour_output() {
@@ -367,6 +503,13 @@ declare_stages() {
   stage engine-single-unit "engine: all sources as one unit (no clash of internal names)" \
     engine_single_unit
   stage engine-format "engine: clang-format" engine_format_check
+  stage cross-s390x-linux "engine on s390x Linux (big-endian, 64-bit) under qemu-user, ctest" \
+    cross_linux s390x-linux-gnu
+  stage cross-i686-linux "engine on i686 Linux (32-bit pointers and size_t), ctest" \
+    cross_i686_linux
+  stage cross-x86-64-windows \
+    "engine on x86_64 Windows (LLP64, mingw-w64 and the Windows C runtime) under wine, ctest" \
+    cross_windows
   stage rustfmt "rustfmt" rustfmt_check
 
   stage cargo-build "cargo build" cargo build --offline --workspace
@@ -376,6 +519,8 @@ declare_stages() {
     bash scripts/check-build-settings.sh
   stage backtrace "backtrace provision (RUSTC_BOOTSTRAP=1)" backtrace_tests
   stage lint-silence "silence of generated code (rustc and clippy lints)" lint_silence
+  stage msrv "the declared rust-version: no newer std item, in our crates or generated code" \
+    msrv_check
   stage compile-fail "compile-fail cases" cargo run --offline -q -p quorvex-ui
   # Crates of edition 2015, 2018, 2021 and 2024 (the last needs Rust 1.85): one table of cases,
   # run in each.

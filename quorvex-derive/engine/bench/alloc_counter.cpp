@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -19,20 +22,41 @@ void count(size_t size) {
   allocation_calls.fetch_add(1, std::memory_order_relaxed);
 }
 
-void* allocate(size_t size, size_t alignment) {
-  count(size);
+bool is_over_aligned(size_t alignment) {
+  return alignment > alignof(std::max_align_t);
+}
+
+// The Windows C runtime has no aligned_alloc: its aligned blocks come from _aligned_malloc and
+// must go back to _aligned_free, never to free.
+void* allocate_over_aligned(size_t size, size_t alignment) {
+#if defined(_WIN32)
+  return _aligned_malloc(size == 0 ? alignment : size, alignment);
+#else
   // aligned_alloc wants a size that is a multiple of the alignment, and some C libraries refuse
   // a zero size.
   size_t rounded = (size + alignment - 1) / alignment * alignment;
-  void* memory = alignment <= alignof(std::max_align_t)
-                     ? std::malloc(size == 0 ? 1 : size)
-                     : std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+  return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+#endif
+}
+
+void* allocate(size_t size, size_t alignment) {
+  count(size);
+  void* memory = is_over_aligned(alignment) ? allocate_over_aligned(size, alignment)
+                                            : std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }
 
-void release(void* memory) {
+void release(void* memory, size_t alignment = alignof(std::max_align_t)) {
   if (memory != nullptr) release_calls.fetch_add(1, std::memory_order_relaxed);
+#if defined(_WIN32)
+  if (is_over_aligned(alignment)) {
+    _aligned_free(memory);
+    return;
+  }
+#else
+  (void)alignment;
+#endif
   std::free(memory);
 }
 
@@ -60,9 +84,9 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, size_t) noexcept {
   release(memory);
 }
-void operator delete(void* memory, std::align_val_t) noexcept {
-  release(memory);
+void operator delete(void* memory, std::align_val_t alignment) noexcept {
+  release(memory, static_cast<size_t>(alignment));
 }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept {
-  release(memory);
+void operator delete(void* memory, size_t, std::align_val_t alignment) noexcept {
+  release(memory, static_cast<size_t>(alignment));
 }

@@ -118,22 +118,33 @@ size_t max_depth(const TokenStream& out) {
 
 // Runs `work` on a thread whose whole stack is `bytes`, as the compiler may run a macro, and
 // returns how much of that stack it used: the stack is filled with a pattern first, and the deepest
-// byte that no longer holds it marks how far the work reached.
-size_t run_on_stack_of(size_t bytes, const std::function<void()>& work) {
+// byte that no longer holds it marks how far the work reached. Nothing where the thread did not run
+// on that stack: Windows' threads take only the size of a stack from their caller, not its memory.
+std::optional<size_t> run_on_stack_of(size_t bytes, const std::function<void()>& work) {
   constexpr unsigned char kUnused = 0xA5;
   std::vector<unsigned char> stack(bytes, kUnused);
+  struct Job {
+    const std::function<void()>& work;
+    std::span<const unsigned char> stack;
+    bool ran_on_stack = false;
+  } job{work, stack};
   pthread_attr_t attributes;
   EXPECT_EQ(0, pthread_attr_init(&attributes));
   EXPECT_EQ(0, pthread_attr_setstack(&attributes, stack.data(), bytes));
   pthread_t thread;
-  auto run = [](void* job) -> void* {
-    (*static_cast<const std::function<void()>*>(job))();
+  auto run = [](void* argument) -> void* {
+    auto& job = *static_cast<Job*>(argument);
+    unsigned char local = 0;
+    auto here = reinterpret_cast<uintptr_t>(&local);
+    job.ran_on_stack = here >= reinterpret_cast<uintptr_t>(job.stack.data()) &&
+                       here < reinterpret_cast<uintptr_t>(job.stack.data() + job.stack.size());
+    job.work();
     return nullptr;
   };
-  EXPECT_EQ(0,
-            pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)));
+  EXPECT_EQ(0, pthread_create(&thread, &attributes, run, &job));
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
+  if (!job.ran_on_stack) return std::nullopt;
   // Stacks grow down: the lowest byte changed is the deepest reached.
   size_t untouched = 0;
   while (untouched < bytes && stack[untouched] == kUnused) ++untouched;
@@ -229,23 +240,31 @@ TEST(Pathological, RefusesNestingTooDeepAtTheFirstGroupBeyondTheLimit) {
 // The deepest nesting accepted must expand on a stack far smaller than a main thread's, and the
 // refusal just beyond it must be reached there too.
 TEST(Pathological, NestingAtTheLimitFitsASmallStack) {
+  bool measured = true;
   for (const RefusedCase& c : kRefusedNesting) {
     SCOPED_TRACE(c.name);
     Source at_limit(c.input.text(c.deepest_accepted()));
     Source beyond(c.input.text(c.deepest_accepted() + 1));
     std::string at_limit_outcome, beyond_outcome;
-    size_t used = run_on_stack_of(kTestStack, [&] {
+    std::optional<size_t> used = run_on_stack_of(kTestStack, [&] {
       at_limit_outcome = outcome(derive::derive_error(at_limit.tokens).tokens, at_limit);
       beyond_outcome = outcome(derive::derive_error(beyond.tokens).tokens, beyond);
     });
-    std::printf("%-32s %4zu levels: %7zu bytes of stack\n", std::string(c.name).c_str(),
-                platform::kMaxNesting, used);
-    EXPECT_LE(used, kStackBudget);
+    if (used) {
+      std::printf("%-32s %4zu levels: %7zu bytes of stack\n", std::string(c.name).c_str(),
+                  platform::kMaxNesting, *used);
+      EXPECT_LE(*used, kStackBudget);
+    }
+    measured = measured && used.has_value();
     EXPECT_EQ("expanded", at_limit_outcome);
     // One level too many: the innermost construct, when it takes a level, is the one refused.
     std::string_view refused = c.levels_in_inner > 0 ? c.input.inner : c.covered;
     EXPECT_EQ(diagnostic(testing::nesting_too_deep(), c.offset_of_refusal(), refused),
               beyond_outcome);
+  }
+  if (!measured) {
+    GTEST_SKIP() << "the stack used was not measured: this host's threads do not run on a stack "
+                    "their caller provides";
   }
 }
 

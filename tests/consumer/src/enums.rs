@@ -147,7 +147,8 @@ pub enum Discriminants {
     Char = 'c' as u8 + 1,
     /// String literals of each kind, measured.
     #[error("strings")]
-    Strings = ("ab".len() + r"cd".len() + b"ef".len() + br"gh".len() + c"ij".count_bytes()) as u8,
+    Strings =
+        ("ab".len() + r"cd".len() + b"ef".len() + br"gh".len() + c"ij".to_bytes().len()) as u8,
     /// A float literal, cast.
     #[error("float {0}")]
     Float(u8) = 42.5f32 as u8,
