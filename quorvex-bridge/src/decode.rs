@@ -7,8 +7,8 @@
 //! macro invocation: its tests build plain records.
 //!
 //! The bridge runs unoptimised in the user's debug profile, where every call, iterator adaptor and
-//! `?` is paid in full: each record's fixed part is checked for length once and then read by
-//! position, and the text checks are plain loops over bytes.
+//! `?` is paid in full: each record's fixed part is checked for length once, against one table,
+//! and then read by position, and the text checks are plain loops over bytes.
 
 use crate::wire::{
     self, BRACE, BRACKET, COPY, GROUP_CLOSE, GROUP_OPEN, IDENT, IDENT_AGAIN, INTEGER, NONE,
@@ -123,6 +123,22 @@ macro_rules! check {
     };
 }
 
+/// The length of each record's fixed part, after its tag, by tag; `None` where no record has the
+/// tag. A text's length field belongs to the fixed part, the text itself follows it.
+const FIXED_LENGTHS: [Option<usize>; 10] = {
+    let mut lengths = [None; 10];
+    lengths[IDENT as usize] = Some(1 + 4); // raw flag, text length
+    lengths[PUNCT as usize] = Some(1 + 1); // character, spacing
+    lengths[STRING as usize] = Some(4); // text length
+    lengths[GROUP_OPEN as usize] = Some(1); // delimiter
+    lengths[GROUP_CLOSE as usize] = Some(0);
+    lengths[COPY as usize] = Some(4); // token index
+    lengths[IDENT_AGAIN as usize] = Some(4); // ordinal
+    lengths[SPAN as usize] = Some(4); // span id
+    lengths[INTEGER as usize] = Some(4); // value
+    lengths
+};
+
 /// Reads the answer for an input of `trees` token trees and `spans` spans into `build`. Records
 /// carry no span of their own, but for copies: a span record sets the span of those after it.
 pub(crate) fn read<'a, B: Build<'a>>(
@@ -134,113 +150,120 @@ pub(crate) fn read<'a, B: Build<'a>>(
     let Some(bytes) = answer.strip_prefix(wire::HEADER) else {
         return Err(Fault::NoHeader);
     };
-    let end = bytes.len();
+    let mut reader = Reader {
+        bytes,
+        trees,
+        spans,
+        depth: 0,
+        idents: 0,
+    };
     let mut at = 0;
-    let mut depth = 0usize;
-    let mut idents = 0usize;
-    while at < end {
+    while at < bytes.len() {
         let tag = bytes[at];
+        let Some(&Some(fixed)) = FIXED_LENGTHS.get(tag as usize) else {
+            return Err(Fault::UnknownTag(tag));
+        };
         at += 1;
-        // `left` is what follows the tag: each arm checks its fixed part against it once.
-        let left = end - at;
+        // Checked once here, so that each record reads its fixed part by position.
+        if bytes.len() - at < fixed {
+            return Err(Fault::Truncated);
+        }
+        let text = check!(reader.record(tag, at, build));
+        at += fixed + text;
+    }
+    if reader.depth != 0 {
+        return Err(Fault::LeftOpen);
+    }
+    Ok(())
+}
+
+/// The answer being read, and what its records are checked against.
+struct Reader<'a> {
+    bytes: &'a [u8],
+    trees: usize,
+    spans: usize,
+    /// Groups open.
+    depth: usize,
+    /// Identifiers handed over so far, which an identifier again may name.
+    idents: usize,
+}
+
+impl<'a> Reader<'a> {
+    /// Reads the record tagged `tag` whose fixed part, there in full, starts at `at`; the length
+    /// of the text that follows that part, if the record has one.
+    fn record<B: Build<'a>>(
+        &mut self,
+        tag: u8,
+        at: usize,
+        build: &mut B,
+    ) -> Result<usize, Fault<'a>> {
+        let bytes = self.bytes;
         match tag {
-            SPAN => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                let span = check!(span_at(bytes, at, spans));
-                at += 4;
-                build.span(span);
-            }
-            IDENT => {
-                if left < 5 {
-                    return Err(Fault::Truncated);
-                }
-                let raw = check!(flag(bytes[at], "raw"));
-                let (text, next) = check!(text_at(bytes, at + 1));
-                at = next;
-                let (text, ascii) = check!(check_ident(text, raw));
-                check!(build.ident(text, raw, ascii));
-                idents += 1;
-            }
+            SPAN => build.span(check!(span_at(bytes, at, self.spans))),
+            IDENT => return self.ident(at, build),
             IDENT_AGAIN => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
                 let ordinal = u32_at(bytes, at) as usize;
-                if ordinal >= idents {
+                if ordinal >= self.idents {
+                    let idents = self.idents;
                     return Err(Fault::IdentAgain { ordinal, idents });
                 }
-                at += 4;
                 build.ident_again(ordinal);
             }
             PUNCT => {
-                if left < 2 {
-                    return Err(Fault::Truncated);
-                }
                 let ch = bytes[at];
                 if !is_punctuation(ch) {
                     return Err(Fault::Punctuation(ch));
                 }
-                let joint = check!(flag(bytes[at + 1], "spacing"));
-                at += 2;
-                build.punct(ch as char, joint);
+                build.punct(ch as char, check!(flag(bytes[at + 1], "spacing")));
             }
             STRING => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                let (value, next) = check!(text_at(bytes, at));
-                at = next;
+                let value = check!(text_at(bytes, at));
                 build.string(check!(utf8(value)));
+                return Ok(value.len());
             }
-            INTEGER => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                build.integer(u32_at(bytes, at));
-                at += 4;
-            }
+            INTEGER => build.integer(u32_at(bytes, at)),
             GROUP_OPEN => {
-                if left < 1 {
-                    return Err(Fault::Truncated);
-                }
-                let delimiter = match bytes[at] {
-                    PARENTHESIS => Delimiter::Parenthesis,
-                    BRACKET => Delimiter::Bracket,
-                    BRACE => Delimiter::Brace,
-                    NONE => Delimiter::None,
-                    code => return Err(Fault::Delimiter(code)),
-                };
-                at += 1;
-                depth += 1;
-                build.open(delimiter);
+                build.open(check!(delimiter(bytes[at])));
+                self.depth += 1;
             }
             GROUP_CLOSE => {
-                if depth == 0 {
+                if self.depth == 0 {
                     return Err(Fault::UnopenedClose);
                 }
-                depth -= 1;
+                self.depth -= 1;
                 build.close();
             }
             COPY => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
                 let index = u32_at(bytes, at) as usize;
-                if index >= trees {
+                if index >= self.trees {
+                    let trees = self.trees;
                     return Err(Fault::Copy { index, trees });
                 }
-                at += 4;
                 build.copy(index);
             }
             tag => return Err(Fault::UnknownTag(tag)),
         }
+        Ok(0)
     }
-    if depth != 0 {
-        return Err(Fault::LeftOpen);
+
+    fn ident<B: Build<'a>>(&mut self, at: usize, build: &mut B) -> Result<usize, Fault<'a>> {
+        let raw = check!(flag(self.bytes[at], "raw"));
+        let text = check!(text_at(self.bytes, at + 1));
+        let (checked, ascii) = check!(check_ident(text, raw));
+        check!(build.ident(checked, raw, ascii));
+        self.idents += 1;
+        Ok(text.len())
     }
-    Ok(())
+}
+
+fn delimiter<'a>(code: u8) -> Result<Delimiter, Fault<'a>> {
+    match code {
+        PARENTHESIS => Ok(Delimiter::Parenthesis),
+        BRACKET => Ok(Delimiter::Bracket),
+        BRACE => Ok(Delimiter::Brace),
+        NONE => Ok(Delimiter::None),
+        code => Err(Fault::Delimiter(code)),
+    }
 }
 
 /// The little-endian u32 at `at`; the caller has checked that its four bytes are there.
@@ -269,14 +292,14 @@ fn flag<'a>(value: u8, what: &'static str) -> Result<bool, Fault<'a>> {
     }
 }
 
-/// The length-prefixed text whose length field is at `at`, and the position after it.
-fn text_at<'a>(bytes: &'a [u8], at: usize) -> Result<(&'a [u8], usize), Fault<'a>> {
+/// The length-prefixed text whose length field is at `at`.
+fn text_at<'a>(bytes: &'a [u8], at: usize) -> Result<&'a [u8], Fault<'a>> {
     let length = u32_at(bytes, at) as usize;
     let start = at + 4;
     if bytes.len() - start < length {
         return Err(Fault::Truncated);
     }
-    Ok((&bytes[start..start + length], start + length))
+    Ok(&bytes[start..start + length])
 }
 
 fn utf8(bytes: &[u8]) -> Result<&str, Fault<'_>> {
@@ -428,7 +451,7 @@ mod tests {
     }
 
     /// One record as the reader handed it over.
-    #[derive(Debug, PartialEq)]
+    #[derive(Clone, Debug, PartialEq)]
     enum Op<'a> {
         Span(usize),
         Ident {
@@ -536,6 +559,45 @@ mod tests {
             ])
         );
         assert_eq!(read(&Answer::new()), Ok(vec![]));
+    }
+
+    /// Every u32 field with values past one and two bytes whose bytes all differ, so that a
+    /// byte read swapped or shifted reads another value: text lengths of 256 and more, span ids,
+    /// copy indices and integers of 65,536 and more, an ordinal past 256.
+    #[test]
+    fn reads_values_that_fill_every_byte() {
+        let text = "t".repeat(0x0102);
+        let name = "n".repeat(0x0201);
+        let idents = 0x0103;
+        let mut answer = Answer::new()
+            .span(0x0003_0201)
+            .span(0x8003_0102)
+            .integer(0x0403_0201)
+            .string(text.as_bytes())
+            .u8(6)
+            .u32(0x0002_0103);
+        for _ in 0..idents {
+            answer = answer.ident(&name, false);
+        }
+        let answer = answer.again(0x0102);
+        let mut expected = vec![
+            Op::Span(0x0003_0201),
+            Op::Span(0x8003_0102),
+            Op::Int(0x0403_0201),
+            Op::Str(&text),
+            Op::Copy { index: 0x0002_0103 },
+        ];
+        let ident = Op::Ident {
+            text: &name,
+            raw: false,
+            ascii: true,
+        };
+        expected.extend((0..idents).map(|_| ident.clone()));
+        expected.push(Op::IdentAgain(0x0102));
+        let mut ops = Vec::new();
+        let read = super::read(&answer.0, 0x0002_0104, 0x0003_0202, &mut ops);
+        assert_eq!(read, Ok(()));
+        assert!(ops == expected, "{:?}", &ops[..5]);
     }
 
     #[test]
