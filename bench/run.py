@@ -267,6 +267,12 @@ def generate(out, enums, structs, serde, baseline=None):
     crates = {flavour: out / flavour for flavour in flavours}
     for flavour, directory in crates.items():
         (directory / "src").mkdir(parents=True, exist_ok=True)
+        # Cargo takes a registry package of one version to be the same package ever after, and
+        # the lock file holds the checksums of the packages it was made with: both go, since
+        # the packages change with every change to our crates.
+        (directory / "Cargo.lock").unlink(missing_ok=True)
+        for target in ("target", PASSES_TARGET):
+            shutil.rmtree(directory / target, ignore_errors=True)
         vendor = vendor_directory(directory)
         if flavour in ("quorvex", BASELINE):
             package_crates(baseline if flavour == BASELINE else REPO, vendor, out / "tools")

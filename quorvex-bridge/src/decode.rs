@@ -123,24 +123,35 @@ macro_rules! check {
     };
 }
 
-/// The length of each record's fixed part, after its tag, by tag; `None` where no record has the
-/// tag. A text's length field belongs to the fixed part, the text itself follows it.
-const FIXED_LENGTHS: [Option<usize>; 10] = {
-    let mut lengths = [None; 10];
-    lengths[IDENT as usize] = Some(1 + 4); // raw flag, text length
-    lengths[PUNCT as usize] = Some(1 + 1); // character, spacing
-    lengths[STRING as usize] = Some(4); // text length
-    lengths[GROUP_OPEN as usize] = Some(1); // delimiter
-    lengths[GROUP_CLOSE as usize] = Some(0);
-    lengths[COPY as usize] = Some(4); // token index
-    lengths[IDENT_AGAIN as usize] = Some(4); // ordinal
-    lengths[SPAN as usize] = Some(4); // span id
-    lengths[INTEGER as usize] = Some(4); // value
+/// One past the highest tag.
+const TAGS: usize = INTEGER as usize + 1;
+
+/// In `FIXED_LENGTHS`, a tag that no record has.
+const NO_RECORD: u8 = u8::MAX;
+
+/// The length of each record's fixed part, after its tag, by tag. A text's length field belongs
+/// to the fixed part, the text itself follows it. Plain bytes rather than options or results:
+/// unoptimised, a result per record is copied through `memcpy` (measured: 0.4M instructions of
+/// 27M for 30 derives).
+const FIXED_LENGTHS: [u8; TAGS] = {
+    let mut lengths = [NO_RECORD; TAGS];
+    lengths[IDENT as usize] = 1 + 4; // raw flag, text length
+    lengths[PUNCT as usize] = 1 + 1; // character, spacing
+    lengths[STRING as usize] = 4; // text length
+    lengths[GROUP_OPEN as usize] = 1; // delimiter
+    lengths[GROUP_CLOSE as usize] = 0;
+    lengths[COPY as usize] = 4; // token index
+    lengths[IDENT_AGAIN as usize] = 4; // ordinal
+    lengths[SPAN as usize] = 4; // span id
+    lengths[INTEGER as usize] = 4; // value
     lengths
 };
 
 /// Reads the answer for an input of `trees` token trees and `spans` spans into `build`. Records
 /// carry no span of their own, but for copies: a span record sets the span of those after it.
+///
+/// One loop with the records' arms inline: unoptimised, a call per record that returns a result
+/// costs more than the record's own checks.
 pub(crate) fn read<'a, B: Build<'a>>(
     answer: &'a [u8],
     trees: usize,
@@ -150,110 +161,84 @@ pub(crate) fn read<'a, B: Build<'a>>(
     let Some(bytes) = answer.strip_prefix(wire::HEADER) else {
         return Err(Fault::NoHeader);
     };
-    let mut reader = Reader {
-        bytes,
-        trees,
-        spans,
-        depth: 0,
-        idents: 0,
-    };
+    let end = bytes.len();
     let mut at = 0;
-    while at < bytes.len() {
+    let mut depth = 0usize;
+    let mut idents = 0usize;
+    while at < end {
         let tag = bytes[at];
-        let Some(&Some(fixed)) = FIXED_LENGTHS.get(tag as usize) else {
-            return Err(Fault::UnknownTag(tag));
+        // Indexing, not `get`: unoptimised, `get` is a call of its own.
+        let fixed = if (tag as usize) < TAGS {
+            FIXED_LENGTHS[tag as usize]
+        } else {
+            NO_RECORD
         };
+        if fixed == NO_RECORD {
+            return Err(Fault::UnknownTag(tag));
+        }
+        let fixed = fixed as usize;
         at += 1;
-        // Checked once here, so that each record reads its fixed part by position.
-        if bytes.len() - at < fixed {
+        // Checked once here, so that each arm reads its fixed part by position.
+        if end - at < fixed {
             return Err(Fault::Truncated);
         }
-        let text = check!(reader.record(tag, at, build));
-        at += fixed + text;
-    }
-    if reader.depth != 0 {
-        return Err(Fault::LeftOpen);
-    }
-    Ok(())
-}
-
-/// The answer being read, and what its records are checked against.
-struct Reader<'a> {
-    bytes: &'a [u8],
-    trees: usize,
-    spans: usize,
-    /// Groups open.
-    depth: usize,
-    /// Identifiers handed over so far, which an identifier again may name.
-    idents: usize,
-}
-
-impl<'a> Reader<'a> {
-    /// Reads the record tagged `tag` whose fixed part, there in full, starts at `at`; the length
-    /// of the text that follows that part, if the record has one.
-    fn record<B: Build<'a>>(
-        &mut self,
-        tag: u8,
-        at: usize,
-        build: &mut B,
-    ) -> Result<usize, Fault<'a>> {
-        let bytes = self.bytes;
+        let record = at;
+        at += fixed;
         match tag {
-            SPAN => build.span(check!(span_at(bytes, at, self.spans))),
-            IDENT => return self.ident(at, build),
+            SPAN => build.span(check!(span_at(bytes, record, spans))),
+            IDENT => {
+                let raw = check!(flag(bytes[record], "raw"));
+                let text = check!(text_at(bytes, record + 1));
+                at += text.len();
+                let (text, ascii) = check!(check_ident(text, raw));
+                check!(build.ident(text, raw, ascii));
+                idents += 1;
+            }
             IDENT_AGAIN => {
-                let ordinal = u32_at(bytes, at) as usize;
-                if ordinal >= self.idents {
-                    let idents = self.idents;
+                let ordinal = u32_at(bytes, record) as usize;
+                if ordinal >= idents {
                     return Err(Fault::IdentAgain { ordinal, idents });
                 }
                 build.ident_again(ordinal);
             }
             PUNCT => {
-                let ch = bytes[at];
+                let ch = bytes[record];
                 if !is_punctuation(ch) {
                     return Err(Fault::Punctuation(ch));
                 }
-                build.punct(ch as char, check!(flag(bytes[at + 1], "spacing")));
+                build.punct(ch as char, check!(flag(bytes[record + 1], "spacing")));
             }
             STRING => {
-                let value = check!(text_at(bytes, at));
+                let value = check!(text_at(bytes, record));
+                at += value.len();
                 build.string(check!(utf8(value)));
-                return Ok(value.len());
             }
-            INTEGER => build.integer(u32_at(bytes, at)),
+            INTEGER => build.integer(u32_at(bytes, record)),
             GROUP_OPEN => {
-                build.open(check!(delimiter(bytes[at])));
-                self.depth += 1;
+                build.open(check!(delimiter(bytes[record])));
+                depth += 1;
             }
             GROUP_CLOSE => {
-                if self.depth == 0 {
+                if depth == 0 {
                     return Err(Fault::UnopenedClose);
                 }
-                self.depth -= 1;
+                depth -= 1;
                 build.close();
             }
             COPY => {
-                let index = u32_at(bytes, at) as usize;
-                if index >= self.trees {
-                    let trees = self.trees;
+                let index = u32_at(bytes, record) as usize;
+                if index >= trees {
                     return Err(Fault::Copy { index, trees });
                 }
                 build.copy(index);
             }
             tag => return Err(Fault::UnknownTag(tag)),
         }
-        Ok(0)
     }
-
-    fn ident<B: Build<'a>>(&mut self, at: usize, build: &mut B) -> Result<usize, Fault<'a>> {
-        let raw = check!(flag(self.bytes[at], "raw"));
-        let text = check!(text_at(self.bytes, at + 1));
-        let (checked, ascii) = check!(check_ident(text, raw));
-        check!(build.ident(checked, raw, ascii));
-        self.idents += 1;
-        Ok(text.len())
+    if depth != 0 {
+        return Err(Fault::LeftOpen);
     }
+    Ok(())
 }
 
 fn delimiter<'a>(code: u8) -> Result<Delimiter, Fault<'a>> {
