@@ -123,18 +123,12 @@ macro_rules! check {
     };
 }
 
-/// One past the highest tag.
-const TAGS: usize = INTEGER as usize + 1;
-
-/// In `FIXED_LENGTHS`, a tag that no record has.
-const NO_RECORD: u8 = u8::MAX;
-
 /// The length of each record's fixed part, after its tag, by tag. A text's length field belongs
-/// to the fixed part, the text itself follows it. Plain bytes rather than options or results:
-/// unoptimised, a result per record is copied through `memcpy` (measured: 0.4M instructions of
-/// 27M for 30 derives).
-const FIXED_LENGTHS: [u8; TAGS] = {
-    let mut lengths = [NO_RECORD; TAGS];
+/// to the fixed part, the text itself follows it. A tag that no record has needs no length: the
+/// reader refuses it by its tag. Indexed by any byte, and a static, where unoptimised a range
+/// test or a constant array would be paid at every record.
+static FIXED_LENGTHS: [u8; 256] = {
+    let mut lengths = [0; 256];
     lengths[IDENT as usize] = 1 + 4; // raw flag, text length
     lengths[PUNCT as usize] = 1 + 1; // character, spacing
     lengths[STRING as usize] = 4; // text length
@@ -146,6 +140,17 @@ const FIXED_LENGTHS: [u8; TAGS] = {
     lengths[INTEGER as usize] = 4; // value
     lengths
 };
+
+/// The little-endian u32 at `at`; the caller has checked that its four bytes are there. A macro,
+/// for the call it saves an unoptimised build at every field.
+macro_rules! u32_at {
+    ($bytes:expr, $at:expr) => {
+        $bytes[$at] as u32
+            | ($bytes[$at + 1] as u32) << 8
+            | ($bytes[$at + 2] as u32) << 16
+            | ($bytes[$at + 3] as u32) << 24
+    };
+}
 
 /// Reads the answer for an input of `trees` token trees and `spans` spans into `build`. Records
 /// carry no span of their own, but for copies: a span record sets the span of those after it.
@@ -167,16 +172,7 @@ pub(crate) fn read<'a, B: Build<'a>>(
     let mut idents = 0usize;
     while at < end {
         let tag = bytes[at];
-        // Indexing, not `get`: unoptimised, `get` is a call of its own.
-        let fixed = if (tag as usize) < TAGS {
-            FIXED_LENGTHS[tag as usize]
-        } else {
-            NO_RECORD
-        };
-        if fixed == NO_RECORD {
-            return Err(Fault::UnknownTag(tag));
-        }
-        let fixed = fixed as usize;
+        let fixed = FIXED_LENGTHS[tag as usize] as usize;
         at += 1;
         // Checked once here, so that each arm reads its fixed part by position.
         if end - at < fixed {
@@ -195,7 +191,7 @@ pub(crate) fn read<'a, B: Build<'a>>(
                 idents += 1;
             }
             IDENT_AGAIN => {
-                let ordinal = u32_at(bytes, record) as usize;
+                let ordinal = u32_at!(bytes, record) as usize;
                 if ordinal >= idents {
                     return Err(Fault::IdentAgain { ordinal, idents });
                 }
@@ -213,7 +209,7 @@ pub(crate) fn read<'a, B: Build<'a>>(
                 at += value.len();
                 build.string(check!(utf8(value)));
             }
-            INTEGER => build.integer(u32_at(bytes, record)),
+            INTEGER => build.integer(u32_at!(bytes, record)),
             GROUP_OPEN => {
                 build.open(check!(delimiter(bytes[record])));
                 depth += 1;
@@ -226,7 +222,7 @@ pub(crate) fn read<'a, B: Build<'a>>(
                 build.close();
             }
             COPY => {
-                let index = u32_at(bytes, record) as usize;
+                let index = u32_at!(bytes, record) as usize;
                 if index >= trees {
                     return Err(Fault::Copy { index, trees });
                 }
@@ -251,17 +247,9 @@ fn delimiter<'a>(code: u8) -> Result<Delimiter, Fault<'a>> {
     }
 }
 
-/// The little-endian u32 at `at`; the caller has checked that its four bytes are there.
-fn u32_at(bytes: &[u8], at: usize) -> u32 {
-    bytes[at] as u32
-        | (bytes[at + 1] as u32) << 8
-        | (bytes[at + 2] as u32) << 16
-        | (bytes[at + 3] as u32) << 24
-}
-
 /// A span id as the engine wrote it, the flag of `RESOLVED_AT_CALL_SITE` included.
 fn span_at<'a>(bytes: &[u8], at: usize, spans: usize) -> Result<usize, Fault<'a>> {
-    let span = u32_at(bytes, at) as usize;
+    let span = u32_at!(bytes, at) as usize;
     let location = span & !RESOLVED_AT_CALL_SITE;
     if location >= spans {
         return Err(Fault::Span { location, spans });
@@ -279,7 +267,7 @@ fn flag<'a>(value: u8, what: &'static str) -> Result<bool, Fault<'a>> {
 
 /// The length-prefixed text whose length field is at `at`.
 fn text_at<'a>(bytes: &'a [u8], at: usize) -> Result<&'a [u8], Fault<'a>> {
-    let length = u32_at(bytes, at) as usize;
+    let length = u32_at!(bytes, at) as usize;
     let start = at + 4;
     if bytes.len() - start < length {
         return Err(Fault::Truncated);
