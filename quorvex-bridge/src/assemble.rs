@@ -162,11 +162,17 @@ impl<'a> Build<'a> for Assembler<'_> {
         let Some(open) = self.open.pop() else {
             return;
         };
-        // An empty group's stream is the empty stream, which asks nothing of the compiler.
-        let stream = if open.start == self.stack.len() {
-            TokenStream::new()
-        } else {
-            self.stack.drain(open.start..).collect()
+        // An empty group's stream is the empty stream, which asks nothing of the compiler. A group
+        // of one tree, which is common (`(x)`, `[0]`, `{ x }`), makes its stream from that tree
+        // alone: the same stream, without the iterator machinery that an unoptimised build pays
+        // per tree (callgrind, 30 derives: 0.22M instructions of 26.8M).
+        let stream = match self.stack.len() - open.start {
+            0 => TokenStream::new(),
+            1 => match self.stack.pop() {
+                Some(tree) => TokenStream::from(tree),
+                None => TokenStream::new(),
+            },
+            _ => self.stack.drain(open.start..).collect(),
         };
         let mut group = Group::new(open.delimiter, stream);
         group.set_span(open.span);
