@@ -277,6 +277,13 @@ tour_output() {
   cargo run --offline -q -p quorvex --example tour | diff -u quorvex/examples/tour.stdout -
 }
 
+# The published crates, as `cargo package` makes them, each built from its package alone against
+# the others' packages: an `include` list that misses a file fails here, not at a user's build.
+packages_build() {
+  cargo package --offline --allow-dirty -p quorvex-bridge -p quorvex-derive -p quorvex \
+    --target-dir "$ROOT/target/package"
+}
+
 # ---------------------------------------------------------------------------------------------
 # The test command itself
 
@@ -347,6 +354,7 @@ declare_stages() {
   stage editions-shapes "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
     cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
   stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
+  stage package "the published crates package and build from their packages" packages_build
 
   # What a user meets first: the tour, the documentation's examples, editors' macro expansion.
   stage tour "tour example prints what the README shows" tour_output
