@@ -450,6 +450,13 @@ no_std_crates() {
   )
 }
 
+# The published crates, as `cargo package` makes them, each built from its package alone against
+# the others' packages: an `include` list that misses a file fails here, not at a user's build.
+packages_build() {
+  cargo package --offline --allow-dirty -p quorvex-bridge -p quorvex-derive -p quorvex \
+    --target-dir "$ROOT/target/package"
+}
+
 # ---------------------------------------------------------------------------------------------
 # The test command itself
 
@@ -532,6 +539,9 @@ declare_stages() {
     no_std_crates
   stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
   stage doc-links "the documentation's relative links resolve" doc_links
+}
+
+  stage package "the published crates package and build from their packages" packages_build
 
   # What a user meets first: the tour, the documentation's examples, editors' macro expansion.
   stage tour "tour example prints what the README shows" tour_output

@@ -1,11 +1,13 @@
-//! The engine's C ABI (engine/capi/capi.h).
+//! The engine's C ABI (engine/capi/capi.h). It is declared here, in the crate whose build script
+//! links the engine, and not in the bridge: the calls are then in the objects the linker reads
+//! before the engine's archive, which a linker that reads archives once (GNU ld) needs.
 
 use std::os::raw::c_int;
 
 mod answer;
 
 pub(crate) use answer::Answer;
-use answer::QuorvexBuffer;
+use answer::{QuorvexBuffer, Status};
 
 extern "C" {
     fn quorvex_derive_error(
@@ -21,12 +23,12 @@ pub(crate) fn derive_error(input: &[u8]) -> Result<Answer, String> {
     // SAFETY: `input` is valid for its length, `answer.out()` is a valid out-parameter, and the
     // engine catches every C++ exception before returning.
     let code = unsafe { quorvex_derive_error(input.as_ptr(), input.len(), answer.out()) };
-    match code {
-        0 => Ok(answer),
-        1 => Err("it could not read the tokens the bridge sent".into()),
-        2 => Err("it ran out of memory or failed unexpectedly".into()),
-        3 => Err("it was called with bad arguments".into()),
-        code => Err(format!("it returned the unknown code {code}")),
+    match Status::of(code) {
+        Status::Ok => Ok(answer),
+        Status::MalformedInput => Err("it could not read the tokens the bridge sent".into()),
+        Status::InternalFault => Err("it ran out of memory or failed unexpectedly".into()),
+        Status::BadArgument => Err("it was called with bad arguments".into()),
+        Status::Other(code) => Err(format!("it returned the unknown code {code}")),
     }
 }
 
@@ -36,8 +38,9 @@ mod tests {
 
     #[test]
     fn answers_an_empty_input_with_a_bare_header() {
-        let answer = derive_error(crate::wire::HEADER).expect("the engine accepts an empty stream");
-        assert_eq!(answer.bytes().get(..4), Some(&crate::wire::HEADER[..]));
+        let answer =
+            derive_error(quorvex_bridge::HEADER).expect("the engine accepts an empty stream");
+        assert_eq!(answer.bytes().get(..4), Some(&quorvex_bridge::HEADER[..]));
     }
 
     #[test]

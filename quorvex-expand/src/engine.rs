@@ -5,7 +5,7 @@ use std::os::raw::c_int;
 #[path = "../../quorvex-derive/src/engine/answer.rs"]
 mod answer;
 
-use answer::{Answer, QuorvexBuffer};
+use answer::{Answer, QuorvexBuffer, Status};
 
 extern "C" {
     fn quorvex_expand_source(
@@ -21,8 +21,7 @@ extern "C" {
     ) -> c_int;
 }
 
-const OK: c_int = 0;
-const INTERNAL_FAULT: c_int = 2;
+/// `QUORVEX_VIEW_REFUSED`: the source is not one the viewer can show, and the answer says why.
 const REFUSED: c_int = 16;
 
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -94,11 +93,13 @@ pub fn expand_source(
             answer.out(),
         )
     };
-    match code {
-        OK => decode(answer.bytes()).ok_or_else(|| "the engine's answer is malformed".to_string()),
-        REFUSED => Err(String::from_utf8_lossy(answer.bytes()).into_owned()),
-        INTERNAL_FAULT => Err("the engine ran out of memory or failed unexpectedly".into()),
-        code => Err(format!("the engine returned the unknown code {code}")),
+    match Status::of(code) {
+        Status::Ok => {
+            decode(answer.bytes()).ok_or_else(|| "the engine's answer is malformed".to_string())
+        }
+        Status::Other(REFUSED) => Err(String::from_utf8_lossy(answer.bytes()).into_owned()),
+        Status::InternalFault => Err("the engine ran out of memory or failed unexpectedly".into()),
+        _ => Err(format!("the engine returned the unknown code {code}")),
     }
 }
 

@@ -18,7 +18,7 @@ pub(crate) struct Assembler<'i> {
     trees: &'i [TokenTree],
     spans: &'i [Span],
     /// The trees of the outermost stream and of every open group, in order: one buffer for all
-    /// levels, so that a group costs no vector of its own.
+    /// levels, so that a group costs no vector of its own until it closes.
     stack: Vec<TokenTree>,
     open: Vec<Open>,
     /// Every identifier built from its text, in order: an identifier again is a clone of one.
@@ -70,9 +70,10 @@ impl<'i> Assembler<'i> {
         }
     }
 
-    /// The whole answer, once the reader has accepted it.
-    pub(crate) fn finish(mut self) -> TokenStream {
-        self.stack.drain(..).collect()
+    /// The whole answer, once the reader has accepted it. (By value: a vector's own iterator costs
+    /// an unoptimised build less per tree than a drain.)
+    pub(crate) fn finish(self) -> TokenStream {
+        self.stack.into_iter().collect()
     }
 
     fn push_literal(&mut self, mut literal: Literal) {
@@ -162,11 +163,18 @@ impl<'a> Build<'a> for Assembler<'_> {
         let Some(open) = self.open.pop() else {
             return;
         };
-        // An empty group's stream is the empty stream, which asks nothing of the compiler.
-        let stream = if open.start == self.stack.len() {
-            TokenStream::new()
-        } else {
-            self.stack.drain(open.start..).collect()
+        // An empty group's stream is the empty stream, which asks nothing of the compiler. A group
+        // of one tree, which is common (`(x)`, `[0]`, `{ x }`), makes its stream from that tree
+        // alone, and a longer one from its trees moved into a vector of their own: the same
+        // streams, with less of the iterator machinery that an unoptimised build pays per tree
+        // (callgrind, 30 derives: 0.22M and 0.10M instructions of 26.8M).
+        let stream = match self.stack.len() - open.start {
+            0 => TokenStream::new(),
+            1 => match self.stack.pop() {
+                Some(tree) => TokenStream::from(tree),
+                None => TokenStream::new(),
+            },
+            _ => self.stack.split_off(open.start).into_iter().collect(),
         };
         let mut group = Group::new(open.delimiter, stream);
         group.set_span(open.span);

@@ -1,7 +1,7 @@
 //! The wire format's constants (engine/platform/wire.h), for the encoder and the reader alike.
 
 /// The header of the input and of the answer.
-pub(crate) const HEADER: &[u8; 4] = b"QVX1";
+pub const HEADER: &[u8; 4] = b"QVX1";
 
 pub(crate) const IDENT: u8 = 1;
 pub(crate) const PUNCT: u8 = 2;

@@ -6,7 +6,7 @@ use std::fmt;
 use std::io::Write;
 
 /// One encoded derive input and what its indices refer to.
-pub(crate) struct Input {
+pub struct Input {
     pub(crate) bytes: Vec<u8>,
     /// Every token tree in pre-order: a copy record's index points here.
     pub(crate) trees: Vec<TokenTree>,
@@ -42,6 +42,11 @@ pub(crate) fn encode(stream: TokenStream) -> Input {
 }
 
 impl Input {
+    /// The input as the engine reads it.
+    pub fn bytes(&self) -> &[u8] {
+        &self.bytes
+    }
+
     fn push(&mut self, tree: TokenTree) {
         match &tree {
             TokenTree::Ident(ident) => {

@@ -7,8 +7,8 @@
 //! macro invocation: its tests build plain records.
 //!
 //! The bridge runs unoptimised in the user's debug profile, where every call, iterator adaptor and
-//! `?` is paid in full: each record's fixed part is checked for length once and then read by
-//! position, and the text checks are plain loops over bytes.
+//! `?` is paid in full: each record's fixed part is checked for length once, against one table,
+//! and then read by position, and the text checks are plain loops over bytes.
 
 use crate::wire::{
     self, BRACE, BRACKET, COPY, GROUP_CLOSE, GROUP_OPEN, IDENT, IDENT_AGAIN, INTEGER, NONE,
@@ -123,8 +123,40 @@ macro_rules! check {
     };
 }
 
+/// The length of each record's fixed part, after its tag, by tag. A text's length field belongs
+/// to the fixed part, the text itself follows it. A tag that no record has needs no length: the
+/// reader refuses it by its tag. Indexed by any byte, and a static, where unoptimised a range
+/// test or a constant array would be paid at every record.
+static FIXED_LENGTHS: [u8; 256] = {
+    let mut lengths = [0; 256];
+    lengths[IDENT as usize] = 1 + 4; // raw flag, text length
+    lengths[PUNCT as usize] = 1 + 1; // character, spacing
+    lengths[STRING as usize] = 4; // text length
+    lengths[GROUP_OPEN as usize] = 1; // delimiter
+    lengths[GROUP_CLOSE as usize] = 0;
+    lengths[COPY as usize] = 4; // token index
+    lengths[IDENT_AGAIN as usize] = 4; // ordinal
+    lengths[SPAN as usize] = 4; // span id
+    lengths[INTEGER as usize] = 4; // value
+    lengths
+};
+
+/// The little-endian u32 at `at`; the caller has checked that its four bytes are there. A macro,
+/// for the call it saves an unoptimised build at every field.
+macro_rules! u32_at {
+    ($bytes:expr, $at:expr) => {
+        $bytes[$at] as u32
+            | ($bytes[$at + 1] as u32) << 8
+            | ($bytes[$at + 2] as u32) << 16
+            | ($bytes[$at + 3] as u32) << 24
+    };
+}
+
 /// Reads the answer for an input of `trees` token trees and `spans` spans into `build`. Records
 /// carry no span of their own, but for copies: a span record sets the span of those after it.
+///
+/// One loop with the records' arms inline: unoptimised, a call per record that returns a result
+/// costs more than the record's own checks.
 pub(crate) fn read<'a, B: Build<'a>>(
     answer: &'a [u8],
     trees: usize,
@@ -140,81 +172,47 @@ pub(crate) fn read<'a, B: Build<'a>>(
     let mut idents = 0usize;
     while at < end {
         let tag = bytes[at];
+        let fixed = FIXED_LENGTHS[tag as usize] as usize;
         at += 1;
-        // `left` is what follows the tag: each arm checks its fixed part against it once.
-        let left = end - at;
+        // Checked once here, so that each arm reads its fixed part by position.
+        if end - at < fixed {
+            return Err(Fault::Truncated);
+        }
+        let record = at;
+        at += fixed;
         match tag {
-            SPAN => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                let span = check!(span_at(bytes, at, spans));
-                at += 4;
-                build.span(span);
-            }
+            SPAN => build.span(check!(span_at(bytes, record, spans))),
             IDENT => {
-                if left < 5 {
-                    return Err(Fault::Truncated);
-                }
-                let raw = check!(flag(bytes[at], "raw"));
-                let (text, next) = check!(text_at(bytes, at + 1));
-                at = next;
+                let raw = check!(flag(bytes[record], "raw"));
+                let text = check!(text_at(bytes, record + 1));
+                at += text.len();
                 let (text, ascii) = check!(check_ident(text, raw));
                 check!(build.ident(text, raw, ascii));
                 idents += 1;
             }
             IDENT_AGAIN => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                let ordinal = u32_at(bytes, at) as usize;
+                let ordinal = u32_at!(bytes, record) as usize;
                 if ordinal >= idents {
                     return Err(Fault::IdentAgain { ordinal, idents });
                 }
-                at += 4;
                 build.ident_again(ordinal);
             }
             PUNCT => {
-                if left < 2 {
-                    return Err(Fault::Truncated);
-                }
-                let ch = bytes[at];
+                let ch = bytes[record];
                 if !is_punctuation(ch) {
                     return Err(Fault::Punctuation(ch));
                 }
-                let joint = check!(flag(bytes[at + 1], "spacing"));
-                at += 2;
-                build.punct(ch as char, joint);
+                build.punct(ch as char, check!(flag(bytes[record + 1], "spacing")));
             }
             STRING => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                let (value, next) = check!(text_at(bytes, at));
-                at = next;
+                let value = check!(text_at(bytes, record));
+                at += value.len();
                 build.string(check!(utf8(value)));
             }
-            INTEGER => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                build.integer(u32_at(bytes, at));
-                at += 4;
-            }
+            INTEGER => build.integer(u32_at!(bytes, record)),
             GROUP_OPEN => {
-                if left < 1 {
-                    return Err(Fault::Truncated);
-                }
-                let delimiter = match bytes[at] {
-                    PARENTHESIS => Delimiter::Parenthesis,
-                    BRACKET => Delimiter::Bracket,
-                    BRACE => Delimiter::Brace,
-                    NONE => Delimiter::None,
-                    code => return Err(Fault::Delimiter(code)),
-                };
-                at += 1;
+                build.open(check!(delimiter(bytes[record])));
                 depth += 1;
-                build.open(delimiter);
             }
             GROUP_CLOSE => {
                 if depth == 0 {
@@ -224,14 +222,10 @@ pub(crate) fn read<'a, B: Build<'a>>(
                 build.close();
             }
             COPY => {
-                if left < 4 {
-                    return Err(Fault::Truncated);
-                }
-                let index = u32_at(bytes, at) as usize;
+                let index = u32_at!(bytes, record) as usize;
                 if index >= trees {
                     return Err(Fault::Copy { index, trees });
                 }
-                at += 4;
                 build.copy(index);
             }
             tag => return Err(Fault::UnknownTag(tag)),
@@ -243,17 +237,19 @@ pub(crate) fn read<'a, B: Build<'a>>(
     Ok(())
 }
 
-/// The little-endian u32 at `at`; the caller has checked that its four bytes are there.
-fn u32_at(bytes: &[u8], at: usize) -> u32 {
-    bytes[at] as u32
-        | (bytes[at + 1] as u32) << 8
-        | (bytes[at + 2] as u32) << 16
-        | (bytes[at + 3] as u32) << 24
+fn delimiter<'a>(code: u8) -> Result<Delimiter, Fault<'a>> {
+    match code {
+        PARENTHESIS => Ok(Delimiter::Parenthesis),
+        BRACKET => Ok(Delimiter::Bracket),
+        BRACE => Ok(Delimiter::Brace),
+        NONE => Ok(Delimiter::None),
+        code => Err(Fault::Delimiter(code)),
+    }
 }
 
 /// A span id as the engine wrote it, the flag of `RESOLVED_AT_CALL_SITE` included.
 fn span_at<'a>(bytes: &[u8], at: usize, spans: usize) -> Result<usize, Fault<'a>> {
-    let span = u32_at(bytes, at) as usize;
+    let span = u32_at!(bytes, at) as usize;
     let location = span & !RESOLVED_AT_CALL_SITE;
     if location >= spans {
         return Err(Fault::Span { location, spans });
@@ -269,14 +265,14 @@ fn flag<'a>(value: u8, what: &'static str) -> Result<bool, Fault<'a>> {
     }
 }
 
-/// The length-prefixed text whose length field is at `at`, and the position after it.
-fn text_at<'a>(bytes: &'a [u8], at: usize) -> Result<(&'a [u8], usize), Fault<'a>> {
-    let length = u32_at(bytes, at) as usize;
+/// The length-prefixed text whose length field is at `at`.
+fn text_at<'a>(bytes: &'a [u8], at: usize) -> Result<&'a [u8], Fault<'a>> {
+    let length = u32_at!(bytes, at) as usize;
     let start = at + 4;
     if bytes.len() - start < length {
         return Err(Fault::Truncated);
     }
-    Ok((&bytes[start..start + length], start + length))
+    Ok(&bytes[start..start + length])
 }
 
 fn utf8(bytes: &[u8]) -> Result<&str, Fault<'_>> {
@@ -428,7 +424,7 @@ mod tests {
     }
 
     /// One record as the reader handed it over.
-    #[derive(Debug, PartialEq)]
+    #[derive(Clone, Debug, PartialEq)]
     enum Op<'a> {
         Span(usize),
         Ident {
@@ -536,6 +532,45 @@ mod tests {
             ])
         );
         assert_eq!(read(&Answer::new()), Ok(vec![]));
+    }
+
+    /// Every u32 field with values past one and two bytes whose bytes all differ, so that a
+    /// byte read swapped or shifted reads another value: text lengths of 256 and more, span ids,
+    /// copy indices and integers of 65,536 and more, an ordinal past 256.
+    #[test]
+    fn reads_values_that_fill_every_byte() {
+        let text = "t".repeat(0x0102);
+        let name = "n".repeat(0x0201);
+        let idents = 0x0103;
+        let mut answer = Answer::new()
+            .span(0x0003_0201)
+            .span(0x8003_0102)
+            .integer(0x0403_0201)
+            .string(text.as_bytes())
+            .u8(6)
+            .u32(0x0002_0103);
+        for _ in 0..idents {
+            answer = answer.ident(&name, false);
+        }
+        let answer = answer.again(0x0102);
+        let mut expected = vec![
+            Op::Span(0x0003_0201),
+            Op::Span(0x8003_0102),
+            Op::Int(0x0403_0201),
+            Op::Str(&text),
+            Op::Copy { index: 0x0002_0103 },
+        ];
+        let ident = Op::Ident {
+            text: &name,
+            raw: false,
+            ascii: true,
+        };
+        expected.extend((0..idents).map(|_| ident.clone()));
+        expected.push(Op::IdentAgain(0x0102));
+        let mut ops = Vec::new();
+        let read = super::read(&answer.0, 0x0002_0104, 0x0003_0202, &mut ops);
+        assert_eq!(read, Ok(()));
+        assert!(ops == expected, "{:?}", &ops[..5]);
     }
 
     #[test]
