@@ -539,8 +539,6 @@ declare_stages() {
     no_std_crates
   stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace
   stage doc-links "the documentation's relative links resolve" doc_links
-}
-
   stage package "the published crates package and build from their packages" packages_build
 
   # What a user meets first: the tour, the documentation's examples, editors' macro expansion.
