@@ -434,6 +434,8 @@ TEST(ExplicitNamedArgsTest, FindsTheNamesTheAttributePasses) {
       // No comma between the arguments: only the token pattern reads this list.
       {", a = 1 2, b = 3", "{a, b}"},
       {", a = 1 2, x = f::<A, B = u8>()", "{B, a, x}"},
+      // Only a name right after a comma is one: `y = 1` here follows `z`.
+      {", z y = 1", "{}"},
   };
   for (const NamesCase& c : cases) {
     Source source(c.arguments);
