@@ -20,6 +20,7 @@
 #include "derive/ast.h"
 #include "derive/fmt.h"
 #include "derive/lib.h"
+#include "platform/arena.h"
 #include "platform/literal.h"
 #include "platform/syntax.h"
 #include "tests/test_support.h"
@@ -127,6 +128,9 @@ size_t run_on_stack_of(size_t bytes, const std::function<void()>& work) {
   EXPECT_EQ(0, pthread_attr_setstack(&attributes, stack.data(), bytes));
   pthread_t thread;
   auto run = [](void* job) -> void* {
+    // A thread of its own has no current arena: it builds in one, as the C door does.
+    platform::Arena arena;
+    platform::ArenaScope scope(arena);
     (*static_cast<const std::function<void()>*>(job))();
     return nullptr;
   };
