@@ -1,6 +1,7 @@
 #include "derive/attr.h"
 
 #include "derive/ast.h"
+#include "platform/chars.h"
 #include "platform/keywords.h"
 #include "platform/literal.h"
 #include "platform/move.h"
@@ -36,13 +37,12 @@ constexpr Str kExprStartPunct = "+&!^,/=><|%;*-";
 // keywords only from edition 2018 on.
 bool is_field_name(const Token& token) {
   if (!token.is_ident() || token.raw) return token.is_ident();
-  uint8_t flags = platform::keyword_flags(token.text);
-  return flags == 0 || (flags & platform::kSince2018) != 0;
+  return !platform::is_keyword_of_every_edition(token.text);
 }
 
 bool begins_expr_after(const Token& token) {
   if (token.is_ident()) {
-    return !token.raw && (platform::keyword_flags(token.text) & platform::kBeginsExpression) != 0;
+    return !token.raw && platform::begins_expression(token.text);
   }
   return token.is_punct() && kExprStartPunct.find(token.text[0]) != Str::npos;
 }
@@ -56,13 +56,6 @@ struct NumberLiteral {
   Str suffix;
 };
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
 // Reads `spelling` as an integer (with its base prefix, underscores and suffix) or recognizes it
 // as a float; nothing when it is no number at all.
 Opt<NumberLiteral> read_number(Str spelling) {
@@ -74,21 +67,12 @@ Opt<NumberLiteral> read_number(Str spelling) {
     base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
     if (base != 10) at = 2;
   }
+  platform::DigitRun digits = platform::read_digits(spelling.substr(at), base, true);
   NumberLiteral number;
-  uint64_t value = 0;
-  for (; at < spelling.size(); ++at) {
-    char c = spelling[at];
-    if (c == '_') continue;
-    if (digit_value(c) >= static_cast<int>(base)) break;
-    number.has_digits = true;
-    value = value * base + static_cast<uint64_t>(digit_value(c));
-    if (value > UINT32_MAX) {
-      number.fits_u32 = false;
-      value = UINT32_MAX + uint64_t{1};  // Saturated: only "too large" matters from here on.
-    }
-  }
-  number.value = static_cast<uint32_t>(value);
-  number.suffix = spelling.substr(at);
+  number.has_digits = digits.any;
+  number.fits_u32 = digits.value <= UINT32_MAX;
+  number.value = number.fits_u32 ? static_cast<uint32_t>(digits.value) : 0;
+  number.suffix = spelling.substr(at + digits.length);
   bool float_syntax =
       base == 10 && !number.suffix.empty() &&
       (number.suffix[0] == '.' || number.suffix[0] == 'e' || number.suffix[0] == 'E');

@@ -28,8 +28,7 @@ Str key_of(const Member& member) {
 bool is_usable_name(Str text) {
   if (!text.starts_with("r#")) return true;
   Str body = text.substr(2);
-  return !body.empty() && !platform::is_ascii_digit(body[0]) &&
-         (platform::keyword_flags(body) & platform::kNeverRaw) == 0;
+  return !body.empty() && !platform::is_ascii_digit(body[0]) && platform::has_raw_form(body);
 }
 
 struct SpecifierTrait {
@@ -48,15 +47,6 @@ Trait trait_of_specifier(Str specifier) {
     if (known.last == specifier.back()) return known.trait;
   }
   return Trait::Display;
-}
-
-Opt<uint32_t> parse_u32(Str digits) {
-  uint64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return platform::nothing;
-  }
-  return static_cast<uint32_t>(value);
 }
 
 bool ends_with_comma(const TokenStream& tokens) {
@@ -162,14 +152,14 @@ Step add_reference(Rewrite& w, Str binding, Opt<uint32_t> position) {
 
 Step rewrite_positional(Rewrite& w) {
   Str number = take_int(w.rest);
-  Opt<uint32_t> index = parse_u32(number);
-  if (!index) return Step::Stop;
-  Opt<uint32_t> position = w.position_of(*index);
+  uint64_t index = platform::read_digits(number, 10, false).value;
+  if (index > UINT32_MAX) return Step::Stop;
+  Opt<uint32_t> position = w.position_of(static_cast<uint32_t>(index));
   if (!position) {
     w.text += number;
     return Step::Continue;
   }
-  return add_reference(w, positional_binding(*index), position);
+  return add_reference(w, positional_binding(static_cast<uint32_t>(index)), position);
 }
 
 Step rewrite_named(Rewrite& w) {

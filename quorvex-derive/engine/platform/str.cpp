@@ -41,10 +41,10 @@ void TextBuffer::append_decimal(uint64_t value) {
   while (count > 0) chars_.push_back(digits[--count]);
 }
 
-Str copy_text(Str text) {
-  TextBuffer copy(text.size());
-  copy += text;
-  return copy.text();
+uint64_t text_hash(Str text) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  return hash;
 }
 
 Str concat(Str a, Str b, Str c, Str d) {

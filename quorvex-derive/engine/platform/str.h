@@ -133,9 +133,11 @@ class TextBuffer {
   Vec<char> chars_;
 };
 
-// A copy of `text` in the arena, for a text whose own storage does not last.
-Str copy_text(Str text);
-// `a`, `b`, `c` and `d` written one after the other, in the arena.
+// A hash of the text's bytes (FNV-1a), for tables of texts: short texts, few of them, and no
+// adversary that would profit from collisions beyond slowing its own build.
+uint64_t text_hash(Str text);
+// `a`, `b`, `c` and `d` written one after the other, in the arena: also the copy of a text whose
+// own storage does not last.
 Str concat(Str a, Str b, Str c = {}, Str d = {});
 
 }  // namespace quorvex::platform

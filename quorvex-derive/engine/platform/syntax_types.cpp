@@ -5,15 +5,13 @@
 namespace quorvex::platform::parsing {
 
 bool is_keyword_in_every_edition(const Token& token) {
-  if (!token.is_ident() || token.raw) return false;
-  uint8_t flags = keyword_flags(token.text);
-  return flags != 0 && (flags & kSince2018) == 0;
+  return token.is_ident() && !token.raw && platform::is_keyword_of_every_edition(token.text);
 }
 
 bool is_path_ident(const Token* token) {
   if (!token || !token->is_ident()) return false;
   if (!is_keyword_in_every_edition(*token)) return true;
-  return (keyword_flags(token->text) & kPathKeyword) != 0;
+  return is_path_keyword(token->text);
 }
 
 // `:` that does not begin `::`.

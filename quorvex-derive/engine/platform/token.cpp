@@ -3,6 +3,36 @@
 #include "platform/chars.h"
 
 namespace quorvex::platform {
+namespace {
+
+constexpr DelimiterSpelling kDelimiterSpellings[] = {
+    {Delimiter::Parenthesis, '(', ')'},
+    {Delimiter::Bracket, '[', ']'},
+    {Delimiter::Brace, '{', '}'},
+};
+
+}  // namespace
+
+const DelimiterSpelling* delimiter_opened_by(char c) {
+  for (const auto& spelling : kDelimiterSpellings) {
+    if (spelling.open == c) return &spelling;
+  }
+  return nullptr;
+}
+
+const DelimiterSpelling* delimiter_closed_by(char c) {
+  for (const auto& spelling : kDelimiterSpellings) {
+    if (spelling.close == c) return &spelling;
+  }
+  return nullptr;
+}
+
+const DelimiterSpelling* spelling_of(Delimiter delimiter) {
+  for (const auto& spelling : kDelimiterSpellings) {
+    if (spelling.delimiter == delimiter) return &spelling;
+  }
+  return nullptr;
+}
 
 void TokenStream::push_ident(Str text, SpanId span, bool raw) {
   Token token;
