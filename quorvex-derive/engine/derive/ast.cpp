@@ -97,13 +97,6 @@ Result<Enum> enum_from_parsed(const DeriveInput& item) {
 
 }  // namespace
 
-Str positional_binding(uint32_t index) {
-  platform::TextBuffer name;
-  name += '_';
-  name.append_decimal(index);
-  return name.text();
-}
-
 Result<Input> input_from_parsed(const DeriveInput& item) {
   switch (item.body) {
     case DeriveInput::Body::Struct: {

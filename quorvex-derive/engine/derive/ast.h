@@ -74,7 +74,4 @@ struct Input {
 
 Result<Input> input_from_parsed(const DeriveInput& item);
 
-// `_N`, the variable that generated code binds positional field N to.
-Str positional_binding(uint32_t index);
-
 }  // namespace quorvex::derive

@@ -1,6 +1,5 @@
 #include "derive/attr.h"
 
-#include "derive/ast.h"
 #include "platform/chars.h"
 #include "platform/keywords.h"
 #include "platform/literal.h"
@@ -203,22 +202,8 @@ bool path_is(const TokenStream& tokens, const platform::Path& path, Str name) {
          tokens[path.segments[0].ident].is_ident(name);
 }
 
-// The helper attributes that are written bare: `#[source]`, `#[backtrace]`, `#[from]`.
-struct BareHelper {
-  Str name;
-  const Attribute* Attrs::*slot;
-  Str duplicate;
-  // `#[from(...)]` and `#[from = ...]` belong to other derives and are left alone.
-  bool skip_when_not_bare;
-};
-constexpr BareHelper kBareHelpers[] = {
-    {"source", &Attrs::source, "duplicate #[source] attribute", false},
-    {"backtrace", &Attrs::backtrace, "duplicate #[backtrace] attribute", false},
-    {"from", &Attrs::from, "duplicate #[from] attribute", true},
-};
-
 Status parse_bare_helper(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute,
-                         const BareHelper& helper) {
+                         const FieldAttribute& helper) {
   if (attribute.style != Attribute::Style::Path) {
     if (helper.skip_when_not_bare) return Ok{};
     const Token& args = tokens[attribute.args];
@@ -270,17 +255,20 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
 
 }  // namespace
 
+Str positional_binding(uint32_t index) {
+  platform::TextBuffer name;
+  name += '_';
+  name.append_decimal(index);
+  return name.text();
+}
+
 FieldTraits::FieldTraits(std::initializer_list<value_type> entries)
     : FieldTraits(Vec<value_type>(entries)) {}
 
 FieldTraits::FieldTraits(Vec<value_type> entries) : entries_(move(entries)) {
-  platform::sort(entries_.begin(), entries_.end(),
-                 [](const value_type& a, const value_type& b) { return a < b; });
-  size_t kept = 0;
-  for (const value_type& entry : entries_) {
-    if (kept == 0 || !(entries_[kept - 1] == entry)) entries_[kept++] = entry;
-  }
-  entries_.truncate(kept);
+  entries_.truncate(
+      platform::sort_unique(entries_.begin(), entries_.end(),
+                            [](const value_type& a, const value_type& b) { return a < b; }));
 }
 
 // References are mostly met in field order, so the common insertion is at the end.
@@ -340,7 +328,7 @@ Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes) {
       QV_CHECK(parse_error_attribute(attrs, tokens, attribute));
       continue;
     }
-    for (const BareHelper& helper : kBareHelpers) {
+    for (const FieldAttribute& helper : kFieldAttributes) {
       if (path_is(tokens, attribute.path, helper.name)) {
         QV_CHECK(parse_bare_helper(attrs, tokens, attribute, helper));
         break;

@@ -111,6 +111,30 @@ struct Attrs {
   Opt<SpanId> span() const;
 };
 
+// The helper attributes written bare on a field, `#[from]`, `#[source]` and `#[backtrace]`: where
+// Attrs keeps each and the messages that name it, in the order their faults are reported.
+struct FieldAttribute {
+  Str name;
+  const Attribute* Attrs::*slot;
+  Str duplicate;
+  Str misplaced;  // On the item or a variant.
+  // `#[from(...)]` and `#[from = ...]` belong to other derives and are left alone.
+  bool skip_when_not_bare;
+};
+inline constexpr FieldAttribute kFieldAttributes[] = {
+    {"from", &Attrs::from, "duplicate #[from] attribute",
+     "not expected here; the #[from] attribute belongs on a specific field", true},
+    {"source", &Attrs::source, "duplicate #[source] attribute",
+     "not expected here; the #[source] attribute belongs on a specific field", false},
+    {"backtrace", &Attrs::backtrace, "duplicate #[backtrace] attribute",
+     "not expected here; the #[backtrace] attribute belongs on a specific field", false},
+};
+inline constexpr size_t kFieldAttributeCount =
+    sizeof(kFieldAttributes) / sizeof(kFieldAttributes[0]);
+
+// `_N`, the variable that generated code binds positional field N to.
+Str positional_binding(uint32_t index);
+
 // The whole attribute, from its `#` to its closing `]`.
 platform::SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute);
 

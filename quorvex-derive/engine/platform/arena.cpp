@@ -1,6 +1,5 @@
 #include "platform/arena.h"
 
-#include <cstring>
 #include <new>
 
 #include "platform/assert.h"
@@ -79,7 +78,7 @@ void* grow_storage(void* data, size_t used_bytes, size_t old_capacity_bytes, siz
   QV_ASSERT(data == nullptr || memory.holds(data));
   if (data != nullptr && memory.extend(data, old_capacity_bytes, capacity_bytes)) return data;
   void* grown = memory.allocate(capacity_bytes, align);
-  if (used_bytes > 0) std::memcpy(grown, data, used_bytes);
+  if (used_bytes > 0) copy_bytes(grown, data, used_bytes);
   return grown;
 }
 

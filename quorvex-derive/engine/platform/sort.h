@@ -48,4 +48,16 @@ void sort(T* first, T* last, Less less) {
   }
 }
 
+// Sorts [first, last) by `less` and keeps the first of each run of equal values at the front;
+// returns how many values are kept.
+template <class T, class Less>
+size_t sort_unique(T* first, T* last, Less less) {
+  sort(first, last, less);
+  size_t kept = 0;
+  for (T* at = first; at != last; ++at) {
+    if (kept == 0 || less(first[kept - 1], *at)) first[kept++] = *at;
+  }
+  return kept;
+}
+
 }  // namespace quorvex::platform

@@ -4,7 +4,7 @@ namespace quorvex::platform {
 
 size_t Str::find(char c, size_t from) const {
   if (from >= size_) return npos;
-  const void* at = std::memchr(data_ + from, c, size_ - from);
+  const void* at = find_byte(data_ + from, c, size_ - from);
   return at == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(at) - data_);
 }
 
@@ -26,7 +26,7 @@ size_t Str::find_first_not_of(char c, size_t from) const {
 
 int compare(Str a, Str b) {
   size_t common = a.size_ < b.size_ ? a.size_ : b.size_;
-  int order = common == 0 ? 0 : std::memcmp(a.data_, b.data_, common);
+  int order = common == 0 ? 0 : compare_bytes(a.data_, b.data_, common);
   if (order != 0) return order;
   return a.size_ < b.size_ ? -1 : a.size_ > b.size_ ? 1 : 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/assert.h"
 #include "platform/compiler.h"
@@ -94,7 +93,7 @@ class Str {
   // Texts compared are mostly words of a few letters, for which a call to memcmp costs more than
   // the comparison.
   static bool equal(const char* a, const char* b, size_t size) {
-    if (size > 16) return std::memcmp(a, b, size) == 0;
+    if (size > 16) return compare_bytes(a, b, size) == 0;
     for (size_t i = 0; i < size; ++i) {
       if (a[i] != b[i]) return false;
     }

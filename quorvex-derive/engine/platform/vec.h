@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 
 #include "platform/arena.h"
@@ -89,7 +88,7 @@ class Vec {
   void append(const T* first, const T* last) {
     reserve(size_ + static_cast<size_t>(last - first));
     if constexpr (__is_trivially_copyable(T)) {
-      if (first != last) std::memcpy(data_ + size_, first, sizeof(T) * (last - first));
+      if (first != last) copy_bytes(data_ + size_, first, sizeof(T) * (last - first));
       size_ += static_cast<uint32_t>(last - first);
     } else {
       for (; first != last; ++first) new (data_ + size_++) T(*first);
@@ -100,7 +99,7 @@ class Vec {
     QV_ASSERT(at >= data_ && at <= data_ + size_);
     size_t index = static_cast<size_t>(at - data_);
     if (size_ == capacity_) grow_to(size_ + 1);
-    std::memmove(static_cast<void*>(data_ + index + 1), data_ + index, sizeof(T) * (size_ - index));
+    move_bytes(static_cast<void*>(data_ + index + 1), data_ + index, sizeof(T) * (size_ - index));
     new (data_ + index) T(static_cast<T&&>(value));
     ++size_;
     return data_ + index;

@@ -1,7 +1,5 @@
 #include "platform/wire.h"
 
-#include <cstring>
-
 #include "platform/chars.h"
 #include "platform/literal.h"
 #include "platform/opt.h"
@@ -155,7 +153,7 @@ Status read_record(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
 
 bool has_header(Slice<uint8_t> bytes) {
   return bytes.size() >= sizeof(kHeader) &&
-         std::memcmp(bytes.data(), kHeader, sizeof(kHeader)) == 0;
+         compare_bytes(bytes.data(), kHeader, sizeof(kHeader)) == 0;
 }
 
 // Writes into a buffer the caller sized with `output_size_bound`.
@@ -174,11 +172,11 @@ class Writer {
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
   void text(Str text) {
     u32(static_cast<uint32_t>(text.size()));
-    std::memcpy(at_, text.data(), text.size());
+    copy_bytes(at_, text.data(), text.size());
     at_ += text.size();
   }
   void header() {
-    std::memcpy(at_, kHeader, sizeof(kHeader));
+    copy_bytes(at_, kHeader, sizeof(kHeader));
     at_ += sizeof(kHeader);
   }
   uint8_t* start() const { return start_; }
@@ -235,7 +233,7 @@ class WrittenIdents {
     const uint8_t* length = record + 2;
     uint32_t size = u32_at(length);
     return record[1] == (token.raw ? 1 : 0) && size == token.text.size() &&
-           std::memcmp(length + 4, token.text.data(), size) == 0;
+           compare_bytes(length + 4, token.text.data(), size) == 0;
   }
 
   Slot slots_[kMaxSlots];

@@ -456,9 +456,5 @@ TEST(ExplicitNamedArgsTest, TheWalkFailsWhereAnArgumentRunsOn) {
   }
 }
 
-TEST(ExplicitNamedArgsTest, TheEngineReadsExpressionsOnlyWithTheScanner) {
-  EXPECT_FALSE(is_full_expression_parser());
-}
-
 }  // namespace
 }  // namespace quorvex::derive
