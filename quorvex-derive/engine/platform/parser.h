@@ -1,6 +1,8 @@
-// The derive-input parser's own declarations, shared by its two halves: syntax_types.cpp (types,
-// paths, generic arguments and bounds, which nesting recurses through) and syntax.cpp (attributes,
-// generics, items). Not part of the platform's interface: syntax.h is.
+// The derive-input parser's own declarations, shared by its sources: parser_types.cpp (types,
+// paths, generic arguments and bounds, which nesting recurses through), parser_generics.cpp
+// (attributes, visibility, generic parameters, where clauses) and parser_items.cpp (items and the
+// entry points that syntax.h declares). Not part of the platform's interface: syntax.h is. Three
+// sources rather than one so that no unit of the parallel build waits on the parser alone.
 #pragma once
 
 #include <cstdint>
