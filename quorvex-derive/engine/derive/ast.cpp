@@ -101,11 +101,11 @@ Result<Input> input_from_parsed(const DeriveInput& item) {
   switch (item.body) {
     case DeriveInput::Body::Struct: {
       QV_TRY(Struct built, struct_from_parsed(item));
-      return Input{.is_enum = false, .struct_item = move(built), .enum_item = {}};
+      return Input(move(built));
     }
     case DeriveInput::Body::Enum: {
       QV_TRY(Enum built, enum_from_parsed(item));
-      return Input{.is_enum = true, .struct_item = {}, .enum_item = move(built)};
+      return Input(move(built));
     }
     case DeriveInput::Body::Union:
       break;

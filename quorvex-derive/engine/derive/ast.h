@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "derive/attr.h"
+#include "platform/assert.h"
+#include "platform/move.h"
 #include "platform/result.h"
 #include "platform/syntax.h"
 
@@ -63,13 +65,37 @@ struct Enum {
   Vec<Variant> variants;
 };
 
-// The modelled item: a struct or an enum, as `is_enum` says; the other member stays empty. Plain
-// members rather than a std::variant, whose generic machinery weighed on the engine's object code
-// wherever a model was moved.
-struct Input {
-  bool is_enum = false;
-  Struct struct_item;
-  Enum enum_item;
+// The modelled item: a struct or an enum; the other member stays empty, and asking for it is a
+// fault that test builds stop at. Plain members rather than a std::variant, whose generic
+// machinery weighed on the engine's object code wherever a model was moved.
+class Input {
+ public:
+  Input() = default;
+  explicit Input(Struct item) : struct_(move(item)) {}
+  explicit Input(Enum item) : is_enum_(true), enum_(move(item)) {}
+
+  bool is_enum() const { return is_enum_; }
+  Struct& as_struct() {
+    QV_ASSERT(!is_enum_);
+    return struct_;
+  }
+  const Struct& as_struct() const {
+    QV_ASSERT(!is_enum_);
+    return struct_;
+  }
+  Enum& as_enum() {
+    QV_ASSERT(is_enum_);
+    return enum_;
+  }
+  const Enum& as_enum() const {
+    QV_ASSERT(is_enum_);
+    return enum_;
+  }
+
+ private:
+  bool is_enum_ = false;
+  Struct struct_;
+  Enum enum_;
 };
 
 Result<Input> input_from_parsed(const DeriveInput& item);

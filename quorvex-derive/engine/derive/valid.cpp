@@ -219,8 +219,8 @@ Status validate_enum(const Enum& input) {
 }  // namespace
 
 Status validate(const Input& input) {
-  if (input.is_enum) return validate_enum(input.enum_item);
-  return validate_struct(input.struct_item);
+  if (input.is_enum()) return validate_enum(input.as_enum());
+  return validate_struct(input.as_struct());
 }
 
 }  // namespace quorvex::derive

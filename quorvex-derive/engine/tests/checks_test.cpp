@@ -86,6 +86,15 @@ TEST(ChecksDeathTest, OnlyAForkOfTheStreamIsCommitted) {
   EXPECT_DEATH(stream.commit(inner), "invariant broken: fork.tokens_ == tokens_");
 }
 
+TEST(ChecksDeathTest, AModelIsReadOnlyAsTheShapeItHolds) {
+  SKIP_WITHOUT_CHECKS();
+  testing::Model structure("#[error(\"x\")] struct S;");
+  testing::Model enumeration("enum E {}");
+  ASSERT_TRUE(structure.ok() && enumeration.ok());
+  EXPECT_DEATH(read(structure.input().as_enum().name), "invariant broken: is_enum_");
+  EXPECT_DEATH(read(enumeration.input().as_struct().name), "invariant broken: !is_enum_");
+}
+
 #if QV_ADDRESS_SANITIZER
 TEST(ChecksDeathTest, TheSanitizerSeesPastAPieceAndIntoReleasedMemory) {
   Arena arena;

@@ -414,8 +414,8 @@ TEST(Pathological, RewritesAMegabyteFormatString) {
     ASSERT_TRUE(item.ok()) << item.error().message;
     auto input = derive::input_from_parsed(item.value());
     ASSERT_TRUE(input.ok()) << input.error().message;
-    ASSERT_FALSE(input.value().is_enum);
-    const derive::Display& display = *input.value().struct_item.attrs.display;
+    ASSERT_FALSE(input.value().is_enum());
+    const derive::Display& display = *input.value().as_struct().attrs.display;
     EXPECT_EQ("\"" + format_string(c.rewritten) + "\"", display.format_literal[0].text);
     EXPECT_EQ(c.arguments, print(display.arguments));
     EXPECT_EQ(c.traits, describe(display.field_traits));
@@ -478,7 +478,7 @@ TEST(Pathological, RecordsTheTraitsOfTenThousandFieldsReferencedLastFirst) {
   std::string in_field_order =
       numbered(kMany, [](size_t i) { return n(i) + ":Debug " + n(i) + ":Display "; });
   in_field_order.pop_back();
-  EXPECT_EQ(in_field_order, describe(input.value().struct_item.attrs.display->field_traits));
+  EXPECT_EQ(in_field_order, describe(input.value().as_struct().attrs.display->field_traits));
 }
 
 // The rule that fails is found however far into the input its offender stands.
