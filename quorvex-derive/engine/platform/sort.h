@@ -7,6 +7,15 @@
 
 namespace quorvex::platform {
 
+// The first of `values` that `matches`, or null: the lookup of a small constant table.
+template <class T, size_t N, class Match>
+constexpr const T* find_first(const T (&values)[N], Match matches) {
+  for (const T& value : values) {
+    if (matches(value)) return &value;
+  }
+  return nullptr;
+}
+
 // The first element of the sorted [first, last) that is not less than `value`.
 template <class T, class Key, class Less>
 T* lower_bound(T* first, T* last, const Key& value, Less less) {

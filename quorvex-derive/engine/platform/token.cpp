@@ -1,6 +1,7 @@
 #include "platform/token.h"
 
 #include "platform/chars.h"
+#include "platform/sort.h"
 
 namespace quorvex::platform {
 namespace {
@@ -14,24 +15,16 @@ constexpr DelimiterSpelling kDelimiterSpellings[] = {
 }  // namespace
 
 const DelimiterSpelling* delimiter_opened_by(char c) {
-  for (const auto& spelling : kDelimiterSpellings) {
-    if (spelling.open == c) return &spelling;
-  }
-  return nullptr;
+  return find_first(kDelimiterSpellings, [c](const DelimiterSpelling& s) { return s.open == c; });
 }
 
 const DelimiterSpelling* delimiter_closed_by(char c) {
-  for (const auto& spelling : kDelimiterSpellings) {
-    if (spelling.close == c) return &spelling;
-  }
-  return nullptr;
+  return find_first(kDelimiterSpellings, [c](const DelimiterSpelling& s) { return s.close == c; });
 }
 
 const DelimiterSpelling* spelling_of(Delimiter delimiter) {
-  for (const auto& spelling : kDelimiterSpellings) {
-    if (spelling.delimiter == delimiter) return &spelling;
-  }
-  return nullptr;
+  return find_first(kDelimiterSpellings,
+                    [delimiter](const DelimiterSpelling& s) { return s.delimiter == delimiter; });
 }
 
 void TokenStream::push_ident(Str text, SpanId span, bool raw) {
