@@ -34,7 +34,7 @@ class Arena {
   // `bytes` of memory aligned to `align` (a power of two no larger than 16). Throws
   // std::bad_alloc when the system has no more memory: the C door turns that into a fault code.
   void* allocate(size_t bytes, size_t align) {
-    if (align < kPieceAlign) align = kPieceAlign;
+    if constexpr (kPieceAlign > 1) align = align < kPieceAlign ? kPieceAlign : align;
     uintptr_t at = (cursor_ + (align - 1)) & ~uintptr_t{align - 1};
     if (at > limit_ || bytes + kGapBytes > limit_ - at) return allocate_in_new_chunk(bytes, align);
     cursor_ = at + bytes + kGapBytes;

@@ -21,8 +21,9 @@ enum class Tag : uint8_t {
   Integer = 9,
 };
 
-// Every number on the wire is a little-endian u32.
-uint32_t u32_at(const uint8_t* p) {
+// Every number on the wire is a little-endian u32. Inline: at -O1 the compiler inlines only what
+// is declared so, and the decoder reads one per record.
+inline uint32_t u32_at(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
