@@ -3,26 +3,11 @@
 #include "derive/fmt.h"
 #include "derive/generics.h"
 #include "platform/move.h"
-#include "platform/quote.h"
 #include "platform/span_range.h"
 
 namespace quorvex::derive {
 
 using platform::Error;
-
-bool operator==(const Member& a, const Member& b) {
-  if (a.is_named() != b.is_named()) return false;
-  if (!a.is_named()) return a.index == b.index;
-  return a.name() == b.name() && a.raw() == b.raw();
-}
-
-void Member::append_to(TokenStream& out) const {
-  if (is_named()) {
-    out.append_tree(*tokens, *name_token);
-  } else {
-    platform::push_integer(out, index, span);
-  }
-}
 
 namespace {
 

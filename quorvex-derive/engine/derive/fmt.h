@@ -2,7 +2,8 @@
 // that a display attribute passes as its own `name = value` arguments.
 #pragma once
 
-#include "derive/ast.h"
+#include "derive/attr.h"
+#include "derive/field.h"
 #include "platform/parse_stream.h"
 
 namespace quorvex::derive {
