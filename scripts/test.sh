@@ -330,6 +330,8 @@ declare_stages() {
   stage engine-single-unit "engine: all sources as one unit (no clash of internal names)" \
     engine_single_unit
   stage engine-format "engine: clang-format" engine_format_check
+  stage engine-includes "engine: no include up a folder, no circle of includes" \
+    python3 scripts/check-engine-includes.py
   stage rustfmt "rustfmt" cargo fmt --all --check
 
   stage cargo-build "cargo build" cargo build --offline --workspace
