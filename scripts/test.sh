@@ -517,6 +517,8 @@ declare_stages() {
   stage cross-x86-64-windows \
     "engine on x86_64 Windows (LLP64, mingw-w64 and the Windows C runtime) under wine, ctest" \
     cross_windows
+  stage engine-includes "engine: no include up a folder, no circle of includes" \
+    python3 scripts/check-engine-includes.py
   stage rustfmt "rustfmt" rustfmt_check
 
   stage cargo-build "cargo build" cargo build --offline --workspace

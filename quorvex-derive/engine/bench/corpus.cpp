@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "lexer/lexer.h"
+#include "platform/arena.h"
 #include "platform/token.h"
 #include "tests/wire_input.h"
 
@@ -167,6 +168,9 @@ std::span<const Growth> growth_cases() {
 }
 
 std::vector<uint8_t> wire_input(std::string_view source) {
+  // The tokens last only until they are encoded.
+  platform::Arena arena;
+  platform::ArenaScope scope(arena);
   auto lexed = platform::lex(source);
   if (!lexed.ok()) {
     std::fprintf(stderr, "benchmark input does not lex: %s\n",

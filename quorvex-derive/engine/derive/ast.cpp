@@ -4,26 +4,11 @@
 #include "derive/generics.h"
 #include "platform/keywords.h"
 #include "platform/move.h"
-#include "platform/quote.h"
 #include "platform/span_range.h"
 
 namespace quorvex::derive {
 
 using platform::Error;
-
-bool operator==(const Member& a, const Member& b) {
-  if (a.is_named() != b.is_named()) return false;
-  if (!a.is_named()) return a.index == b.index;
-  return a.name() == b.name() && a.raw() == b.raw();
-}
-
-void Member::append_to(TokenStream& out) const {
-  if (is_named()) {
-    out.append_tree(*tokens, *name_token);
-  } else {
-    platform::push_integer(out, index, span);
-  }
-}
 
 namespace {
 
@@ -98,32 +83,15 @@ Result<Enum> enum_from_parsed(const DeriveInput& item) {
 
 }  // namespace
 
-Str positional_binding(uint32_t index) {
-  platform::TextBuffer name;
-  name += '_';
-  name.append_decimal(index);
-  return name.text();
-}
-
-bool binds_under_own_name(Str name, bool raw) {
-  if (raw && (platform::keyword_flags(name) & platform::kNeverRaw) != 0) return false;
-  return name.empty() || name[0] < 'A' || name[0] > 'Z';
-}
-
-NamedBinding named_binding(Str name, bool raw) {
-  if (binds_under_own_name(name, raw)) return {name, raw};
-  return {platform::concat("__field_", name), false};
-}
-
 Result<Input> input_from_parsed(const DeriveInput& item) {
   switch (item.body) {
     case DeriveInput::Body::Struct: {
       QV_TRY(Struct built, struct_from_parsed(item));
-      return Input{.is_enum = false, .struct_item = move(built), .enum_item = {}};
+      return Input(move(built));
     }
     case DeriveInput::Body::Enum: {
       QV_TRY(Enum built, enum_from_parsed(item));
-      return Input{.is_enum = true, .struct_item = {}, .enum_item = move(built)};
+      return Input(move(built));
     }
     case DeriveInput::Body::Union:
       break;

@@ -5,42 +5,15 @@
 #include <cstdint>
 
 #include "derive/attr.h"
+#include "derive/field.h"
+#include "platform/assert.h"
+#include "platform/move.h"
 #include "platform/result.h"
 #include "platform/syntax.h"
 
 namespace quorvex::derive {
 
 using platform::DeriveInput;
-using platform::Type;
-
-// How generated code names a field: by name (an identifier token of the item) or by position.
-struct Member {
-  // Named: the index of the name's identifier token in the item's stream.
-  platform::Opt<uint32_t> name_token;
-  uint32_t index = 0;  // Positional: the position.
-  // Positional: one span shared by the whole list, so that every `self.N` points where the user
-  // wrote the message: the node's display literal, else its `transparent` keyword, else (for a
-  // variant) the enum's, else the call site.
-  SpanId span = platform::kCallSite;
-  const TokenStream* tokens = nullptr;
-
-  bool is_named() const { return name_token.has_value(); }
-  // Named only: the identifier's text (without `r#`) and whether it is raw.
-  Str name() const { return (*tokens)[*name_token].text; }
-  bool raw() const { return (*tokens)[*name_token].raw; }
-  // Names with the same text (raw-ness included), or positions with the same number.
-  friend bool operator==(const Member& a, const Member& b);
-  // The member as generated code writes it: the name, or the position as an unsuffixed integer.
-  void append_to(TokenStream& out) const;
-};
-
-struct Field {
-  const platform::Field* declaration = nullptr;
-  Attrs attrs;
-  Member member;
-  const Type* field_type = nullptr;
-  bool mentions_type_param = false;
-};
 
 struct Variant {
   const platform::Variant* declaration = nullptr;
@@ -63,33 +36,39 @@ struct Enum {
   Vec<Variant> variants;
 };
 
-// The modelled item: a struct or an enum, as `is_enum` says; the other member stays empty. Plain
-// members rather than a std::variant, whose generic machinery weighed on the engine's object code
-// wherever a model was moved.
-struct Input {
-  bool is_enum = false;
-  Struct struct_item;
-  Enum enum_item;
+// The modelled item: a struct or an enum; the other member stays empty, and asking for it is a
+// fault that test builds stop at. Plain members rather than a std::variant, whose generic
+// machinery weighed on the engine's object code wherever a model was moved.
+class Input {
+ public:
+  Input() = default;
+  explicit Input(Struct item) : struct_(move(item)) {}
+  explicit Input(Enum item) : is_enum_(true), enum_(move(item)) {}
+
+  bool is_enum() const { return is_enum_; }
+  Struct& as_struct() {
+    QV_ASSERT(!is_enum_);
+    return struct_;
+  }
+  const Struct& as_struct() const {
+    QV_ASSERT(!is_enum_);
+    return struct_;
+  }
+  Enum& as_enum() {
+    QV_ASSERT(is_enum_);
+    return enum_;
+  }
+  const Enum& as_enum() const {
+    QV_ASSERT(is_enum_);
+    return enum_;
+  }
+
+ private:
+  bool is_enum_ = false;
+  Struct struct_;
+  Enum enum_;
 };
 
 Result<Input> input_from_parsed(const DeriveInput& item);
-
-// `_N`, the variable that generated code binds positional field N to.
-Str positional_binding(uint32_t index);
-
-// The variable that generated code binds a named field to, raw when `raw`.
-struct NamedBinding {
-  Str text;
-  bool raw;
-};
-// A field is bound under its own name, as hand-written code would, so that the message's
-// arguments can name it too, except where the name is written like a constant, a static or a unit
-// struct or variant (capitalized): one of those in scope would turn the binding into a pattern
-// matching it. Such a field is bound as `__field_NAME`, which only the derive's own references
-// (`{NAME}`, `.NAME`) use. So is a field that the compiler refuses but still hands to the
-// derive, `r#self` and the other words that have no raw form: the binding must be an identifier
-// the compiler accepts, so that the user reads only the compiler's own error about the name.
-bool binds_under_own_name(Str name, bool raw);
-NamedBinding named_binding(Str name, bool raw);
 
 }  // namespace quorvex::derive

@@ -1,6 +1,6 @@
 #include "derive/attr.h"
 
-#include "derive/ast.h"
+#include "platform/chars.h"
 #include "platform/keywords.h"
 #include "platform/literal.h"
 #include "platform/move.h"
@@ -36,13 +36,12 @@ constexpr Str kExprStartPunct = "+&!^,/=><|%;*-";
 // keywords only from edition 2018 on.
 bool is_field_name(const Token& token) {
   if (!token.is_ident() || token.raw) return token.is_ident();
-  uint8_t flags = platform::keyword_flags(token.text);
-  return flags == 0 || (flags & platform::kSince2018) != 0;
+  return !platform::is_keyword_of_every_edition(token.text);
 }
 
 bool begins_expr_after(const Token& token) {
   if (token.is_ident()) {
-    return !token.raw && (platform::keyword_flags(token.text) & platform::kBeginsExpression) != 0;
+    return !token.raw && platform::begins_expression(token.text);
   }
   return token.is_punct() && kExprStartPunct.find(token.text[0]) != Str::npos;
 }
@@ -56,13 +55,6 @@ struct NumberLiteral {
   Str suffix;
 };
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
 // Reads `spelling` as an integer (with its base prefix, underscores and suffix) or recognizes it
 // as a float; nothing when it is no number at all.
 Opt<NumberLiteral> read_number(Str spelling) {
@@ -74,21 +66,12 @@ Opt<NumberLiteral> read_number(Str spelling) {
     base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
     if (base != 10) at = 2;
   }
+  platform::DigitRun digits = platform::read_digits(spelling.substr(at), base, true);
   NumberLiteral number;
-  uint64_t value = 0;
-  for (; at < spelling.size(); ++at) {
-    char c = spelling[at];
-    if (c == '_') continue;
-    if (digit_value(c) >= static_cast<int>(base)) break;
-    number.has_digits = true;
-    value = value * base + static_cast<uint64_t>(digit_value(c));
-    if (value > UINT32_MAX) {
-      number.fits_u32 = false;
-      value = UINT32_MAX + uint64_t{1};  // Saturated: only "too large" matters from here on.
-    }
-  }
-  number.value = static_cast<uint32_t>(value);
-  number.suffix = spelling.substr(at);
+  number.has_digits = digits.any;
+  number.fits_u32 = digits.value <= UINT32_MAX;
+  number.value = number.fits_u32 ? static_cast<uint32_t>(digits.value) : 0;
+  number.suffix = spelling.substr(at + digits.length);
   bool float_syntax =
       base == 10 && !number.suffix.empty() &&
       (number.suffix[0] == '.' || number.suffix[0] == 'e' || number.suffix[0] == 'E');
@@ -220,22 +203,8 @@ bool path_is(const TokenStream& tokens, const platform::Path& path, Str name) {
          tokens[path.segments[0].ident].is_ident(name);
 }
 
-// The helper attributes that are written bare: `#[source]`, `#[backtrace]`, `#[from]`.
-struct BareHelper {
-  Str name;
-  const Attribute* Attrs::*slot;
-  Str duplicate;
-  // `#[from(...)]` and `#[from = ...]` belong to other derives and are left alone.
-  bool skip_when_not_bare;
-};
-constexpr BareHelper kBareHelpers[] = {
-    {"source", &Attrs::source, "duplicate #[source] attribute", false},
-    {"backtrace", &Attrs::backtrace, "duplicate #[backtrace] attribute", false},
-    {"from", &Attrs::from, "duplicate #[from] attribute", true},
-};
-
 Status parse_bare_helper(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute,
-                         const BareHelper& helper) {
+                         const FieldAttribute& helper) {
   if (attribute.style != Attribute::Style::Path) {
     if (helper.skip_when_not_bare) return Ok{};
     const Token& args = tokens[attribute.args];
@@ -287,17 +256,30 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
 
 }  // namespace
 
+Str positional_binding(uint32_t index) {
+  platform::TextBuffer name;
+  name += '_';
+  name.append_decimal(index);
+  return name.text();
+}
+
+bool binds_under_own_name(Str name, bool raw) {
+  if (raw && !platform::has_raw_form(name)) return false;
+  return name.empty() || name[0] < 'A' || name[0] > 'Z';
+}
+
+NamedBinding named_binding(Str name, bool raw) {
+  if (binds_under_own_name(name, raw)) return {name, raw};
+  return {platform::concat("__field_", name), false};
+}
+
 FieldTraits::FieldTraits(std::initializer_list<value_type> entries)
     : FieldTraits(Vec<value_type>(entries)) {}
 
 FieldTraits::FieldTraits(Vec<value_type> entries) : entries_(move(entries)) {
-  platform::sort(entries_.begin(), entries_.end(),
-                 [](const value_type& a, const value_type& b) { return a < b; });
-  size_t kept = 0;
-  for (const value_type& entry : entries_) {
-    if (kept == 0 || !(entries_[kept - 1] == entry)) entries_[kept++] = entry;
-  }
-  entries_.truncate(kept);
+  entries_.truncate(
+      platform::sort_unique(entries_.begin(), entries_.end(),
+                            [](const value_type& a, const value_type& b) { return a < b; }));
 }
 
 // References are mostly met in field order, so the common insertion is at the end.
@@ -357,7 +339,7 @@ Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes) {
       QV_CHECK(parse_error_attribute(attrs, tokens, attribute));
       continue;
     }
-    for (const BareHelper& helper : kBareHelpers) {
+    for (const FieldAttribute& helper : kFieldAttributes) {
       if (path_is(tokens, attribute.path, helper.name)) {
         QV_CHECK(parse_bare_helper(attrs, tokens, attribute, helper));
         break;

@@ -111,6 +111,45 @@ struct Attrs {
   Opt<SpanId> span() const;
 };
 
+// The helper attributes written bare on a field, `#[from]`, `#[source]` and `#[backtrace]`: where
+// Attrs keeps each and the messages that name it, in the order their faults are reported.
+struct FieldAttribute {
+  Str name;
+  const Attribute* Attrs::*slot;
+  Str duplicate;
+  Str misplaced;  // On the item or a variant.
+  // `#[from(...)]` and `#[from = ...]` belong to other derives and are left alone.
+  bool skip_when_not_bare;
+};
+inline constexpr FieldAttribute kFieldAttributes[] = {
+    {"from", &Attrs::from, "duplicate #[from] attribute",
+     "not expected here; the #[from] attribute belongs on a specific field", true},
+    {"source", &Attrs::source, "duplicate #[source] attribute",
+     "not expected here; the #[source] attribute belongs on a specific field", false},
+    {"backtrace", &Attrs::backtrace, "duplicate #[backtrace] attribute",
+     "not expected here; the #[backtrace] attribute belongs on a specific field", false},
+};
+inline constexpr size_t kFieldAttributeCount =
+    sizeof(kFieldAttributes) / sizeof(kFieldAttributes[0]);
+
+// `_N`, the variable that generated code binds positional field N to.
+Str positional_binding(uint32_t index);
+
+// The variable that generated code binds a named field to, raw when `raw`.
+struct NamedBinding {
+  Str text;
+  bool raw;
+};
+// A field is bound under its own name, as hand-written code would, so that the message's
+// arguments can name it too, except where the name is written like a constant, a static or a unit
+// struct or variant (capitalized): one of those in scope would turn the binding into a pattern
+// matching it. Such a field is bound as `__field_NAME`, which only the derive's own references
+// (`{NAME}`, `.NAME`) use. So is a field that the compiler refuses but still hands to the
+// derive, `r#self` and the other words that have no raw form: the binding must be an identifier
+// the compiler accepts, so that the user reads only the compiler's own error about the name.
+bool binds_under_own_name(Str name, bool raw);
+NamedBinding named_binding(Str name, bool raw);
+
 // The whole attribute, from its `#` to its closing `]`.
 platform::SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute);
 

@@ -15,8 +15,8 @@ Expansion derive(const DeriveInput& item) {
 Result<TokenStream> try_expand(const DeriveInput& item) {
   QV_TRY(Input input, input_from_parsed(item));
   QV_CHECK(validate(input));
-  if (input.is_enum) return impl_enum(move(input.enum_item));
-  return impl_struct(move(input.struct_item));
+  if (input.is_enum()) return impl_enum(move(input.as_enum()));
+  return impl_struct(move(input.as_struct()));
 }
 
 // Stand-by implementations keep the type usable as an error while the user fixes the diagnostic,

@@ -80,23 +80,6 @@ TokenStream use_as_display(bool needed) {
   return needed ? quote("use quorvex::__private::AsDisplay as _;") : TokenStream();
 }
 
-const Type* type_parameter_of_option(const TokenStream& tokens, const Type& type) {
-  using platform::GenericArgument;
-  using platform::PathSegment;
-  if (type.kind != Type::Kind::Path || type.path.segments.empty()) return nullptr;
-  const PathSegment& last = type.path.segments.back();
-  if (!tokens[last.ident].is_ident("Option")) return nullptr;
-  if (last.arguments != PathSegment::Arguments::AngleBracketed || last.args.size() != 1) {
-    return nullptr;
-  }
-  const GenericArgument& argument = last.args.front();
-  return argument.kind == GenericArgument::Kind::Type ? argument.type() : nullptr;
-}
-
-bool type_is_option(const TokenStream& tokens, const Type& type) {
-  return type_parameter_of_option(tokens, type) != nullptr;
-}
-
 TokenStream unoptional_type(const TokenStream& tokens, const Type& type) {
   const Type* inner = type_parameter_of_option(tokens, type);
   return type_tokens(tokens, inner ? *inner : type);

@@ -25,10 +25,6 @@ TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
 // `use quorvex::__private::AsDisplay as _;` when `needed`, else no tokens at all.
 TokenStream use_as_display(bool needed);
 
-// The argument of a one-argument `Option<T>` path type (only the last segment's name counts, so
-// `std::option::Option<T>` and `my::Option<T>` qualify), as written; else null.
-const Type* type_parameter_of_option(const TokenStream& tokens, const Type& type);
-bool type_is_option(const TokenStream& tokens, const Type& type);
 // The tokens of `Option`'s argument for an `Option` type, else of the type itself.
 TokenStream unoptional_type(const TokenStream& tokens, const Type& type);
 

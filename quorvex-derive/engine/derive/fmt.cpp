@@ -28,8 +28,7 @@ Str key_of(const Member& member) {
 bool is_usable_name(Str text) {
   if (!text.starts_with("r#")) return true;
   Str body = text.substr(2);
-  return !body.empty() && !platform::is_ascii_digit(body[0]) &&
-         (platform::keyword_flags(body) & platform::kNeverRaw) == 0;
+  return !body.empty() && !platform::is_ascii_digit(body[0]) && platform::has_raw_form(body);
 }
 
 struct SpecifierTrait {
@@ -48,15 +47,6 @@ Trait trait_of_specifier(Str specifier) {
     if (known.last == specifier.back()) return known.trait;
   }
   return Trait::Display;
-}
-
-Opt<uint32_t> parse_u32(Str digits) {
-  uint64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return platform::nothing;
-  }
-  return static_cast<uint32_t>(value);
 }
 
 bool ends_with_comma(const TokenStream& tokens) {
@@ -206,14 +196,14 @@ Str binding_of_named(Str name) {
 
 Step rewrite_positional(Rewrite& w) {
   Str number = take_int(w.rest);
-  Opt<uint32_t> index = parse_u32(number);
-  if (!index) return Step::Stop;
-  Opt<uint32_t> position = w.position_of(*index);
+  uint64_t index = platform::read_digits(number, 10, false).value;
+  if (index > UINT32_MAX) return Step::Stop;
+  Opt<uint32_t> position = w.position_of(static_cast<uint32_t>(index));
   if (!position) {
     w.text += number;
     return Step::Continue;
   }
-  Str binding = positional_binding(*index);
+  Str binding = positional_binding(static_cast<uint32_t>(index));
   return add_reference(w, binding, binding, position);
 }
 
@@ -268,12 +258,8 @@ NamedPositions position_map(Slice<Field> fields) {
 // Names are collected in source order, repeats included, and put in order once at the end.
 void sort_names(FmtArguments& found) {
   Vec<Str>& names = found.explicit_names;
-  platform::sort(names.begin(), names.end(), [](Str a, Str b) { return a < b; });
-  size_t kept = 0;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (kept == 0 || !(names[kept - 1] == names[i])) names[kept++] = names[i];
-  }
-  names.truncate(kept);
+  names.truncate(
+      platform::sort_unique(names.begin(), names.end(), [](Str a, Str b) { return a < b; }));
 }
 
 // `name =` at `offset` trees ahead, where `=` is not the start of `==`.
@@ -295,15 +281,6 @@ Str take_argument_name(ParseStream& input) {
   input.next_ident();
   input.next_punct("=");
   return name;
-}
-
-// What the engine's expression reader makes of an expression. The engine has no full expression
-// parser: its only reader is the scanner, which steps over an expression without building it.
-enum class Reading : uint8_t { Opaque };
-
-platform::Result<Reading> read_expression(ParseStream& input) {
-  QV_CHECK(scan_expr(input));
-  return Reading::Opaque;
 }
 
 }  // namespace
@@ -382,19 +359,10 @@ FmtArguments explicit_named_args(ParseStream& input) {
 
 platform::Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   FmtArguments found;
-  Opt<bool> full_parser;
   while (!input.is_empty()) {
     QV_CHECK(input.expect_punct(","));
     if (input.is_empty()) break;
     if (named_argument_at(input, 0)) found.explicit_names.push_back(take_argument_name(input));
-    if (!full_parser) full_parser = is_full_expression_parser();
-    if (*full_parser) {
-      ParseStream expression = input.fork();
-      if (read_expression(expression).ok()) {
-        input.commit(expression);
-        continue;
-      }
-    }
     QV_CHECK(scan_expr(input));
   }
   sort_names(found);
@@ -413,14 +381,6 @@ platform::Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) 
   }
   sort_names(found);
   return found;
-}
-
-bool is_full_expression_parser() {
-  TokenStream probe = platform::quote("{ trait Trait {} }");
-  ParseStream input = ParseStream::over(probe);
-  platform::Result<Reading> reading = read_expression(input);
-  // Only a reader with the whole grammar can make a block of a block that holds an item.
-  return reading.ok() && input.is_empty() && reading.value() != Reading::Opaque;
 }
 
 }  // namespace quorvex::derive

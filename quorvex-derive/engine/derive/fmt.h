@@ -2,7 +2,8 @@
 // that a display attribute passes as its own `name = value` arguments.
 #pragma once
 
-#include "derive/ast.h"
+#include "derive/attr.h"
+#include "derive/field.h"
 #include "platform/parse_stream.h"
 
 namespace quorvex::derive {
@@ -35,7 +36,5 @@ FmtArguments explicit_named_args(platform::ParseStream& input);
 platform::Result<FmtArguments> try_explicit_named_args(platform::ParseStream& input);
 // Every top-level `, name =` of the stream, whether or not it begins an argument.
 platform::Result<FmtArguments> fallback_explicit_named_args(platform::ParseStream& input);
-// Whether the engine's expression reader understands the whole expression grammar.
-bool is_full_expression_parser();
 
 }  // namespace quorvex::derive

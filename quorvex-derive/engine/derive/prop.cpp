@@ -18,6 +18,12 @@ SpanId attribute_name_span(const TokenStream& tokens, const Attribute& attribute
   return tokens[attribute.path.segments.front().ident].span;
 }
 
+// The last segment of a path type, or null for any other type.
+const platform::PathSegment* last_segment(const Type& type) {
+  if (type.kind != Type::Kind::Path || type.path.segments.empty()) return nullptr;
+  return &type.path.segments.back();
+}
+
 }  // namespace
 
 const Field* from_field(Fields fields) {
@@ -51,12 +57,29 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
 }
 
 bool type_is_backtrace(const TokenStream& tokens, const Type& type) {
-  if (type.kind != Type::Kind::Path || type.path.segments.empty()) return false;
-  const platform::PathSegment& last = type.path.segments.back();
+  using platform::PathSegment;
+  const PathSegment* last = last_segment(type);
+  if (!last) return false;
   bool no_arguments =
-      last.arguments == platform::PathSegment::Arguments::None ||
-      (last.arguments == platform::PathSegment::Arguments::AngleBracketed && last.args.empty());
-  return no_arguments && tokens[last.ident].is_ident("Backtrace");
+      last->arguments == PathSegment::Arguments::None ||
+      (last->arguments == PathSegment::Arguments::AngleBracketed && last->args.empty());
+  return no_arguments && tokens[last->ident].is_ident("Backtrace");
+}
+
+const Type* type_parameter_of_option(const TokenStream& tokens, const Type& type) {
+  using platform::GenericArgument;
+  using platform::PathSegment;
+  const PathSegment* last = last_segment(type);
+  if (!last || !tokens[last->ident].is_ident("Option")) return nullptr;
+  if (last->arguments != PathSegment::Arguments::AngleBracketed || last->args.size() != 1) {
+    return nullptr;
+  }
+  const GenericArgument& argument = last->args.front();
+  return argument.kind == GenericArgument::Kind::Type ? argument.type() : nullptr;
+}
+
+bool type_is_option(const TokenStream& tokens, const Type& type) {
+  return type_parameter_of_option(tokens, type) != nullptr;
 }
 
 bool is_backtrace(const TokenStream& tokens, const Field& field) {

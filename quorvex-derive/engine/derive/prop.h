@@ -22,8 +22,14 @@ const Field* backtrace_field(const TokenStream& tokens, Fields fields);
 // initialize besides the source.
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field);
 
+// The shapes of type the roles and the generated code depend on. Only the last segment's name
+// counts, so `std::option::Option<T>` and `my::Option<T>` alike are options.
+//
 // A path type whose last segment is `Backtrace` without generic arguments.
 bool type_is_backtrace(const TokenStream& tokens, const Type& type);
+// The argument of a one-argument `Option<T>` path type, as written; else null.
+const Type* type_parameter_of_option(const TokenStream& tokens, const Type& type);
+bool type_is_option(const TokenStream& tokens, const Type& type);
 bool is_backtrace(const TokenStream& tokens, const Field& field);
 // Where generated access to the field as a source points: its `source` or `from` attribute's
 // name, else its member.

@@ -63,18 +63,10 @@ bool contains_non_static_lifetime(const TokenStream& tokens, const Type& type) {
 }
 
 Status check_non_field_attrs(const Spans& spans, const Attrs& attrs) {
-  if (attrs.from) {
-    return spans.at_attribute(
-        *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-  }
-  if (attrs.source) {
-    return spans.at_attribute(
-        *attrs.source, "not expected here; the #[source] attribute belongs on a specific field");
-  }
-  if (attrs.backtrace) {
-    return spans.at_attribute(
-        *attrs.backtrace,
-        "not expected here; the #[backtrace] attribute belongs on a specific field");
+  for (const FieldAttribute& helper : kFieldAttributes) {
+    if (const Attribute* attribute = attrs.*helper.slot) {
+      return spans.at_attribute(*attribute, helper.misplaced);
+    }
   }
   if (attrs.display && attrs.transparent) {
     return spans.at_attribute(*attrs.display->attribute,
@@ -92,30 +84,25 @@ const Field* first_with_source_attribute(Fields fields) {
 
 // The first field of a list seen with each field attribute.
 struct MarkedFields {
-  const Field* from = nullptr;
-  const Field* source = nullptr;
-  const Field* backtrace = nullptr;
+  const Field* first[kFieldAttributeCount] = {};  // In kFieldAttributes' order.
   bool has_backtrace = false;
+
+  const Field* with(const Attribute* Attrs::*slot) const {
+    for (size_t i = 0; i < kFieldAttributeCount; ++i) {
+      if (kFieldAttributes[i].slot == slot) return first[i];
+    }
+    return nullptr;
+  }
 };
 
 Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) {
-  if (field.attrs.from) {
-    if (marked.from) return spans.at_attribute(*field.attrs.from, "duplicate #[from] attribute");
-    marked.from = &field;
+  for (size_t i = 0; i < kFieldAttributeCount; ++i) {
+    const Attribute* attribute = field.attrs.*kFieldAttributes[i].slot;
+    if (!attribute) continue;
+    if (marked.first[i]) return spans.at_attribute(*attribute, kFieldAttributes[i].duplicate);
+    marked.first[i] = &field;
   }
-  if (field.attrs.source) {
-    if (marked.source) {
-      return spans.at_attribute(*field.attrs.source, "duplicate #[source] attribute");
-    }
-    marked.source = &field;
-  }
-  if (field.attrs.backtrace) {
-    if (marked.backtrace) {
-      return spans.at_attribute(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
-    }
-    marked.backtrace = &field;
-    marked.has_backtrace = true;
-  }
+  if (field.attrs.backtrace) marked.has_backtrace = true;
   if (field.attrs.transparent) {
     return spans.at_attribute(
         *field.attrs.transparent->attribute,
@@ -127,22 +114,25 @@ Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) 
 
 // How many fields a `From` conversion tolerates: the source, and a backtrace it can capture.
 size_t max_fields_for_from(const MarkedFields& marked) {
-  if (marked.backtrace) return same_member(*marked.backtrace, *marked.from) ? 1 : 2;
+  const Field* backtrace = marked.with(&Attrs::backtrace);
+  if (backtrace) return same_member(*backtrace, *marked.with(&Attrs::from)) ? 1 : 2;
   return marked.has_backtrace ? 2 : 1;
 }
 
 Status check_field_attrs(const Spans& spans, Fields fields) {
   MarkedFields marked;
   for (const Field& field : fields) QV_CHECK(mark_field(spans, field, marked));
-  if (marked.from && marked.source && !same_member(*marked.from, *marked.source)) {
-    return spans.at_attribute(*marked.from->attrs.from,
+  const Field* from = marked.with(&Attrs::from);
+  const Field* source = marked.with(&Attrs::source);
+  if (from && source && !same_member(*from, *source)) {
+    return spans.at_attribute(*from->attrs.from,
                               "#[from] is only supported on the source field, not any other field");
   }
-  if (marked.from && fields.size() > max_fields_for_from(marked)) {
-    return spans.at_attribute(*marked.from->attrs.from,
+  if (from && fields.size() > max_fields_for_from(marked)) {
+    return spans.at_attribute(*from->attrs.from,
                               "deriving From requires no fields other than source and backtrace");
   }
-  const Field* source = marked.source ? marked.source : marked.from;
+  if (!source) source = from;
   if (source && contains_non_static_lifetime(spans.tokens(), *source->field_type)) {
     return spans.at_type(*source,
                          "non-static lifetimes are not allowed in the source of an error, because "
@@ -229,8 +219,8 @@ Status validate_enum(const Enum& input) {
 }  // namespace
 
 Status validate(const Input& input) {
-  if (input.is_enum) return validate_enum(input.enum_item);
-  return validate_struct(input.struct_item);
+  if (input.is_enum()) return validate_enum(input.as_enum());
+  return validate_struct(input.as_struct());
 }
 
 }  // namespace quorvex::derive

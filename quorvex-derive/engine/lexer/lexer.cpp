@@ -201,7 +201,7 @@ class Lexer {
     size_t text_begin = raw ? pos_ + 2 : pos_;
     size_t end = identifier_end(text_begin);
     Str text = src_.substr(text_begin, end - text_begin);
-    if (raw && (keyword_flags(text) & kNeverRaw) != 0) {
+    if (raw && !has_raw_form(text)) {
       return error(begin, end, concat("`", text, "` cannot be a raw identifier"));
     }
     out_.push_ident(text, new_span(begin, end), raw);

@@ -1,9 +1,8 @@
 #include "platform/arena.h"
 
-#include <cstring>
 #include <new>
 
-#include "platform/vec.h"
+#include "platform/assert.h"
 
 namespace quorvex::platform {
 
@@ -11,6 +10,9 @@ namespace quorvex::platform {
 struct Arena::Chunk {
   Chunk* previous;
   size_t size;
+
+  uintptr_t begin() const { return reinterpret_cast<uintptr_t>(this + 1); }
+  uintptr_t end() const { return begin() + size; }
 };
 
 namespace {
@@ -22,16 +24,13 @@ constexpr size_t kLargestChunkBytes = 4 * 1024 * 1024;
 
 thread_local Arena* current_arena = nullptr;
 
-Arena& thread_arena() {
-  thread_local Arena arena;
-  return arena;
-}
-
 }  // namespace
 
 Arena::~Arena() {
   while (chunks_ != nullptr) {
     Chunk* previous = chunks_->previous;
+    // The allocator poisons what it frees itself; it must find the memory as it handed it out.
+    QV_UNPOISON(chunks_->begin(), chunks_->size);
     ::operator delete(chunks_);
     chunks_ = previous;
   }
@@ -40,35 +39,52 @@ Arena::~Arena() {
 void* Arena::allocate_in_new_chunk(size_t bytes, size_t align) {
   size_t grown = chunks_ == nullptr ? kFirstChunkBytes : chunks_->size * 2;
   if (grown > kLargestChunkBytes) grown = kLargestChunkBytes;
-  size_t size = bytes + align > grown ? bytes + align : grown;
+  size_t needed = bytes + align + kGapBytes;
+  size_t size = needed > grown ? needed : grown;
   // Throws std::bad_alloc when the system has no more memory.
   auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size));
   chunk->previous = chunks_;
   chunk->size = size;
   chunks_ = chunk;
-  cursor_ = reinterpret_cast<uintptr_t>(chunk + 1);
-  limit_ = cursor_ + size;
+  cursor_ = chunk->begin();
+  limit_ = chunk->end();
+  QV_POISON(cursor_, size);
   return allocate(bytes, align);
 }
 
 bool Arena::extend(const void* block, size_t old_bytes, size_t new_bytes) {
   auto at = reinterpret_cast<uintptr_t>(block);
-  if (at + old_bytes != cursor_ || new_bytes - old_bytes > limit_ - cursor_) return false;
-  cursor_ = at + new_bytes;
+  if (at + old_bytes + kGapBytes != cursor_ || new_bytes - old_bytes > limit_ - cursor_) {
+    return false;
+  }
+  cursor_ = at + new_bytes + kGapBytes;
+  QV_UNPOISON(at + old_bytes, new_bytes - old_bytes);
   return true;
 }
+
+#ifndef NDEBUG
+bool Arena::holds(const void* block) const {
+  auto at = reinterpret_cast<uintptr_t>(block);
+  for (const Chunk* chunk = chunks_; chunk != nullptr; chunk = chunk->previous) {
+    if (at >= chunk->begin() && at < chunk->end()) return true;
+  }
+  return false;
+}
+#endif
 
 void* grow_storage(void* data, size_t used_bytes, size_t old_capacity_bytes, size_t capacity_bytes,
                    size_t align) {
   Arena& memory = arena();
+  QV_ASSERT(data == nullptr || memory.holds(data));
   if (data != nullptr && memory.extend(data, old_capacity_bytes, capacity_bytes)) return data;
   void* grown = memory.allocate(capacity_bytes, align);
-  if (used_bytes > 0) std::memcpy(grown, data, used_bytes);
+  if (used_bytes > 0) copy_bytes(grown, data, used_bytes);
   return grown;
 }
 
 Arena& arena() {
-  return current_arena != nullptr ? *current_arena : thread_arena();
+  QV_ASSERT(current_arena != nullptr);
+  return *current_arena;
 }
 
 ArenaScope::ArenaScope(Arena& arena) : previous_(current_arena) {

@@ -8,12 +8,18 @@
 #include <cstdint>
 #include <new>
 
-// Whether T may live in the arena, whose values are never destroyed. A builtin rather than
-// <type_traits>, which every unit would parse for this one question.
-#if defined(__clang__) || defined(_MSC_VER)
-#define QV_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
+#include "platform/compiler.h"
+
+// Under AddressSanitizer every byte of a chunk that no piece holds is poisoned, and each piece is
+// followed by a poisoned gap, so that a read past a piece or into released memory is reported.
+// Other builds include nothing for it and leave no gap.
+#if QV_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define QV_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(reinterpret_cast<const void*>(at), bytes)
+#define QV_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<const void*>(at), bytes)
 #else
-#define QV_TRIVIALLY_DESTRUCTIBLE(T) __has_trivial_destructor(T)
+#define QV_POISON(at, bytes) static_cast<void>(0)
+#define QV_UNPOISON(at, bytes) static_cast<void>(0)
 #endif
 
 namespace quorvex::platform {
@@ -28,9 +34,11 @@ class Arena {
   // `bytes` of memory aligned to `align` (a power of two no larger than 16). Throws
   // std::bad_alloc when the system has no more memory: the C door turns that into a fault code.
   void* allocate(size_t bytes, size_t align) {
+    if constexpr (kPieceAlign > 1) align = align < kPieceAlign ? kPieceAlign : align;
     uintptr_t at = (cursor_ + (align - 1)) & ~uintptr_t{align - 1};
-    if (at > limit_ || bytes > limit_ - at) return allocate_in_new_chunk(bytes, align);
-    cursor_ = at + bytes;
+    if (at > limit_ || bytes + kGapBytes > limit_ - at) return allocate_in_new_chunk(bytes, align);
+    cursor_ = at + bytes + kGapBytes;
+    QV_UNPOISON(at, bytes);
     return reinterpret_cast<void*>(at);
   }
 
@@ -39,7 +47,18 @@ class Arena {
   // while nothing else is allocated then never moves.
   bool extend(const void* block, size_t old_bytes, size_t new_bytes);
 
+#ifndef NDEBUG
+  // Whether `block` lies in one of this arena's chunks: a test build's check, a walk of them all.
+  bool holds(const void* block) const;
+#endif
+
  private:
+  // The sanitizer's shadow describes memory in 8-byte granules, each addressable from its start:
+  // a piece that starts on a granule and a gap of one granule after it make every byte past the
+  // piece unaddressable.
+  static constexpr size_t kPieceAlign = QV_ADDRESS_SANITIZER ? 8 : 1;
+  static constexpr size_t kGapBytes = QV_ADDRESS_SANITIZER ? 8 : 0;
+
   struct Chunk;
   void* allocate_in_new_chunk(size_t bytes, size_t align);
 
@@ -48,9 +67,9 @@ class Arena {
   uintptr_t limit_ = 0;
 };
 
-// The arena that engine values on this thread are built in: the one an ArenaScope made current,
-// or else one that lives as long as the thread (tests and tools that build values outside an
-// expansion).
+// The arena that engine values on this thread are built in: the one an ArenaScope made current.
+// Building a value with none is a fault (test builds stop there): it would have no owner to
+// release it.
 Arena& arena();
 
 // Makes `arena` the current one for this thread while the scope lives; scopes nest.
@@ -71,6 +90,14 @@ T* allocate_array(size_t count) {
   static_assert(QV_TRIVIALLY_DESTRUCTIBLE(T), "arena values are never destroyed");
   return static_cast<T*>(arena().allocate(sizeof(T) * count, alignof(T)));
 }
+
+// Returns storage for `capacity_bytes` holding the first `used_bytes` of `data`: `data` itself
+// grown where it stands when the arena allows, else a copy. `data` must be null or in the current
+// arena (test builds check), so that a container never spreads over two arenas of different
+// lifetimes. Untyped and out of line, so that each element type costs only the few inline lines of
+// a container.
+void* grow_storage(void* data, size_t used_bytes, size_t old_capacity_bytes, size_t capacity_bytes,
+                   size_t align);
 
 // A new T in the current arena.
 template <class T, class... Args>

@@ -14,12 +14,6 @@ constexpr AsciiChars make_ascii_chars() {
 }
 constexpr AsciiChars kAsciiChars = make_ascii_chars();
 
-constexpr DelimiterSpelling kDelimiterSpellings[] = {
-    {Delimiter::Parenthesis, '(', ')'},
-    {Delimiter::Bracket, '[', ']'},
-    {Delimiter::Brace, '{', '}'},
-};
-
 }  // namespace
 
 Str punct_text(char c) {
@@ -27,25 +21,18 @@ Str punct_text(char c) {
   return {&kAsciiChars.chars[static_cast<unsigned char>(c)], 1};
 }
 
-const DelimiterSpelling* delimiter_opened_by(char c) {
-  for (const auto& spelling : kDelimiterSpellings) {
-    if (spelling.open == c) return &spelling;
+DigitRun read_digits(Str text, uint32_t base, bool underscores) {
+  DigitRun run;
+  for (; run.length < text.size(); ++run.length) {
+    char c = text[run.length];
+    if (c == '_' && underscores) continue;
+    int digit = hex_value(c);
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
+    run.any = true;
+    run.value = run.value * base + static_cast<uint64_t>(digit);
+    if (run.value > UINT32_MAX) run.value = kDigitRunTooLarge;
   }
-  return nullptr;
-}
-
-const DelimiterSpelling* delimiter_closed_by(char c) {
-  for (const auto& spelling : kDelimiterSpellings) {
-    if (spelling.close == c) return &spelling;
-  }
-  return nullptr;
-}
-
-const DelimiterSpelling* spelling_of(Delimiter delimiter) {
-  for (const auto& spelling : kDelimiterSpellings) {
-    if (spelling.delimiter == delimiter) return &spelling;
-  }
-  return nullptr;
+  return run;
 }
 
 bool in_ranges(char32_t code_point, Slice<CodePointRange> ranges) {

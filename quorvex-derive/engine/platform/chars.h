@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/str.h"
-#include "platform/token.h"
 #include "platform/vec.h"
 
 namespace quorvex::platform {
@@ -34,6 +33,16 @@ constexpr int hex_value(char c) {
 constexpr bool is_hex_digit(char c) {
   return hex_value(c) >= 0;
 }
+
+// The digits of `base` (2 to 16) at the front of a text, underscores among them skipped when
+// `underscores` says so.
+struct DigitRun {
+  size_t length = 0;   // The characters the run takes, underscores included.
+  bool any = false;    // Whether a digit was among them.
+  uint64_t value = 0;  // Held at kDigitRunTooLarge once it is larger than any u32.
+};
+inline constexpr uint64_t kDigitRunTooLarge = uint64_t{UINT32_MAX} + 1;
+DigitRun read_digits(Str text, uint32_t base, bool underscores);
 // Space, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool is_ascii_whitespace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
@@ -96,18 +105,6 @@ constexpr bool is_punct_token_char(char c) {
 // A punctuation token's text: one character, viewed in a constant that lasts; empty for a
 // character that is no punctuation.
 Str punct_text(char c);
-
-struct DelimiterSpelling {
-  Delimiter delimiter;
-  char open;
-  char close;
-};
-
-// The visible delimiter that `c` opens (or closes), or null.
-const DelimiterSpelling* delimiter_opened_by(char c);
-const DelimiterSpelling* delimiter_closed_by(char c);
-// The spelling of a visible delimiter; null for None, which has none.
-const DelimiterSpelling* spelling_of(Delimiter delimiter);
 
 struct CodePointRange {
   char32_t first;

@@ -41,9 +41,17 @@ constexpr Keyword kKeywords[] = {
     {"while", kExpr},       {"yield", kKeyword},
 };
 
-// The longest keyword: most identifiers are longer, and need no search.
-constexpr size_t kLongestKeyword = 8;
 constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+constexpr size_t longest_keyword() {
+  size_t longest = 0;
+  for (const Keyword& keyword : kKeywords) {
+    if (keyword.word.size() > longest) longest = keyword.word.size();
+  }
+  return longest;
+}
+// The longest keyword: most identifiers are longer, and need no search.
+constexpr size_t kLongestKeyword = longest_keyword();
 
 // An open-addressing table of the keywords, built at compile time: a word is looked up by its
 // length and outer letters, the few words that share a slot's chain compared whole.

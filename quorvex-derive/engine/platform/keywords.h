@@ -26,8 +26,26 @@ enum KeywordFlag : uint8_t {
 // The flags of `word` (without `r#`); 0 for a word that is no keyword.
 uint8_t keyword_flags(Str word);
 
+// The questions the engine asks of a word (without `r#`), each one lookup.
 inline bool is_keyword(Str word) {
   return keyword_flags(word) != 0;
+}
+// A keyword in the 2015 edition already, and so in every edition.
+inline bool is_keyword_of_every_edition(Str word) {
+  uint8_t flags = keyword_flags(word);
+  return flags != 0 && (flags & kSince2018) == 0;
+}
+inline bool is_keyword_since_2018(Str word) {
+  return (keyword_flags(word) & kSince2018) != 0;
+}
+inline bool is_path_keyword(Str word) {
+  return (keyword_flags(word) & kPathKeyword) != 0;
+}
+inline bool has_raw_form(Str word) {
+  return (keyword_flags(word) & kNeverRaw) == 0;
+}
+inline bool begins_expression(Str word) {
+  return (keyword_flags(word) & kBeginsExpression) != 0;
 }
 
 }  // namespace quorvex::platform

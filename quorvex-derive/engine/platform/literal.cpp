@@ -1,6 +1,7 @@
 #include "platform/literal.h"
 
 #include "platform/chars.h"
+#include "platform/sort.h"
 
 namespace quorvex::platform {
 namespace {
@@ -15,17 +16,14 @@ constexpr SimpleEscape kSimpleEscapes[] = {
 };
 
 const SimpleEscape* simple_escape_written(char written) {
-  for (const auto& escape : kSimpleEscapes) {
-    if (escape.written == written) return &escape;
-  }
-  return nullptr;
+  return find_first(kSimpleEscapes,
+                    [written](const SimpleEscape& escape) { return escape.written == written; });
 }
 
 const SimpleEscape* simple_escape_of(char32_t value) {
-  for (const auto& escape : kSimpleEscapes) {
-    if (static_cast<unsigned char>(escape.value) == value) return &escape;
-  }
-  return nullptr;
+  return find_first(kSimpleEscapes, [value](const SimpleEscape& escape) {
+    return static_cast<unsigned char>(escape.value) == value;
+  });
 }
 
 // Code points that print as nothing or that move text around: the controls, the line and

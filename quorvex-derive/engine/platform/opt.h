@@ -1,7 +1,8 @@
 // An optional value: a value and whether it is there.
 #pragma once
 
-#include "platform/arena.h"
+#include "platform/assert.h"
+#include "platform/compiler.h"
 
 namespace quorvex::platform {
 
@@ -21,10 +22,16 @@ class Opt {
 
   constexpr bool has_value() const { return present_; }
   constexpr explicit operator bool() const { return present_; }
-  constexpr T& operator*() { return value_; }
-  constexpr const T& operator*() const { return value_; }
-  constexpr T* operator->() { return &value_; }
-  constexpr const T* operator->() const { return &value_; }
+  constexpr T& operator*() {
+    QV_ASSERT(present_);
+    return value_;
+  }
+  constexpr const T& operator*() const {
+    QV_ASSERT(present_);
+    return value_;
+  }
+  constexpr T* operator->() { return &**this; }
+  constexpr const T* operator->() const { return &**this; }
   constexpr T value_or(T fallback) const { return present_ ? value_ : fallback; }
 
  private:

@@ -6,6 +6,7 @@
 // macro_rules wraps around `$t:ty` and similar fragments); `peek_raw` and `next_tree` do not.
 #pragma once
 
+#include "platform/assert.h"
 #include "platform/opt.h"
 #include "platform/result.h"
 #include "platform/token.h"
@@ -66,9 +67,13 @@ class ParseStream {
   Result<size_t> expect_punct(Str punct);
   Result<size_t> expect_group(Delimiter delimiter, Str what);
 
-  // A trial copy; `commit` moves this stream to where the copy stands.
+  // A trial copy; `commit` moves this stream to where the copy stands. Only a fork of this very
+  // stream may be committed: any other holds positions of another range or stream.
   ParseStream fork() const { return *this; }
-  void commit(const ParseStream& fork) { pos_ = fork.pos_; }
+  void commit(const ParseStream& fork) {
+    QV_ASSERT(fork.tokens_ == tokens_ && fork.end_ == end_ && fork.pos_ <= end_);
+    pos_ = fork.pos_;
+  }
   void skip_to_end() { pos_ = end_; }
 
   // Span of the next token (a group's opening delimiter), or the scope span at the end.

@@ -179,8 +179,7 @@ TokenStream quote_spanned(SpanId span, Str tmpl, std::initializer_list<Fragment>
 }
 
 void push_generated_ident(TokenStream& out, Str text, SpanId span, bool raw) {
-  uint8_t flags = raw ? 0 : keyword_flags(text);
-  out.push_ident(text, located_at(span), raw || (flags & kSince2018) != 0);
+  out.push_ident(text, located_at(span), raw || is_keyword_since_2018(text));
 }
 
 void push_integer(TokenStream& out, uint64_t value, SpanId span) {

@@ -1,6 +1,7 @@
 // Errors as values: every fallible step returns its value or exactly one diagnostic.
 #pragma once
 
+#include "platform/assert.h"
 #include "platform/str.h"
 #include "platform/token.h"
 
@@ -38,11 +39,23 @@ class [[nodiscard]] Result {
   Result(Failure failure) : error_(failure.error) {}               // NOLINT
 
   bool ok() const { return error_ == nullptr; }
-  T& value() { return value_; }
-  const T& value() const { return value_; }
+  T& value() {
+    QV_ASSERT(ok());
+    return value_;
+  }
+  const T& value() const {
+    QV_ASSERT(ok());
+    return value_;
+  }
   // The value, to be moved out.
-  T&& take() { return static_cast<T&&>(value_); }
-  const Error& error() const { return *error_; }
+  T&& take() {
+    QV_ASSERT(ok());
+    return static_cast<T&&>(value_);
+  }
+  const Error& error() const {
+    QV_ASSERT(!ok());
+    return *error_;
+  }
   Failure failure() const { return {error_}; }
 
  private:

@@ -7,6 +7,15 @@
 
 namespace quorvex::platform {
 
+// The first of `values` that `matches`, or null: the lookup of a small constant table.
+template <class T, size_t N, class Match>
+constexpr const T* find_first(const T (&values)[N], Match matches) {
+  for (const T& value : values) {
+    if (matches(value)) return &value;
+  }
+  return nullptr;
+}
+
 // The first element of the sorted [first, last) that is not less than `value`.
 template <class T, class Key, class Less>
 T* lower_bound(T* first, T* last, const Key& value, Less less) {
@@ -46,6 +55,18 @@ void sort(T* first, T* last, Less less) {
     first[end - 1] = move(held);
     sift_down(0, end - 1);
   }
+}
+
+// Sorts [first, last) by `less` and keeps the first of each run of equal values at the front;
+// returns how many values are kept.
+template <class T, class Less>
+size_t sort_unique(T* first, T* last, Less less) {
+  sort(first, last, less);
+  size_t kept = 0;
+  for (T* at = first; at != last; ++at) {
+    if (kept == 0 || less(first[kept - 1], *at)) first[kept++] = *at;
+  }
+  return kept;
 }
 
 }  // namespace quorvex::platform

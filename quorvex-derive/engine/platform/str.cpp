@@ -4,7 +4,7 @@ namespace quorvex::platform {
 
 size_t Str::find(char c, size_t from) const {
   if (from >= size_) return npos;
-  const void* at = std::memchr(data_ + from, c, size_ - from);
+  const void* at = find_byte(data_ + from, c, size_ - from);
   return at == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(at) - data_);
 }
 
@@ -26,7 +26,7 @@ size_t Str::find_first_not_of(char c, size_t from) const {
 
 int compare(Str a, Str b) {
   size_t common = a.size_ < b.size_ ? a.size_ : b.size_;
-  int order = common == 0 ? 0 : std::memcmp(a.data_, b.data_, common);
+  int order = common == 0 ? 0 : compare_bytes(a.data_, b.data_, common);
   if (order != 0) return order;
   return a.size_ < b.size_ ? -1 : a.size_ > b.size_ ? 1 : 0;
 }
@@ -41,10 +41,10 @@ void TextBuffer::append_decimal(uint64_t value) {
   while (count > 0) chars_.push_back(digits[--count]);
 }
 
-Str copy_text(Str text) {
-  TextBuffer copy(text.size());
-  copy += text;
-  return copy.text();
+uint64_t text_hash(Str text) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  return hash;
 }
 
 Str concat(Str a, Str b, Str c, Str d) {

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "platform/assert.h"
+#include "platform/compiler.h"
 #include "platform/vec.h"
 
 namespace quorvex::platform {
@@ -35,7 +36,8 @@ class Str {
     static_cast<const char*>(text.data());
     static_cast<size_t>(text.size());
   }
-  constexpr Str(const Text& text) : data_(text.data()), size_(text.size()) {}  // NOLINT
+  constexpr Str(const Text& text QV_LIFETIMEBOUND)  // NOLINT
+      : data_(text.data()), size_(text.size()) {}
   // The text as any type made of a pointer and a length, such as a std::string of a test or tool.
   template <class Text>
   requires requires(const char* data, size_t size) { Text(data, size); }
@@ -44,22 +46,30 @@ class Str {
   constexpr const char* data() const { return data_; }
   constexpr size_t size() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
-  constexpr char operator[](size_t index) const { return data_[index]; }
+  constexpr char operator[](size_t index) const {
+    QV_ASSERT(index < size_);
+    return data_[index];
+  }
   constexpr const char* begin() const { return data_; }
   constexpr const char* end() const { return data_ + size_; }
-  constexpr char front() const { return data_[0]; }
-  constexpr char back() const { return data_[size_ - 1]; }
+  constexpr char front() const { return (*this)[0]; }
+  constexpr char back() const { return (*this)[size_ - 1]; }
 
   // From `at` (at most the size) to the end, or `count` characters of that.
   constexpr Str substr(size_t at, size_t count = npos) const {
+    QV_ASSERT(at <= size_);
     size_t rest = size_ - at;
     return {data_ + at, count < rest ? count : rest};
   }
   constexpr void remove_prefix(size_t count) {
+    QV_ASSERT(count <= size_);
     data_ += count;
     size_ -= count;
   }
-  constexpr void remove_suffix(size_t count) { size_ -= count; }
+  constexpr void remove_suffix(size_t count) {
+    QV_ASSERT(count <= size_);
+    size_ -= count;
+  }
 
   bool starts_with(Str prefix) const {
     return prefix.size_ <= size_ && equal(data_, prefix.data_, prefix.size_);
@@ -83,7 +93,7 @@ class Str {
   // Texts compared are mostly words of a few letters, for which a call to memcmp costs more than
   // the comparison.
   static bool equal(const char* a, const char* b, size_t size) {
-    if (size > 16) return std::memcmp(a, b, size) == 0;
+    if (size > 16) return compare_bytes(a, b, size) == 0;
     for (size_t i = 0; i < size; ++i) {
       if (a[i] != b[i]) return false;
     }
@@ -94,8 +104,9 @@ class Str {
   size_t size_ = 0;
 };
 
-// A text being written, in the arena. `text()` views what is written so far; the view stays
-// valid as long as the arena, whatever is written after it.
+// A text being written, in the arena. `text()` views what is written so far; the view keeps its
+// characters as long as the arena, whatever is appended after it, but not across `clear`, after
+// which new writes overwrite them.
 class TextBuffer {
  public:
   TextBuffer() = default;
@@ -121,9 +132,11 @@ class TextBuffer {
   Vec<char> chars_;
 };
 
-// A copy of `text` in the arena, for a text whose own storage does not last.
-Str copy_text(Str text);
-// `a`, `b`, `c` and `d` written one after the other, in the arena.
+// A hash of the text's bytes (FNV-1a), for tables of texts: short texts, few of them, and no
+// adversary that would profit from collisions beyond slowing its own build.
+uint64_t text_hash(Str text);
+// `a`, `b`, `c` and `d` written one after the other, in the arena: also the copy of a text whose
+// own storage does not last.
 Str concat(Str a, Str b, Str c = {}, Str d = {});
 
 }  // namespace quorvex::platform

@@ -1,18 +1,6 @@
 #include "platform/text_index.h"
 
 namespace quorvex::platform {
-namespace {
-
-// FNV-1a: short texts, few of them, and no adversary that would profit from collisions beyond
-// slowing its own build.
-uint64_t hash_of(Str text) {
-  uint64_t hash = 0xcbf29ce484222325u;
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-  return hash;
-}
-
-}  // namespace
-
 // The slot that holds `text`, or the empty slot where it would go.
 size_t TextIndex::slot_of(Str text, uint64_t hash) const {
   size_t mask = slots_.size() - 1;
@@ -29,13 +17,13 @@ void TextIndex::grow() {
   slots_.reserve(capacity);
   for (size_t i = 0; i < capacity; ++i) slots_.push_back(0);
   for (size_t number = 0; number < texts_.size(); ++number) {
-    slots_[slot_of(texts_[number], hash_of(texts_[number]))] = static_cast<uint32_t>(number + 1);
+    slots_[slot_of(texts_[number], text_hash(texts_[number]))] = static_cast<uint32_t>(number + 1);
   }
 }
 
 uint32_t TextIndex::insert(Str text, bool& added) {
   if (2 * (texts_.size() + 1) > slots_.size()) grow();
-  size_t slot = slot_of(text, hash_of(text));
+  size_t slot = slot_of(text, text_hash(text));
   added = slots_[slot] == 0;
   if (added) {
     texts_.push_back(text);
@@ -46,7 +34,7 @@ uint32_t TextIndex::insert(Str text, bool& added) {
 
 uint32_t TextIndex::find(Str text) const {
   if (slots_.empty()) return kAbsent;
-  uint32_t entry = slots_[slot_of(text, hash_of(text))];
+  uint32_t entry = slots_[slot_of(text, text_hash(text))];
   return entry == 0 ? kAbsent : entry - 1;
 }
 

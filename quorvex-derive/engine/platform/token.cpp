@@ -1,8 +1,31 @@
 #include "platform/token.h"
 
 #include "platform/chars.h"
+#include "platform/sort.h"
 
 namespace quorvex::platform {
+namespace {
+
+constexpr DelimiterSpelling kDelimiterSpellings[] = {
+    {Delimiter::Parenthesis, '(', ')'},
+    {Delimiter::Bracket, '[', ']'},
+    {Delimiter::Brace, '{', '}'},
+};
+
+}  // namespace
+
+const DelimiterSpelling* delimiter_opened_by(char c) {
+  return find_first(kDelimiterSpellings, [c](const DelimiterSpelling& s) { return s.open == c; });
+}
+
+const DelimiterSpelling* delimiter_closed_by(char c) {
+  return find_first(kDelimiterSpellings, [c](const DelimiterSpelling& s) { return s.close == c; });
+}
+
+const DelimiterSpelling* spelling_of(Delimiter delimiter) {
+  return find_first(kDelimiterSpellings,
+                    [delimiter](const DelimiterSpelling& s) { return s.delimiter == delimiter; });
+}
 
 void TokenStream::push_ident(Str text, SpanId span, bool raw) {
   Token token;

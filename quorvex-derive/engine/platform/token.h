@@ -44,6 +44,18 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Bracket, Brace, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
+struct DelimiterSpelling {
+  Delimiter delimiter;
+  char open;
+  char close;
+};
+
+// The visible delimiter that `c` opens (or closes), or null.
+const DelimiterSpelling* delimiter_opened_by(char c);
+const DelimiterSpelling* delimiter_closed_by(char c);
+// The spelling of a visible delimiter; null for None, which has none.
+const DelimiterSpelling* spelling_of(Delimiter delimiter);
+
 // `origin` of a token that the engine made itself rather than copied from the input.
 inline constexpr uint32_t kNotFromInput = UINT32_MAX;
 

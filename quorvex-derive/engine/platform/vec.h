@@ -3,23 +3,19 @@
 // Elements are relocated bitwise when the array grows and never destroyed, so an element type
 // must hold no pointer into itself and need no destructor; every engine type is such. The old
 // storage of a grown array stays valid until the arena ends, so a reference taken before a
-// push_back still reads the same value after it.
+// push_back still reads the same value after it; one to an element that pop_back, truncate or
+// clear dropped reads whatever is written there next.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 
 #include "platform/arena.h"
+#include "platform/assert.h"
+#include "platform/compiler.h"
 
 namespace quorvex::platform {
-
-// Returns storage for `capacity_bytes` holding the first `used_bytes` of `data`: `data` itself
-// grown where it stands when the arena allows, else a copy. Untyped and out of line, so that each
-// element type costs only the few inline lines of Vec.
-void* grow_storage(void* data, size_t used_bytes, size_t old_capacity_bytes, size_t capacity_bytes,
-                   size_t align);
 
 template <class T>
 class Vec {
@@ -51,16 +47,22 @@ class Vec {
   bool empty() const { return size_ == 0; }
   T* data() { return data_; }
   const T* data() const { return data_; }
-  T& operator[](size_t index) { return data_[index]; }
-  const T& operator[](size_t index) const { return data_[index]; }
+  T& operator[](size_t index) {
+    QV_ASSERT(index < size_);
+    return data_[index];
+  }
+  const T& operator[](size_t index) const {
+    QV_ASSERT(index < size_);
+    return data_[index];
+  }
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
+  T& front() { return (*this)[0]; }
+  const T& front() const { return (*this)[0]; }
+  T& back() { return (*this)[size_ - 1]; }
+  const T& back() const { return (*this)[size_ - 1]; }
 
   void reserve(size_t capacity) {
     if (capacity > capacity_) grow_to(capacity);
@@ -86,7 +88,7 @@ class Vec {
   void append(const T* first, const T* last) {
     reserve(size_ + static_cast<size_t>(last - first));
     if constexpr (__is_trivially_copyable(T)) {
-      if (first != last) std::memcpy(data_ + size_, first, sizeof(T) * (last - first));
+      if (first != last) copy_bytes(data_ + size_, first, sizeof(T) * (last - first));
       size_ += static_cast<uint32_t>(last - first);
     } else {
       for (; first != last; ++first) new (data_ + size_++) T(*first);
@@ -94,16 +96,23 @@ class Vec {
   }
   // Inserts `value` before `at` and returns where it now stands.
   T* insert(const T* at, T value) {
+    QV_ASSERT(at >= data_ && at <= data_ + size_);
     size_t index = static_cast<size_t>(at - data_);
     if (size_ == capacity_) grow_to(size_ + 1);
-    std::memmove(static_cast<void*>(data_ + index + 1), data_ + index, sizeof(T) * (size_ - index));
+    move_bytes(static_cast<void*>(data_ + index + 1), data_ + index, sizeof(T) * (size_ - index));
     new (data_ + index) T(static_cast<T&&>(value));
     ++size_;
     return data_ + index;
   }
-  void pop_back() { --size_; }
+  void pop_back() {
+    QV_ASSERT(size_ > 0);
+    --size_;
+  }
   // Keeps the first `size` elements.
-  void truncate(size_t size) { size_ = static_cast<uint32_t>(size); }
+  void truncate(size_t size) {
+    QV_ASSERT(size <= size_);
+    size_ = static_cast<uint32_t>(size);
+  }
   void clear() { size_ = 0; }
 
  private:
@@ -134,25 +143,30 @@ class Slice {
  public:
   constexpr Slice() = default;
   constexpr Slice(const T* data, size_t size) : data_(data), size_(size) {}
-  Slice(const Vec<T>& values) : data_(values.data()), size_(values.size()) {}  // NOLINT
+  Slice(const Vec<T>& values QV_LIFETIMEBOUND)  // NOLINT
+      : data_(values.data()), size_(values.size()) {}
   template <size_t N>
-  constexpr Slice(const T (&values)[N]) : data_(values), size_(N) {}  // NOLINT
+  constexpr Slice(const T (&values QV_LIFETIMEBOUND)[N]) : data_(values), size_(N) {}  // NOLINT
   // Any other contiguous values, such as a std::vector of a test or a tool.
   template <class Values>
   requires requires(const Values& values) {
     static_cast<const T*>(values.data());
     static_cast<size_t>(values.size());
   }
-  constexpr Slice(const Values& values) : data_(values.data()), size_(values.size()) {}  // NOLINT
+  constexpr Slice(const Values& values QV_LIFETIMEBOUND)  // NOLINT
+      : data_(values.data()), size_(values.size()) {}
 
   constexpr size_t size() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
   constexpr const T* data() const { return data_; }
-  constexpr const T& operator[](size_t index) const { return data_[index]; }
+  constexpr const T& operator[](size_t index) const {
+    QV_ASSERT(index < size_);
+    return data_[index];
+  }
   constexpr const T* begin() const { return data_; }
   constexpr const T* end() const { return data_ + size_; }
-  constexpr const T& front() const { return data_[0]; }
-  constexpr const T& back() const { return data_[size_ - 1]; }
+  constexpr const T& front() const { return (*this)[0]; }
+  constexpr const T& back() const { return (*this)[size_ - 1]; }
 
  private:
   const T* data_ = nullptr;

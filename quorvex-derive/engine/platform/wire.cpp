@@ -1,7 +1,5 @@
 #include "platform/wire.h"
 
-#include <cstring>
-
 #include "platform/chars.h"
 #include "platform/literal.h"
 #include "platform/opt.h"
@@ -23,6 +21,12 @@ enum class Tag : uint8_t {
   Integer = 9,
 };
 
+// Every number on the wire is a little-endian u32. Inline: at -O1 the compiler inlines only what
+// is declared so, and the decoder reads one per record.
+inline uint32_t u32_at(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 // Reads little-endian fields. Running past the end latches `truncated()` and yields zeros, so a
 // record is read whole and checked once instead of after every field.
 class Reader {
@@ -38,8 +42,7 @@ class Reader {
   }
   uint32_t u32() {
     if (!take(4)) return 0;
-    const uint8_t* p = bytes_.data() + pos_ - 4;
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return u32_at(bytes_.data() + pos_ - 4);
   }
   // A u32 length and that many bytes.
   Str text() {
@@ -151,7 +154,7 @@ Status read_record(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
 
 bool has_header(Slice<uint8_t> bytes) {
   return bytes.size() >= sizeof(kHeader) &&
-         std::memcmp(bytes.data(), kHeader, sizeof(kHeader)) == 0;
+         compare_bytes(bytes.data(), kHeader, sizeof(kHeader)) == 0;
 }
 
 // Writes into a buffer the caller sized with `output_size_bound`.
@@ -170,11 +173,11 @@ class Writer {
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
   void text(Str text) {
     u32(static_cast<uint32_t>(text.size()));
-    std::memcpy(at_, text.data(), text.size());
+    copy_bytes(at_, text.data(), text.size());
     at_ += text.size();
   }
   void header() {
-    std::memcpy(at_, kHeader, sizeof(kHeader));
+    copy_bytes(at_, kHeader, sizeof(kHeader));
     at_ += sizeof(kHeader);
   }
   uint8_t* start() const { return start_; }
@@ -203,7 +206,7 @@ class WrittenIdents {
   // The ordinal of the first full record of `token`'s identifier, or kNotWritten after taking
   // note that the record about to be written at the writer's position is the next one.
   uint32_t find_or_note(const Token& token, const Writer& out) {
-    uint32_t slot = hash(token.text) & mask_;
+    uint32_t slot = static_cast<uint32_t>(text_hash(token.text)) & mask_;
     for (; slots_[slot].record != 0; slot = (slot + 1) & mask_) {
       if (same_ident(out.start() + slots_[slot].record, token)) return slots_[slot].ordinal;
     }
@@ -226,19 +229,12 @@ class WrittenIdents {
     uint32_t ordinal;
   };
 
-  static uint32_t hash(Str text) {
-    uint32_t h = 2166136261u;
-    for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
-  }
-
   // Whether the full identifier record at `record` (tag, raw, length, text) spells `token`.
   static bool same_ident(const uint8_t* record, const Token& token) {
     const uint8_t* length = record + 2;
-    uint32_t size = uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 |
-                    uint32_t{length[3]} << 24;
+    uint32_t size = u32_at(length);
     return record[1] == (token.raw ? 1 : 0) && size == token.text.size() &&
-           std::memcmp(length + 4, token.text.data(), size) == 0;
+           compare_bytes(length + 4, token.text.data(), size) == 0;
   }
 
   Slot slots_[kMaxSlots];
@@ -314,16 +310,10 @@ class AnswerWriter {
 
   // Decimal digits without a leading zero (but `0` itself) that fit in 32 bits.
   static Opt<uint32_t> unsuffixed_integer(Str spelling) {
-    if (spelling.empty() || spelling.size() > 10 || (spelling[0] == '0' && spelling.size() > 1)) {
-      return nothing;
-    }
-    uint64_t value = 0;
-    for (char c : spelling) {
-      if (!is_ascii_digit(c)) return nothing;
-      value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value > UINT32_MAX) return nothing;
-    return static_cast<uint32_t>(value);
+    if (spelling.empty() || (spelling[0] == '0' && spelling.size() > 1)) return nothing;
+    DigitRun digits = read_digits(spelling, 10, false);
+    if (digits.length != spelling.size() || digits.value > UINT32_MAX) return nothing;
+    return static_cast<uint32_t>(digits.value);
   }
 
   Writer out_;

@@ -27,12 +27,12 @@ struct Modeled : testing::ParsedItem {
     return result->ok() ? "<ok>" : describe(result->error(), source);
   }
   const Struct& as_struct() const {
-    EXPECT_FALSE(result->value().is_enum);
-    return result->value().struct_item;
+    EXPECT_FALSE(result->value().is_enum());
+    return result->value().as_struct();
   }
   const Enum& as_enum() const {
-    EXPECT_TRUE(result->value().is_enum);
-    return result->value().enum_item;
+    EXPECT_TRUE(result->value().is_enum());
+    return result->value().as_enum();
   }
 
   // Each member as `name @ span text` or `N @ span text`.

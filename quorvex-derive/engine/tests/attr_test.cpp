@@ -140,6 +140,8 @@ TEST(AttrGet, RewritesMemberShorthandInArguments) {
       {".4294967295", ", _4294967295"},
       {".0.1", ", _0 . 1"},
       {"(.0 + .1)", ", ( _0 + _1 )"},
+      // An index in any base names the field of its value.
+      {".0x1, .0b1, .0o1, .0xF, .0x1_0", ", _1 , _1 , _1 , _15 , _16"},
       {"[.a, .b] {.c}", ", [ a , b ] { c }"},
       {"a.b", ", a . b"},
       {"a.0", ", a . 0"},
@@ -154,6 +156,8 @@ TEST(AttrGet, RewritesMemberShorthandInArguments) {
       {".Self", ", . Self"},
       {".0.1f32", ", . 0.1f32"},
       {".1e3", ", . 1e3"},
+      {".0f32", ", . 0f32"},
+      {".b'a'", ", . b'a'"},
       {"x..y", ", x .. y"},
       {"a = .b", ", a = b"},
   };

@@ -18,8 +18,8 @@ class Model : public testing::Model {
   explicit Model(std::string text) : testing::Model(std::move(text), Stage::Validated) {}
 
   TokenStream expand() const {
-    if (input().is_enum) return impl_enum(input().enum_item);
-    return impl_struct(input().struct_item);
+    if (input().is_enum()) return impl_enum(input().as_enum());
+    return impl_struct(input().as_struct());
   }
 };
 

@@ -470,6 +470,8 @@ TEST(ExplicitNamedArgsTest, FindsTheNamesTheAttributePasses) {
       // No comma between the arguments: only the token pattern reads this list.
       {", a = 1 2, b = 3", "{a, b}"},
       {", a = 1 2, x = f::<A, B = u8>()", "{B, a, x}"},
+      // Only a name right after a comma is one: `y = 1` here follows `z`.
+      {", z y = 1", "{}"},
   };
   for (const NamesCase& c : cases) {
     Source source(c.arguments);
@@ -488,10 +490,6 @@ TEST(ExplicitNamedArgsTest, TheWalkFailsWhereAnArgumentRunsOn) {
     EXPECT_TRUE(fallback_explicit_named_args(fallback).ok()) << arguments;
     EXPECT_TRUE(fallback.is_empty()) << arguments;
   }
-}
-
-TEST(ExplicitNamedArgsTest, TheEngineReadsExpressionsOnlyWithTheScanner) {
-  EXPECT_FALSE(is_full_expression_parser());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "derive/ast.h"
 #include "derive/fmt.h"
 #include "derive/lib.h"
+#include "platform/arena.h"
 #include "platform/literal.h"
 #include "platform/syntax.h"
 #include "tests/test_support.h"
@@ -138,6 +139,9 @@ std::optional<size_t> run_on_stack_of(size_t bytes, const std::function<void()>&
     auto here = reinterpret_cast<uintptr_t>(&local);
     job.ran_on_stack = here >= reinterpret_cast<uintptr_t>(job.stack.data()) &&
                        here < reinterpret_cast<uintptr_t>(job.stack.data() + job.stack.size());
+    // A thread of its own has no current arena: it builds in one, as the C door does.
+    platform::Arena arena;
+    platform::ArenaScope scope(arena);
     job.work();
     return nullptr;
   };
@@ -430,8 +434,8 @@ TEST(Pathological, RewritesAMegabyteFormatString) {
     ASSERT_TRUE(item.ok()) << item.error().message;
     auto input = derive::input_from_parsed(item.value());
     ASSERT_TRUE(input.ok()) << input.error().message;
-    ASSERT_FALSE(input.value().is_enum);
-    const derive::Display& display = *input.value().struct_item.attrs.display;
+    ASSERT_FALSE(input.value().is_enum());
+    const derive::Display& display = *input.value().as_struct().attrs.display;
     EXPECT_EQ("\"" + format_string(c.rewritten) + "\"", display.format_literal[0].text);
     EXPECT_EQ(c.arguments, print(display.arguments));
     EXPECT_EQ(c.traits, describe(display.field_traits));
@@ -494,7 +498,7 @@ TEST(Pathological, RecordsTheTraitsOfTenThousandFieldsReferencedLastFirst) {
   std::string in_field_order =
       numbered(kMany, [](size_t i) { return n(i) + ":Debug " + n(i) + ":Display "; });
   in_field_order.pop_back();
-  EXPECT_EQ(in_field_order, describe(input.value().struct_item.attrs.display->field_traits));
+  EXPECT_EQ(in_field_order, describe(input.value().as_struct().attrs.display->field_traits));
 }
 
 // The rule that fails is found however far into the input its offender stands.

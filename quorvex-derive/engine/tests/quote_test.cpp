@@ -136,7 +136,7 @@ TEST(Quote, FragmentTextsOutliveTheirStream) {
   TokenStream out;
   {
     TokenStream generated;
-    generated.push_ident(copy_text(std::string("_") + std::to_string(12)), 3);
+    generated.push_ident(concat("_", std::to_string(12)), 3);
     push_string(generated, "msg", 3);
     quote(out, "let #name = #value;", {generated, generated});
   }

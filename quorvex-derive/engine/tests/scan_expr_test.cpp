@@ -36,6 +36,8 @@ TEST(ScanExprTest, ReadsOneExpressionUpToItsEnd) {
       {"a + b", "ok"},
       {"a = b", "ok"},
       {"a += 1 << 2", "ok"},
+      {"a >> b", "ok"},
+      {"a >>= b >> c", "ok"},
       {"x.y.z()", "ok"},
       {"x?.len()", "ok"},
       {"x.await", "ok"},
@@ -147,6 +149,8 @@ TEST(ScanExprTest, RejectsWhatNoRowReads) {
       {"a b", "unsupported expression @ b"},
       {"x. ,", "unsupported expression @ ,"},
       {"x.", "unexpected end of input, unsupported expression @ "},
+      // A minus that ends the input is no negative literal.
+      {"x.-", "unsupported expression @ -"},
       {"|x", "unexpected end of input, unsupported expression @ "},
       {"loop", "unexpected end of input, unsupported expression @ "},
       {"async x", "unsupported expression @ x"},

@@ -63,8 +63,8 @@ class Model {
   const Source& source() const { return parsed_.source; }
   const platform::TokenStream& tokens() const { return parsed_.source.tokens; }
   const derive::Input& input() const { return *input_; }
-  const derive::Struct& as_struct() const { return input_->struct_item; }
-  const derive::Enum& as_enum() const { return input_->enum_item; }
+  const derive::Struct& as_struct() const { return input_->as_struct(); }
+  const derive::Enum& as_enum() const { return input_->as_enum(); }
   const derive::Field& field(size_t index) const { return as_struct().fields[index]; }
 
  private:

@@ -122,6 +122,27 @@ TEST(WireDecode, NestsFarDeeperThanTheCallStack) {
   EXPECT_EQ(decoded.value()[kDepth - 1].size, 2u);
 }
 
+// Every byte of a u32 counts and stands in its own place: spans and lengths whose four bytes all
+// differ, and texts long enough that their length needs the second and third byte.
+TEST(WireDecode, ReadsEachByteOfAFourByteFieldInPlace) {
+  const std::string kLongName(300, 'n');
+  const std::string kLongLiteral = "\"" + std::string(0x010203 - 2, 'x') + "\"";
+  auto bytes = Bytes()
+                   .ident(kLongName, 0x04030201)
+                   .literal(kLongLiteral, 0x01020304)
+                   .open(Delimiter::Brace, 0x00FF0100, 0x0100FF00, 0xFF000001)
+                   .close()
+                   .data;
+  auto decoded = decode_input(bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  const TokenStream& t = decoded.value();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].text, kLongName);
+  EXPECT_EQ(t[1].text.size(), kLongLiteral.size());
+  EXPECT_EQ((std::vector<SpanId>{t[0].span, t[1].span, t[2].span, t[2].open, t[2].close}),
+            (std::vector<SpanId>{0x04030201, 0x01020304, 0x00FF0100, 0x0100FF00, 0xFF000001}));
+}
+
 TEST(WireDecode, AcceptsTheFirstAndLastScalarValueOfEachLength) {
   const std::pair<std::string_view, std::string_view> kScalars[] = {
       {"U+0001", "\x01"},
@@ -288,6 +309,15 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
               c.expected)
         << c.name;
   }
+}
+
+TEST(WireEncode, WritesEachByteOfAFourByteFieldInPlace) {
+  const std::string kLongName(300, 'n');
+  TokenStream tokens;
+  tokens.push_ident(kLongName, 0x04030201);
+  tokens.push_literal("\"s\"", 0x01020304);
+  EXPECT_EQ(testing::describe_answer(testing::encode_answer(tokens)),
+            kLongName + "@67305985 \"s\"@16909060");
 }
 
 TEST(WireEncode, WritesARepeatedIdentifierAsAReferenceToItsFirstRecord) {

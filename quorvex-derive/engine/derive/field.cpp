@@ -1,0 +1,21 @@
+#include "derive/field.h"
+
+#include "platform/quote.h"
+
+namespace quorvex::derive {
+
+bool operator==(const Member& a, const Member& b) {
+  if (a.is_named() != b.is_named()) return false;
+  if (!a.is_named()) return a.index == b.index;
+  return a.name() == b.name() && a.raw() == b.raw();
+}
+
+void Member::append_to(TokenStream& out) const {
+  if (is_named()) {
+    out.append_tree(*tokens, *name_token);
+  } else {
+    platform::push_integer(out, index, span);
+  }
+}
+
+}  // namespace quorvex::derive

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Checks the engine's include graph: no include from a lower folder to a higher one
+(platform < derive < capi < lexer < viewer), and no circle of includes between the engine's
+parts, a part being a header together with its source (`platform/vec.h` and
+`platform/vec.cpp` are `platform/vec`). A circle means two parts each need the other: what one
+of them holds belongs in a third, lower one.
+
+Usage: python3 scripts/check-engine-includes.py
+"""
+
+import pathlib
+import re
+import sys
+
+ENGINE = pathlib.Path(__file__).resolve().parent.parent / "quorvex-derive/engine"
+LAYERS = ["platform", "derive", "capi", "lexer", "viewer"]
+INCLUDE = re.compile(r'^#include "([a-z_]+)/([a-z_0-9]+)\.h"', re.MULTILINE)
+
+
+def includes():
+    edges = {}
+    for layer in LAYERS:
+        for path in sorted((ENGINE / layer).glob("*.[ch]*")):
+            part = f"{layer}/{path.stem}"
+            for folder, name in INCLUDE.findall(path.read_text()):
+                if folder in LAYERS and f"{folder}/{name}" != part:
+                    edges.setdefault(part, set()).add(f"{folder}/{name}")
+    return edges
+
+
+def circle_through(start, edges):
+    stack = [(start, [start])]
+    while stack:
+        part, path = stack.pop()
+        for included in sorted(edges.get(part, ())):
+            if included == start:
+                return path + [start]
+            if included not in path:
+                stack.append((included, path + [included]))
+    return None
+
+
+def main():
+    edges = includes()
+    faults = []
+    for part, included in sorted(edges.items()):
+        for other in sorted(included):
+            if LAYERS.index(other.split("/")[0]) > LAYERS.index(part.split("/")[0]):
+                faults.append(f"{part} includes {other}, which is in a higher folder")
+    circles = {}
+    for part in sorted(edges):
+        circle = circle_through(part, edges)
+        if circle:
+            circles.setdefault(frozenset(circle), circle)
+    faults += [f"circle of includes: {' -> '.join(c)}" for c in circles.values()]
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    print(f"{sum(len(v) for v in edges.values())} includes between {len(edges)} parts:",
+          "no fault" if not faults else f"{len(faults)} fault{'s' if len(faults) > 1 else ''}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
