@@ -12,23 +12,44 @@
 namespace quorvex::testing {
 namespace {
 
-// Each test builds its values in an arena of its own, released when it ends, as an expansion's
-// are: a test that leaves something pointing into the arena fails under the sanitizers.
-class ArenaPerTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override {
+// An arena, made current while it is held.
+class HeldArena {
+ public:
+  void hold() {
     arena_ = std::make_unique<platform::Arena>();
     scope_ = std::make_unique<platform::ArenaScope>(*arena_);
   }
-  void OnTestEnd(const ::testing::TestInfo&) override {
+  void release() {
     scope_.reset();
     arena_.reset();
   }
 
+ private:
   std::unique_ptr<platform::Arena> arena_;
   std::unique_ptr<platform::ArenaScope> scope_;
 };
 
+// Each test builds its values in an arena of its own, released when it ends, as an expansion's
+// are: a test that leaves something pointing into the arena fails under the sanitizers.
+class ArenaPerTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { arena_.hold(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { arena_.release(); }
+
+  HeldArena arena_;
+};
+
+// Where a death test cannot fork (Windows), GoogleTest runs its test again in a child process
+// that forwards no test events, so no test arena is made there: the test builds in this one,
+// which spans the whole run and lies under every test's own.
+class ArenaPerRun : public ::testing::Environment {
+  void SetUp() override { arena_.hold(); }
+  void TearDown() override { arena_.release(); }
+
+  HeldArena arena_;
+};
+
 const bool kArenaPerTest = [] {
+  ::testing::AddGlobalTestEnvironment(new ArenaPerRun);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ArenaPerTest);
   return true;
 }();
