@@ -91,8 +91,8 @@ TEST(ChecksDeathTest, AModelIsReadOnlyAsTheShapeItHolds) {
   testing::Model structure("#[error(\"x\")] struct S;");
   testing::Model enumeration("enum E {}");
   ASSERT_TRUE(structure.ok() && enumeration.ok());
-  EXPECT_DEATH(read(structure.input().as_enum().name), "invariant broken: is_enum_");
-  EXPECT_DEATH(read(enumeration.input().as_struct().name), "invariant broken: !is_enum_");
+  EXPECT_DEATH(read(structure.input().as_enum().name.value), "invariant broken: is_enum_");
+  EXPECT_DEATH(read(enumeration.input().as_struct().name.value), "invariant broken: !is_enum_");
 }
 
 #if QV_ADDRESS_SANITIZER
