@@ -13,14 +13,14 @@ using platform::Error;
 namespace {
 
 // `span` is what positional members of the list are spanned at (see Member::span).
-Result<Field> field_from_parsed(const TokenStream& tokens, uint32_t position,
+Result<Field> field_from_parsed(const TokenStream& tokens, FieldPosition position,
                                 const platform::Field& field, const ParamsInScope& scope,
                                 SpanId span) {
   QV_TRY(Attrs attrs, get(tokens, field.attrs));
   Member member;
   member.tokens = &tokens;
   member.name_token = field.name;
-  member.index = position;
+  member.position = position;
   member.span = span;
   return Field{&field, move(attrs), member, &field.type, scope.intersects(field.type)};
 }
@@ -30,7 +30,7 @@ Result<Vec<Field>> fields_from_parsed(const TokenStream& tokens, const platform:
   Vec<Field> fields;
   fields.reserve(declared.fields.size());
   for (const platform::Field& field : declared.fields) {
-    auto position = static_cast<uint32_t>(fields.size());
+    FieldPosition position{static_cast<uint32_t>(fields.size())};
     QV_TRY(Field built, field_from_parsed(tokens, position, field, scope, span));
     fields.push_back(move(built));
   }

@@ -18,20 +18,20 @@ using platform::DeriveInput;
 struct Variant {
   const platform::Variant* declaration = nullptr;
   Attrs attrs;
-  uint32_t name = 0;  // Identifier token of the variant's name.
+  TokenIndex name;  // Identifier token of the variant's name.
   Vec<Field> fields;
 };
 
 struct Struct {
   Attrs attrs;
-  uint32_t name = 0;                  // Identifier token of the item's name.
+  TokenIndex name;                    // Identifier token of the item's name.
   const DeriveInput* item = nullptr;  // Its generics and tokens.
   Vec<Field> fields;
 };
 
 struct Enum {
   Attrs attrs;
-  uint32_t name = 0;
+  TokenIndex name;
   const DeriveInput* item = nullptr;
   Vec<Variant> variants;
 };

@@ -35,13 +35,13 @@ constexpr Str kExprStartPunct = "+&!^,/=><|%;*-";
 // An identifier that can name a field: raw identifiers always can, and so can the words that are
 // keywords only from edition 2018 on.
 bool is_field_name(const Token& token) {
-  if (!token.is_ident() || token.raw) return token.is_ident();
+  if (!token.is_ident() || token.raw()) return token.is_ident();
   return !platform::is_keyword_of_every_edition(token.text);
 }
 
 bool begins_expr_after(const Token& token) {
   if (token.is_ident()) {
-    return !token.raw && platform::begins_expression(token.text);
+    return !token.raw() && platform::begins_expression(token.text);
   }
   return token.is_punct() && kExprStartPunct.find(token.text[0]) != Str::npos;
 }
@@ -101,18 +101,17 @@ bool is_float_literal(const Token* token) {
   return number && number->is_float;
 }
 
-void push_binding(TokenStream& out, uint32_t index, SpanId span) {
-  platform::push_generated_ident(out, positional_binding(index), span);
+void push_binding(TokenStream& out, FieldPosition position, SpanId span) {
+  platform::push_generated_ident(out, positional_binding(position), span);
 }
 
 // `.N` after the dot was consumed: the binding `_N`.
 Status rewrite_member_index(ParseStream& input, TokenStream& out) {
-  size_t at = *input.next_literal();
-  const Token& literal = input.tokens()[at];
+  const Token& literal = input.tokens()[*input.next_literal()];
   auto number = read_number(literal.text);
   if (!number->suffix.empty()) return Error::at(literal.span, "expected unsuffixed integer");
   if (!number->fits_u32) return Error::at(literal.span, "number too large to fit in target type");
-  push_binding(out, number->value, literal.span);
+  push_binding(out, FieldPosition{number->value}, literal.span);
   return Ok{};
 }
 
@@ -129,7 +128,7 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
   auto second = plain_index(text.substr(dot + 1));
   if (!first || !second) return false;
   input.commit(trial);
-  push_binding(out, *first, literal.span);
+  push_binding(out, FieldPosition{*first}, literal.span);
   platform::quote_spanned(out, literal.span, ".");
   platform::push_integer(out, *second, literal.span);
   return true;
@@ -138,10 +137,10 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
 Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, TokenStream& out);
 
 Status copy_group(ParseStream& input, size_t depth, TokenStream& out) {
-  size_t at = *input.next_tree();
+  TokenIndex at = *input.next_tree();
   const Token& group = input.tokens()[at];
-  if (depth >= platform::kMaxNesting) return platform::nesting_too_deep(group.open);
-  size_t opened = out.open_group(group.delimiter, group.span, group.open, group.close);
+  if (depth >= platform::kMaxNesting) return platform::nesting_too_deep(group.open());
+  size_t opened = out.open_group(group.delimiter(), group.span, group.open(), group.close());
   ParseStream contents = ParseStream::inside(input.tokens(), at);
   QV_CHECK(copy_expr_tokens(contents, true, depth + 1, out));
   out.close_group(opened);
@@ -157,7 +156,7 @@ Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
     // invisible group around the name is copied as it stands.
     if (const Token* name = input.peek_raw(); name->is_ident()) {
       input.next_tree();
-      NamedBinding binding = named_binding(name->text, name->raw);
+      NamedBinding binding = named_binding(name->text, name->raw());
       platform::push_generated_ident(out, binding.text, name->span, binding.raw);
     }
     return true;
@@ -208,7 +207,7 @@ Status parse_bare_helper(Attrs& attrs, const TokenStream& tokens, const Attribut
   if (attribute.style != Attribute::Style::Path) {
     if (helper.skip_when_not_bare) return Ok{};
     const Token& args = tokens[attribute.args];
-    return Error::at(args.is_group() ? args.open : args.span, "unexpected token in attribute");
+    return Error::at(args.is_group() ? args.open() : args.span, "unexpected token in attribute");
   }
   if (attrs.*helper.slot) {
     return Error::over(whole_attribute(tokens, attribute), helper.duplicate);
@@ -256,10 +255,10 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
 
 }  // namespace
 
-Str positional_binding(uint32_t index) {
+Str positional_binding(FieldPosition position) {
   platform::TextBuffer name;
   name += '_';
-  name.append_decimal(index);
+  name.append_decimal(position.value);
   return name.text();
 }
 

@@ -15,6 +15,7 @@
 namespace quorvex::derive {
 
 using platform::Attribute;
+using platform::FieldPosition;
 using platform::move;
 using platform::Opt;
 using platform::Result;
@@ -22,6 +23,7 @@ using platform::Slice;
 using platform::SpanId;
 using platform::Status;
 using platform::Str;
+using platform::TokenIndex;
 using platform::TokenStream;
 using platform::Vec;
 
@@ -45,7 +47,7 @@ TokenStream trait_tokens(Trait trait);
 // A set of (field position, trait), ordered by position and then by trait: a sorted array, which
 // a display holds a handful of and copies cheaply.
 struct FieldTrait {
-  uint32_t position;
+  FieldPosition position;
   Trait trait;
 
   friend bool operator==(const FieldTrait& a, const FieldTrait& b) = default;
@@ -133,7 +135,7 @@ inline constexpr size_t kFieldAttributeCount =
     sizeof(kFieldAttributes) / sizeof(kFieldAttributes[0]);
 
 // `_N`, the variable that generated code binds positional field N to.
-Str positional_binding(uint32_t index);
+Str positional_binding(FieldPosition position);
 
 // The variable that generated code binds a named field to, raw when `raw`.
 struct NamedBinding {

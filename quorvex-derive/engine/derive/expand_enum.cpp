@@ -168,7 +168,7 @@ class EnumExpansion {
   // each call, as everything in an expansion's arena is: a static would outlive its arena.
   static FieldTraits display_traits(const Variant& variant) {
     if (variant.attrs.display) return variant.attrs.display->field_traits;
-    return FieldTraits{{0, Trait::Display}};
+    return FieldTraits{{FieldPosition{0}, Trait::Display}};
   }
 
   void append_display_arm(TokenStream& out, const Variant& variant) const {

@@ -100,7 +100,7 @@ void append_field_binding(TokenStream& out, const Member& member) {
     NamedBinding binding = named_binding(member.name(), member.raw());
     return platform::push_generated_ident(out, binding.text, member_span(member), binding.raw);
   }
-  platform::push_generated_ident(out, positional_binding(member.index), member_span(member));
+  platform::push_generated_ident(out, positional_binding(member.position), member_span(member));
 }
 
 TokenStream member_tokens(const Member& member) {
@@ -198,7 +198,7 @@ TokenStream some_source(const TokenStream& tokens, const Field& source,
 void insert_display_bounds(InferredBounds& bounds, const TokenStream& tokens, Fields fields,
                            const FieldTraits& traits) {
   for (const auto& [position, bound] : traits) {
-    const Field& field = fields[position];
+    const Field& field = fields[position.value];
     if (field.mentions_type_param) bounds.insert(type_tokens(tokens, *field.field_type), bound);
   }
 }

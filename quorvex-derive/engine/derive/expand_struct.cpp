@@ -86,7 +86,7 @@ class StructExpansion {
       return append_display_impl(out,
                                  quote("::core::fmt::Display::fmt(&self.#only_field, __formatter)",
                                        {member_tokens(input_.fields.front().member)}),
-                                 FieldTraits{{0, Trait::Display}});
+                                 FieldTraits{{FieldPosition{0}, Trait::Display}});
     }
     if (!input_.attrs.display) return;
     const Display& display = *input_.attrs.display;

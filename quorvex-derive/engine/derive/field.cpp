@@ -6,7 +6,7 @@ namespace quorvex::derive {
 
 bool operator==(const Member& a, const Member& b) {
   if (a.is_named() != b.is_named()) return false;
-  if (!a.is_named()) return a.index == b.index;
+  if (!a.is_named()) return a.position == b.position;
   return a.name() == b.name() && a.raw() == b.raw();
 }
 
@@ -14,7 +14,7 @@ void Member::append_to(TokenStream& out) const {
   if (is_named()) {
     out.append_tree(*tokens, *name_token);
   } else {
-    platform::push_integer(out, index, span);
+    platform::push_integer(out, position.value, span);
   }
 }
 

@@ -15,8 +15,8 @@ using platform::Type;
 // How generated code names a field: by name (an identifier token of the item) or by position.
 struct Member {
   // Named: the index of the name's identifier token in the item's stream.
-  platform::Opt<uint32_t> name_token;
-  uint32_t index = 0;  // Positional: the position.
+  platform::Opt<TokenIndex> name_token;
+  FieldPosition position;  // Positional: the position.
   // Positional: one span shared by the whole list, so that every `self.N` points where the user
   // wrote the message: the node's display literal, else its `transparent` keyword, else (for a
   // variant) the enum's, else the call site.
@@ -26,7 +26,7 @@ struct Member {
   bool is_named() const { return name_token.has_value(); }
   // Named only: the identifier's text (without `r#`) and whether it is raw.
   Str name() const { return (*tokens)[*name_token].text; }
-  bool raw() const { return (*tokens)[*name_token].raw; }
+  bool raw() const { return (*tokens)[*name_token].raw(); }
   // Names with the same text (raw-ness included), or positions with the same number.
   friend bool operator==(const Member& a, const Member& b);
   // The member as generated code writes it: the name, or the position as an unsuffixed integer.

@@ -64,7 +64,7 @@ void push_identifier(TokenStream& out, Str text, SpanId span) {
 // The position of each named field, looked up by its key.
 struct NamedPositions {
   TextIndex keys;
-  Vec<uint32_t> positions;  // By key number.
+  Vec<FieldPosition> positions;  // By key number.
 };
 
 // An argument the string adds: `name = binding`, where `position` is the field it names, if any,
@@ -72,12 +72,12 @@ struct NamedPositions {
 struct AddedArgument {
   Str name;
   Str binding;
-  Opt<uint32_t> position;
+  Opt<FieldPosition> position;
   bool plain;
 };
 
 // Whether the set holds (position, Pointer); a binary search of the sorted entries.
-bool formats_as_pointer(const FieldTraits& traits, uint32_t position) {
+bool formats_as_pointer(const FieldTraits& traits, FieldPosition position) {
   FieldTrait wanted{position, Trait::Pointer};
   const FieldTrait* low = traits.begin();
   const FieldTrait* high = traits.end();
@@ -116,12 +116,12 @@ struct Rewrite {
   RewriteWork& work;
 
   // The field that a reference `{N}` names.
-  Opt<uint32_t> position_of(uint32_t index) const {
+  Opt<FieldPosition> position_of(uint32_t index) const {
     if (index >= fields.size() || fields[index].member.is_named()) return platform::nothing;
-    return index;
+    return FieldPosition{index};
   }
   // The field that a reference `{name}` names (`r#` in front of a raw name).
-  Opt<uint32_t> position_of(Str name) const {
+  Opt<FieldPosition> position_of(Str name) const {
     uint32_t number = named.keys.find(name);
     if (number == TextIndex::kAbsent) return platform::nothing;
     return named.positions[number];
@@ -172,7 +172,7 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
 
 // A reference to the argument `name` (as written, `r#` included), whose value is `binding`;
 // `position` is the field it names, if any.
-Step add_reference(Rewrite& w, Str name, Str binding, Opt<uint32_t> position) {
+Step add_reference(Rewrite& w, Str name, Str binding, Opt<FieldPosition> position) {
   if (position) {
     Opt<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
@@ -198,19 +198,19 @@ Step rewrite_positional(Rewrite& w) {
   Str number = take_int(w.rest);
   uint64_t index = platform::read_digits(number, 10, false).value;
   if (index > UINT32_MAX) return Step::Stop;
-  Opt<uint32_t> position = w.position_of(static_cast<uint32_t>(index));
+  Opt<FieldPosition> position = w.position_of(static_cast<uint32_t>(index));
   if (!position) {
     w.text += number;
     return Step::Continue;
   }
-  Str binding = positional_binding(static_cast<uint32_t>(index));
+  Str binding = positional_binding(*position);
   return add_reference(w, binding, binding, position);
 }
 
 Step rewrite_named(Rewrite& w) {
   Str name = take_ident(w.rest);
   if (!is_usable_name(name)) return Step::Stop;
-  Opt<uint32_t> position = w.position_of(name);
+  Opt<FieldPosition> position = w.position_of(name);
   return add_reference(w, name, position ? binding_of_named(name) : name, position);
 }
 
@@ -245,9 +245,9 @@ NamedPositions position_map(Slice<Field> fields) {
     bool added = false;
     uint32_t number = named.keys.insert(key_of(member), added);
     if (added) {
-      named.positions.push_back(position);
+      named.positions.push_back(FieldPosition{position});
     } else {
-      named.positions[number] = position;  // A repeated name means its last field.
+      named.positions[number] = FieldPosition{position};  // A repeated name means its last field.
     }
   }
   return named;
@@ -272,7 +272,7 @@ bool named_argument_at(const ParseStream& input, size_t offset) {
 }
 
 Str text_as_written(const Token& ident) {
-  return ident.raw ? platform::concat("r#", ident.text) : ident.text;
+  return ident.raw() ? platform::concat("r#", ident.text) : ident.text;
 }
 
 // Reads `name =`, which named_argument_at found, and returns the name as written.

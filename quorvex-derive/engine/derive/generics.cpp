@@ -62,7 +62,8 @@ namespace {
 bool append_written_predicates(TokenStream& out, const platform::DeriveInput& item) {
   const auto& clause = item.generics.where_clause;
   if (!clause || clause->predicates.empty()) return false;
-  out.append_range(*item.tokens, clause->predicates.front().begin, clause->predicates.back().end);
+  platform::append_tokens(out, *item.tokens,
+                          {clause->predicates.front().begin, clause->predicates.back().end});
   return true;
 }
 

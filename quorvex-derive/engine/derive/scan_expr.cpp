@@ -366,7 +366,7 @@ bool take_any_group(ParseStream& input) {
 bool take_plain_name(ParseStream& input) {
   const Token* next = input.peek();
   if (!next || !next->is_ident()) return false;
-  bool reserved = !next->raw && platform::is_keyword(next->text);
+  bool reserved = !next->raw() && platform::is_keyword(next->text);
   return !reserved && input.next_ident().has_value();
 }
 

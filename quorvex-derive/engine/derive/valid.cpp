@@ -42,8 +42,8 @@ bool same_member(const Field& one, const Field& two) {
   return one.member == two.member;
 }
 
-bool is_non_static_lifetime(const TokenStream& tokens, uint32_t apostrophe) {
-  return !tokens[apostrophe + 1].is_ident("static");
+bool is_non_static_lifetime(const TokenStream& tokens, TokenIndex apostrophe) {
+  return !tokens[apostrophe.value + 1].is_ident("static");
 }
 
 // Looks at a reference's lifetime and at the arguments of a path's last segment only: trait
@@ -194,7 +194,7 @@ Status check_distinct_from_types(const Spans& spans, const Enum& input) {
     if (!from) continue;
     platform::TokenRange range = from->field_type->range;
     bool added = false;
-    seen.insert(platform::to_string(spans.tokens(), range.begin, range.end), added);
+    seen.insert(platform::to_string(spans.tokens(), range.begin.value, range.end.value), added);
     if (!added) {
       return spans.at_field(*from,
                             "cannot derive From because another variant has the same source type");

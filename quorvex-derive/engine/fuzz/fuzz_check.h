@@ -36,12 +36,12 @@ inline bool same_trees(const platform::TokenStream& a, const platform::TokenStre
     while (i >= group_ends.back()) group_ends.pop_back();
     const platform::Token& x = a[i];
     const platform::Token& y = b[i];
-    if (x.kind != y.kind || x.text != y.text || x.size != y.size || x.raw != y.raw ||
-        x.delimiter != y.delimiter)
-      return false;
+    if (x.kind != y.kind || x.text != y.text || x.size != y.size) return false;
+    if (x.is_ident() && x.raw() != y.raw()) return false;
+    if (x.is_group() && x.delimiter() != y.delimiter()) return false;
     if (x.is_group()) group_ends.push_back(a.tree_end(i));
     bool punct_follows = i + 1 < group_ends.back() && a[i + 1].is_punct();
-    if (x.is_punct() && punct_follows && x.spacing != y.spacing) return false;
+    if (x.is_punct() && punct_follows && x.spacing() != y.spacing()) return false;
   }
   return true;
 }

@@ -48,7 +48,8 @@ class Lexer {
 
   Status run() {
     while (pos_ < src_.size()) QV_CHECK(lex_one());
-    if (!open_.empty()) return Error::at(open_.back().whole + 1, "unclosed delimiter");
+    if (!open_.empty())
+      return Error::at(SpanId{open_.back().whole.value + 1}, "unclosed delimiter");
     out_.mark_as_input();
     return Ok{};
   }
@@ -68,7 +69,7 @@ class Lexer {
 
   SpanId new_span(size_t begin, size_t end) {
     spans_.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(end)});
-    return static_cast<SpanId>(spans_.size() - 1);
+    return SpanId{static_cast<uint32_t>(spans_.size() - 1)};
   }
   Error error(size_t begin, size_t end, Str message) {
     return Error::at(new_span(begin, end), message);
@@ -165,8 +166,8 @@ class Lexer {
     if (group.delimiter != delimiter) {
       return error(pos_, pos_ + 1, concat("mismatched closing delimiter: `", spelling, "`"));
     }
-    spans_[group.whole].end = static_cast<uint32_t>(pos_ + 1);
-    spans_[group.whole + 2] = {static_cast<uint32_t>(pos_), static_cast<uint32_t>(pos_ + 1)};
+    spans_[group.whole.value].end = static_cast<uint32_t>(pos_ + 1);
+    spans_[group.whole.value + 2] = {static_cast<uint32_t>(pos_), static_cast<uint32_t>(pos_ + 1)};
     out_.close_group(group.index);
     open_.pop_back();
     ++pos_;

@@ -16,6 +16,10 @@
 #define QV_TRIVIALLY_DESTRUCTIBLE(T) __has_trivial_destructor(T)
 #endif
 
+// Whether T may be copied as bytes, as the engine's containers and streams copy their elements.
+// Every compiler the engine is built with knows this builtin.
+#define QV_TRIVIALLY_COPYABLE(T) __is_trivially_copyable(T)
+
 // Marks a parameter whose referent must outlive the object built, so that the compiler warns
 // where a view is made of a temporary.
 #if defined(__has_cpp_attribute)

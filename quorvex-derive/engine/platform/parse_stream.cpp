@@ -4,9 +4,8 @@
 
 namespace quorvex::platform {
 
-ParseStream ParseStream::inside(const TokenStream& tokens, size_t group_index) {
-  const Token& group = tokens[group_index];
-  return ParseStream(tokens, group_index + 1, tokens.tree_end(group_index), group.close);
+ParseStream ParseStream::inside(const TokenStream& tokens, TokenIndex group) {
+  return ParseStream(tokens, group.value + 1, tokens.tree_end(group.value), tokens[group].close());
 }
 
 size_t ParseStream::visible() const {
@@ -43,41 +42,41 @@ Opt<size_t> ParseStream::punct_end(Str punct) const {
   return at + punct.size();
 }
 
-Opt<size_t> ParseStream::next_tree() {
+Opt<TokenIndex> ParseStream::next_tree() {
   if (pos_ >= end_) return nothing;
   size_t at = pos_;
   pos_ = tokens_->tree_end(at);
-  return at;
+  return TokenIndex::at(at);
 }
 
-Opt<size_t> ParseStream::next_ident() {
+Opt<TokenIndex> ParseStream::next_ident() {
   if (!peek_ident()) return nothing;
   size_t at = visible();
   pos_ = at + 1;
-  return at;
+  return TokenIndex::at(at);
 }
 
-Opt<size_t> ParseStream::next_ident(Str word) {
+Opt<TokenIndex> ParseStream::next_ident(Str word) {
   if (!peek_ident(word)) return nothing;
   return next_ident();
 }
 
-Opt<size_t> ParseStream::next_punct(Str punct) {
+Opt<TokenIndex> ParseStream::next_punct(Str punct) {
   auto after = punct_end(punct);
   if (!after) return nothing;
   size_t at = visible();
   pos_ = *after;
-  return at;
+  return TokenIndex::at(at);
 }
 
-Opt<size_t> ParseStream::next_literal() {
+Opt<TokenIndex> ParseStream::next_literal() {
   if (!peek_literal()) return nothing;
   size_t at = visible();
   pos_ = at + 1;
-  return at;
+  return TokenIndex::at(at);
 }
 
-Opt<size_t> ParseStream::next_group(Delimiter delimiter) {
+Opt<TokenIndex> ParseStream::next_group(Delimiter delimiter) {
   // An invisible group is matched as itself, not looked through.
   if (delimiter == Delimiter::None) {
     const Token* raw = peek_raw();
@@ -87,32 +86,32 @@ Opt<size_t> ParseStream::next_group(Delimiter delimiter) {
   if (!peek_group(delimiter)) return nothing;
   size_t at = visible();
   pos_ = tokens_->tree_end(at);
-  return at;
+  return TokenIndex::at(at);
 }
 
-Opt<size_t> ParseStream::next_lifetime() {
+Opt<TokenIndex> ParseStream::next_lifetime() {
   if (!peek_lifetime()) return nothing;
   size_t at = visible();
   pos_ = at + 2;
-  return at;
+  return TokenIndex::at(at);
 }
 
-Result<size_t> ParseStream::expect_ident(Str what) {
+Result<TokenIndex> ParseStream::expect_ident(Str what) {
   if (auto at = next_ident()) return *at;
   return error(concat("expected ", what));
 }
 
-Result<size_t> ParseStream::expect_ident_word(Str word) {
+Result<TokenIndex> ParseStream::expect_ident_word(Str word) {
   if (auto at = next_ident(word)) return *at;
   return error(concat("expected `", word, "`"));
 }
 
-Result<size_t> ParseStream::expect_punct(Str punct) {
+Result<TokenIndex> ParseStream::expect_punct(Str punct) {
   if (auto at = next_punct(punct)) return *at;
   return error(concat("expected `", punct, "`"));
 }
 
-Result<size_t> ParseStream::expect_group(Delimiter delimiter, Str what) {
+Result<TokenIndex> ParseStream::expect_group(Delimiter delimiter, Str what) {
   if (auto at = next_group(delimiter)) return *at;
   return error(concat("expected ", what));
 }
@@ -120,7 +119,7 @@ Result<size_t> ParseStream::expect_group(Delimiter delimiter, Str what) {
 SpanId ParseStream::span() const {
   const Token* token = peek();
   if (!token) return scope_;
-  return token->is_group() ? token->open : token->span;
+  return token->is_group() ? token->open() : token->span;
 }
 
 Error ParseStream::error(Str message) const {

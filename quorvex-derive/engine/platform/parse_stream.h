@@ -22,8 +22,8 @@ class ParseStream {
   static ParseStream over(const TokenStream& tokens, SpanId scope = kCallSite) {
     return ParseStream(tokens, 0, tokens.size(), scope);
   }
-  // The contents of the group at `group_index`, scoped at its closing delimiter.
-  static ParseStream inside(const TokenStream& tokens, size_t group_index);
+  // The contents of the group at `group`, scoped at its closing delimiter.
+  static ParseStream inside(const TokenStream& tokens, TokenIndex group);
 
   const TokenStream& tokens() const { return *tokens_; }
   size_t position() const { return pos_; }
@@ -51,21 +51,21 @@ class ParseStream {
   bool peek_lifetime() const;
 
   // Consumes the next tree as it stands and returns its index; nothing at the end.
-  Opt<size_t> next_tree();
+  Opt<TokenIndex> next_tree();
   // Consume what the matching peek_* saw; each returns the index of the (first) token consumed.
-  Opt<size_t> next_ident();
-  Opt<size_t> next_ident(Str word);
-  Opt<size_t> next_punct(Str punct);
-  Opt<size_t> next_literal();
-  Opt<size_t> next_group(Delimiter delimiter);
+  Opt<TokenIndex> next_ident();
+  Opt<TokenIndex> next_ident(Str word);
+  Opt<TokenIndex> next_punct(Str punct);
+  Opt<TokenIndex> next_literal();
+  Opt<TokenIndex> next_group(Delimiter delimiter);
   // Index of the `'` of a lifetime; the identifier follows it.
-  Opt<size_t> next_lifetime();
+  Opt<TokenIndex> next_lifetime();
 
   // Same, or an error "expected `word`" / "expected `punct`" / "expected WHAT" at the next token.
-  Result<size_t> expect_ident(Str what = "identifier");
-  Result<size_t> expect_ident_word(Str word);
-  Result<size_t> expect_punct(Str punct);
-  Result<size_t> expect_group(Delimiter delimiter, Str what);
+  Result<TokenIndex> expect_ident(Str what = "identifier");
+  Result<TokenIndex> expect_ident_word(Str word);
+  Result<TokenIndex> expect_punct(Str punct);
+  Result<TokenIndex> expect_group(Delimiter delimiter, Str what);
 
   // A trial copy; `commit` moves this stream to where the copy stands. Only a fork of this very
   // stream may be committed: any other holds positions of another range or stream.

@@ -34,12 +34,9 @@ bool peek_turbofish(const ParseStream& input);
 // `::` followed by something that continues a path.
 bool peek_path_separator(const ParseStream& input);
 
-inline uint32_t index32(size_t index) {
-  return static_cast<uint32_t>(index);
-}
-
+// The trees from the cursor position `begin` to where `input` stands, kept as a node's range.
 inline TokenRange range_from(size_t begin, const ParseStream& input) {
-  return {index32(begin), index32(input.position())};
+  return {TokenIndex::at(begin), TokenIndex::at(input.position())};
 }
 
 // Keeps only whether a step failed, for constructs that are checked and stepped over.
@@ -138,7 +135,7 @@ class Parser {
 
   Status struct_body(ParseStream& input, DeriveInput& item);
   Status enum_body(ParseStream& input, DeriveInput& item);
-  Result<Fields> fields(const TokenStream& tokens, size_t group);
+  Result<Fields> fields(const TokenStream& tokens, TokenIndex group);
   Result<Field> field(ParseStream& input, bool named);
   Result<Variant> variant(ParseStream& input);
   Result<TokenRange> discriminant(ParseStream& input);

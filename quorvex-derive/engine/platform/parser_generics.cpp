@@ -19,29 +19,29 @@ Result<Vec<Attribute>> Parser::outer_attributes(ParseStream& input) {
 // Attribute = `#` `[` Path [Group | `=` Expr] `]`.
 Result<Attribute> Parser::attribute(ParseStream& input) {
   Attribute attr;
-  size_t hash = *input.next_punct("#");
-  QV_TRY(size_t group, input.expect_group(Delimiter::Bracket, "`[`"));
+  TokenIndex hash = *input.next_punct("#");
+  QV_TRY(TokenIndex group, input.expect_group(Delimiter::Bracket, "`[`"));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_CHECK(path(inner, PathStyle::Mod, attr.path));
   const Token* next = inner.peek();
-  if (next && next->is_group() && next->delimiter != Delimiter::None) {
+  if (next && next->is_group() && next->delimiter() != Delimiter::None) {
     attr.style = Attribute::Style::List;
-    attr.args = index32(*inner.next_tree());
+    attr.args = *inner.next_tree();
   } else if (peek_single_eq(inner)) {
     attr.style = Attribute::Style::NameValue;
-    attr.args = index32(*inner.next_punct("="));
+    attr.args = *inner.next_punct("=");
     if (inner.is_empty()) return inner.error("expected expression");
     inner.skip_to_end();
   }
   QV_CHECK(inner.expect_end());
-  attr.range = {index32(hash), index32(input.position())};
+  attr.range = {hash, TokenIndex::at(input.position())};
   return attr;
 }
 
 namespace {
 
 // Restricted = `(` (`crate` | `self` | `super` | `in` ModPath) `)`.
-bool is_restriction(const TokenStream& tokens, size_t group) {
+bool is_restriction(const TokenStream& tokens, TokenIndex group) {
   ParseStream inner = ParseStream::inside(tokens, group);
   if (inner.next_ident("crate") || inner.next_ident("self") || inner.next_ident("super")) {
     return inner.is_empty();
@@ -53,14 +53,14 @@ bool is_restriction(const TokenStream& tokens, size_t group) {
 
 // Visibility = [`pub` [Restricted]], or an invisible group holding one (`$vis:vis`, possibly
 // empty). A parenthesised group after `pub` that is no restriction is a tuple field's type.
-bool is_visibility_group(const TokenStream& tokens, size_t group) {
+bool is_visibility_group(const TokenStream& tokens, TokenIndex group) {
   ParseStream inner = ParseStream::inside(tokens, group);
   if (inner.is_empty()) return true;
   if (!inner.next_ident("pub")) return false;
   if (inner.peek_group(Delimiter::Parenthesis)) {
     size_t restriction = inner.position();
     while (tokens[restriction].is_group(Delimiter::None)) ++restriction;
-    if (is_restriction(tokens, restriction)) inner.next_tree();
+    if (is_restriction(tokens, TokenIndex::at(restriction))) inner.next_tree();
   }
   return inner.is_empty();
 }
@@ -70,11 +70,12 @@ bool is_visibility_group(const TokenStream& tokens, size_t group) {
 Result<TokenRange> Parser::visibility(ParseStream& input) {
   size_t begin = input.position();
   const Token* raw = input.peek_raw();
-  if (raw && raw->is_group(Delimiter::None) && is_visibility_group(input.tokens(), begin)) {
+  if (raw && raw->is_group(Delimiter::None) &&
+      is_visibility_group(input.tokens(), TokenIndex::at(begin))) {
     input.next_tree();
     return range_from(begin, input);
   }
-  if (!input.next_ident("pub")) return TokenRange{index32(begin), index32(begin)};
+  if (!input.next_ident("pub")) return range_from(begin, input);
   ParseStream probe = input.fork();
   if (auto group = probe.next_group(Delimiter::Parenthesis)) {
     if (is_restriction(input.tokens(), *group)) input.commit(probe);
@@ -108,7 +109,7 @@ Result<GenericParam> Parser::generic_param(ParseStream& input) {
   Lookahead lookahead(input);
   if (lookahead.peek_lifetime("lifetime")) {
     param.kind = GenericParam::Kind::Lifetime;
-    param.name = index32(*input.next_lifetime());
+    param.name = *input.next_lifetime();
     if (peek_single_colon(input)) {
       input.next_punct(":");
       size_t bounds_begin = input.position();
@@ -131,7 +132,7 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
   bool is_const = input.next_ident("const").has_value();
   param.kind = is_const ? GenericParam::Kind::Const : GenericParam::Kind::Type;
   if (!is_path_ident(input.peek())) return input.error("expected identifier");
-  param.name = index32(*input.next_ident());
+  param.name = *input.next_ident();
   if (is_const) {
     QV_CHECK(discard(input.expect_punct(":")));
     size_t type_begin = input.position();
@@ -155,7 +156,7 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
 Result<Opt<WhereClause>> Parser::where_clause(ParseStream& input) {
   if (!input.peek_ident("where")) return Opt<WhereClause>();
   WhereClause clause;
-  clause.where_token = index32(*input.next_ident());
+  clause.where_token = *input.next_ident();
   while (!input.is_empty() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(";")) {
     QV_TRY(TokenRange predicate, where_predicate(input));
     clause.predicates.push_back(predicate);

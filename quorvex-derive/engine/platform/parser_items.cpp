@@ -8,11 +8,11 @@ namespace {
 
 // The name of an item, field or variant: any identifier but a keyword of every edition (raw ones
 // included).
-Result<uint32_t> name(ParseStream& input) {
+Result<TokenIndex> name(ParseStream& input) {
   if (!input.peek_ident() || is_keyword_in_every_edition(*input.peek())) {
     return input.error("expected identifier");
   }
-  return index32(*input.next_ident());
+  return *input.next_ident();
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ Result<DeriveInput> Parser::derive_input(const TokenStream& tokens) {
   QV_CHECK(item.body == DeriveInput::Body::Enum ? enum_body(input, item)
                                                 : struct_body(input, item));
   QV_CHECK(input.expect_end());
-  item.range = {0, index32(tokens.size())};
+  item.range = {TokenIndex{0}, TokenIndex::at(tokens.size())};
   return item;
 }
 
@@ -67,7 +67,7 @@ Status Parser::struct_body(ParseStream& input, DeriveInput& item) {
 // EnumBody = WhereClause `{` (Variant `,`)* [Variant] `}`.
 Status Parser::enum_body(ParseStream& input, DeriveInput& item) {
   QV_TRY(item.generics.where_clause, where_clause(input));
-  QV_TRY(size_t group, input.expect_group(Delimiter::Brace, "`{`"));
+  QV_TRY(TokenIndex group, input.expect_group(Delimiter::Brace, "`{`"));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
     QV_TRY(Variant variant, this->variant(inner));
@@ -78,7 +78,7 @@ Status Parser::enum_body(ParseStream& input, DeriveInput& item) {
 }
 
 // Fields = (Field `,`)* [Field], inside braces (named) or parentheses (positional).
-Result<Fields> Parser::fields(const TokenStream& tokens, size_t group) {
+Result<Fields> Parser::fields(const TokenStream& tokens, TokenIndex group) {
   ParseStream inner = ParseStream::inside(tokens, group);
   Fields fields;
   bool named = tokens[group].is_group(Delimiter::Brace);
@@ -115,7 +115,7 @@ Result<Variant> Parser::variant(ParseStream& input) {
   QV_TRY(variant.attrs, outer_attributes(input));
   QV_CHECK(discard(visibility(input)));
   QV_TRY(variant.name, name(input));
-  Opt<size_t> group = input.next_group(Delimiter::Brace);
+  Opt<TokenIndex> group = input.next_group(Delimiter::Brace);
   if (!group) group = input.next_group(Delimiter::Parenthesis);
   if (group) {
     QV_TRY(variant.fields, fields(input.tokens(), *group));

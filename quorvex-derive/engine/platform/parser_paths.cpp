@@ -44,7 +44,7 @@ Status Parser::segment(ParseStream& input, PathStyle style, PathSegment& out) {
   if (style == PathStyle::Mod ? !input.peek_ident() : !is_path_ident(input.peek())) {
     return input.error("expected identifier");
   }
-  out.ident = index32(*input.next_ident());
+  out.ident = *input.next_ident();
   bool angle = style == PathStyle::Type ? input.peek_punct("<") && !input.peek_punct("<=") : false;
   if (style != PathStyle::Mod && peek_turbofish(input)) {
     input.next_punct("::");
@@ -121,7 +121,7 @@ Status Parser::associated_binding(ParseStream& input, GenericArgument& arg) {
 
 // `(` Types `)` [`->` TypeWithoutPlus], as in `Fn(u8) -> u8`.
 Status Parser::parenthesized_arguments(ParseStream& input) {
-  size_t group = *input.next_group(Delimiter::Parenthesis);
+  TokenIndex group = *input.next_group(Delimiter::Parenthesis);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
     QV_CHECK(skip_type(inner, true));

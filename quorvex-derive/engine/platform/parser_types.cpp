@@ -6,7 +6,7 @@
 namespace quorvex::platform::parsing {
 
 bool is_keyword_in_every_edition(const Token& token) {
-  return token.is_ident() && !token.raw && platform::is_keyword_of_every_edition(token.text);
+  return token.is_ident() && !token.raw() && platform::is_keyword_of_every_edition(token.text);
 }
 
 bool is_path_ident(const Token* token) {
@@ -120,7 +120,7 @@ Type& Parser::wrap(Type& out, Type::Kind kind) {
 // An invisible group from `$t:ty` holds exactly one type.
 Status Parser::group_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
-  size_t group = *input.next_tree();
+  TokenIndex group = *input.next_tree();
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_CHECK(type(inner, true, wrap(out, Type::Kind::Group)));
   QV_CHECK(inner.expect_end());
@@ -131,7 +131,7 @@ Status Parser::group_type(ParseStream& input, Type& out) {
 // `()` | `(T)` | `(T,)` | `(A, B, ..)`; `(Trait) + Send` is a trait object.
 Status Parser::paren_type(ParseStream& input, bool allow_plus, Type& out) {
   size_t begin = input.position();
-  size_t group = *input.next_group(Delimiter::Parenthesis);
+  TokenIndex group = *input.next_group(Delimiter::Parenthesis);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   out.kind = Type::Kind::Tuple;
   bool trailing_comma = false;
@@ -152,7 +152,7 @@ Status Parser::paren_type(ParseStream& input, bool allow_plus, Type& out) {
 // `[T]` | `[T; LEN]`, the length being any expression up to the closing bracket.
 Status Parser::bracket_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
-  size_t group = *input.next_group(Delimiter::Bracket);
+  TokenIndex group = *input.next_group(Delimiter::Bracket);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_CHECK(type(inner, true, wrap(out, Type::Kind::Slice)));
   if (inner.next_punct(";")) {
@@ -169,7 +169,7 @@ Status Parser::bracket_type(ParseStream& input, Type& out) {
 Status Parser::reference_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   input.next_punct("&");
-  if (auto lifetime = input.next_lifetime()) out.lifetime = index32(*lifetime);
+  if (auto lifetime = input.next_lifetime()) out.lifetime = *lifetime;
   input.next_ident("mut");
   QV_CHECK(type(input, false, wrap(out, Type::Kind::Reference)));
   out.range = range_from(begin, input);
@@ -194,7 +194,7 @@ Status Parser::bare_fn_type(ParseStream& input, size_t begin, Type& out) {
   input.next_ident("unsafe");
   if (input.next_ident("extern")) input.next_literal();
   QV_CHECK(discard(input.expect_ident_word("fn")));
-  QV_TRY(size_t params, input.expect_group(Delimiter::Parenthesis, "`(`"));
+  QV_TRY(TokenIndex params, input.expect_group(Delimiter::Parenthesis, "`(`"));
   ParseStream inner = ParseStream::inside(input.tokens(), params);
   QV_CHECK(bare_fn_params(inner));
   QV_CHECK(return_type(input));
@@ -242,7 +242,7 @@ Status Parser::bounded_type(ParseStream& input, size_t begin, Type::Kind kind, b
                             Type& out) {
   QV_CHECK(bounds(input, allow_plus));
   out.kind = kind;
-  out.range = {index32(begin), index32(input.position())};
+  out.range = range_from(begin, input);
   return Ok{};
 }
 
@@ -253,7 +253,7 @@ Status Parser::path_type(ParseStream& input, bool allow_plus, Type& out) {
   if (!out.has_qself && input.peek_punct("!") && !input.peek_punct("!=")) {
     input.next_punct("!");
     const Token* body = input.peek();
-    if (!body || !body->is_group() || body->delimiter == Delimiter::None) {
+    if (!body || !body->is_group() || body->delimiter() == Delimiter::None) {
       return input.error("expected `(`, `[` or `{`");
     }
     input.next_tree();
@@ -272,7 +272,7 @@ Status Parser::more_bounds(ParseStream& input, Type& type, bool allow_plus) {
   if (peek_bound(input)) QV_CHECK(bounds(input, true));
   type.kind = Type::Kind::TraitObject;
   type.elems.clear();
-  type.range.end = index32(input.position());
+  type.range.end = TokenIndex::at(input.position());
   return Ok{};
 }
 

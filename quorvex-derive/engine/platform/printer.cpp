@@ -29,11 +29,11 @@ class Printer {
   void print_token(const Token& token, size_t index) {
     switch (token.kind) {
       case TokenKind::Ident:
-        write(token.raw ? "r#" : "", token.text);
+        write(token.raw() ? "r#" : "", token.text);
         break;
       case TokenKind::Punct:
         write("", token.text);
-        if (token.spacing == Spacing::Joint) separate_ = false;
+        if (token.spacing() == Spacing::Joint) separate_ = false;
         break;
       case TokenKind::Literal:
         write("", token.text);
@@ -45,7 +45,7 @@ class Printer {
   }
 
   void open_group(const Token& token, size_t index) {
-    const DelimiterSpelling* spelling = spelling_of(token.delimiter);
+    const DelimiterSpelling* spelling = spelling_of(token.delimiter());
     if (spelling) write("", Str(&spelling->open, 1));
     open_.push_back({tokens_.tree_end(index), spelling ? spelling->close : '\0'});
   }

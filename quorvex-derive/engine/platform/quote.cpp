@@ -135,7 +135,7 @@ class TemplateWriter {
 
   void close_group(Delimiter delimiter) {
     ++pos_;
-    if (depth_ == 0 || out_[groups_[depth_ - 1]].delimiter != delimiter) {
+    if (depth_ == 0 || out_[groups_[depth_ - 1]].delimiter() != delimiter) {
       template_fault("unbalanced delimiter", tmpl_);
       return;
     }

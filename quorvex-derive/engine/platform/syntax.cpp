@@ -24,7 +24,7 @@ TokenStream tokens_of(const TokenStream& tokens, TokenRange range) {
 }
 
 void append_tokens(TokenStream& out, const TokenStream& tokens, TokenRange range) {
-  out.append_range(tokens, range.begin, range.end);
+  out.append_range(tokens, range.begin.value, range.end.value);
 }
 
 namespace {
@@ -32,13 +32,13 @@ namespace {
 // A parameter as an impl header declares it: attributes, name and bounds, without the default.
 TokenRange without_default(const GenericParam& param) {
   if (param.default_value.empty()) return param.range;
-  return {param.range.begin, param.default_value.begin - 1};
+  return {param.range.begin, TokenIndex{param.default_value.begin.value - 1}};
 }
 
 // A parameter as its type's arguments name it: `'a`, `T` or `N`.
 TokenRange name_of(const GenericParam& param) {
   uint32_t length = param.kind == GenericParam::Kind::Lifetime ? 2 : 1;
-  return {param.name, param.name + length};
+  return {param.name, TokenIndex{param.name.value + length}};
 }
 
 template <class Select>
@@ -66,8 +66,8 @@ void append_type_generics(TokenStream& out, const DeriveInput& item) {
 void append_where_clause(TokenStream& out, const DeriveInput& item) {
   const Opt<WhereClause>& clause = item.generics.where_clause;
   if (!clause || clause->predicates.empty()) return;
-  uint32_t end = clause->predicates.back().end + (clause->trailing_comma ? 1 : 0);
-  append_tokens(out, *item.tokens, {clause->where_token, end});
+  uint32_t end = clause->predicates.back().end.value + (clause->trailing_comma ? 1 : 0);
+  append_tokens(out, *item.tokens, {clause->where_token, TokenIndex{end}});
 }
 
 }  // namespace quorvex::platform

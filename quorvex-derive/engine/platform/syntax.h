@@ -16,9 +16,9 @@ namespace quorvex::platform {
 
 // Tokens [begin, end) of the stream a node was parsed from.
 struct TokenRange {
-  uint32_t begin = 0;
-  uint32_t end = 0;
-  bool empty() const { return begin >= end; }
+  TokenIndex begin;
+  TokenIndex end;
+  bool empty() const { return begin.value >= end.value; }
 };
 
 // Deeper nesting than this (of types, or of groups the parser enters) is refused rather than
@@ -47,7 +47,7 @@ struct GenericArgument {
 
 struct PathSegment {
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
-  uint32_t ident = 0;  // Index of the identifier token (`$crate` included).
+  TokenIndex ident;  // The identifier token (`$crate` included).
   Arguments arguments = Arguments::None;
   // Angle-bracketed only; an empty `<>` has none.
   Vec<GenericArgument> args;
@@ -88,7 +88,7 @@ struct Type {
   bool has_qself = false;
   Path path;
   // Reference: the index of the `'` of its lifetime, if it names one.
-  Opt<uint32_t> lifetime;
+  Opt<TokenIndex> lifetime;
   // Reference, Ptr, Slice, Array, Paren, Group: the inner type. Tuple: the elements.
   Vec<Type> elems;
 };
@@ -102,8 +102,8 @@ struct Attribute {
   TokenRange range;                                      // From `#` to the closing `]`.
   Path path;
   Style style = Style::Path;
-  // List: index of the delimited group. NameValue: index of the `=`.
-  uint32_t args = 0;
+  // List: the delimited group. NameValue: the `=`.
+  TokenIndex args;
 };
 
 struct GenericParam {
@@ -111,7 +111,7 @@ struct GenericParam {
   Kind kind = Kind::Type;
   Vec<Attribute> attrs;
   // Lifetime: the `'` token (the identifier follows). Type and Const: the identifier.
-  uint32_t name = 0;
+  TokenIndex name;
   // After `:` (bounds of a lifetime or type parameter), empty when there are none.
   TokenRange bounds;
   // Const only: the type after `:`.
@@ -122,7 +122,7 @@ struct GenericParam {
 };
 
 struct WhereClause {
-  uint32_t where_token = 0;
+  TokenIndex where_token;
   Vec<TokenRange> predicates;
   bool trailing_comma = false;
 };
@@ -138,10 +138,23 @@ struct Generics {
 struct Field {
   Vec<Attribute> attrs;
   TokenRange vis;
-  Opt<uint32_t> name;  // Named fields: the identifier.
+  Opt<TokenIndex> name;  // Named fields: the identifier.
   Type type;
   TokenRange range;  // Attributes, visibility, name and type.
 };
+
+// The position of a field in its struct or variant, counted from 0: what `self.N`, `_N` and a
+// format string's `{N}` name.
+struct FieldPosition {
+  uint32_t value = 0;
+
+  friend constexpr bool operator==(const FieldPosition&, const FieldPosition&) = default;
+  friend constexpr bool operator<(const FieldPosition& a, const FieldPosition& b) {
+    return a.value < b.value;
+  }
+};
+static_assert(sizeof(FieldPosition) == 4 && QV_TRIVIALLY_COPYABLE(FieldPosition),
+              "field positions are stored with every field");
 
 struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
@@ -151,7 +164,7 @@ struct Fields {
 
 struct Variant {
   Vec<Attribute> attrs;
-  uint32_t name = 0;
+  TokenIndex name;
   Fields fields;
   TokenRange discriminant;  // After `=`, empty without one.
   TokenRange range;         // Attributes to the last token.
@@ -163,7 +176,7 @@ struct DeriveInput {
   Vec<Attribute> attrs;
   TokenRange vis;
   Body body = Body::Struct;
-  uint32_t name = 0;
+  TokenIndex name;
   Generics generics;
   Fields fields;          // Struct and union.
   Vec<Variant> variants;  // Enum.

@@ -32,7 +32,7 @@ void TokenStream::push_ident(Str text, SpanId span, bool raw) {
   token.kind = TokenKind::Ident;
   token.text = text;
   token.span = span;
-  token.raw = raw;
+  token.raw_ = raw;
   tokens_.push_back(token);
 }
 
@@ -42,7 +42,7 @@ void TokenStream::push_punct(char c, Spacing spacing, SpanId span) {
   // A character that is no punctuation keeps an empty text, which the wire encoder writes as a
   // character the bridge refuses: the fault surfaces as an internal error, not as a wrong token.
   token.text = punct_text(c);
-  token.spacing = spacing;
+  token.spacing_ = spacing;
   token.span = span;
   tokens_.push_back(token);
 }
@@ -63,10 +63,10 @@ void TokenStream::push_leaf(Token token) {
 size_t TokenStream::open_group(Delimiter delimiter, SpanId span, SpanId open, SpanId close) {
   Token token;
   token.kind = TokenKind::Group;
-  token.delimiter = delimiter;
+  token.delimiter_ = delimiter;
   token.span = span;
-  token.open = open;
-  token.close = close;
+  token.open_ = open;
+  token.close_ = close;
   tokens_.push_back(token);
   return tokens_.size() - 1;
 }
@@ -88,7 +88,7 @@ void TokenStream::append_range(const TokenStream& other, size_t begin, size_t en
 }
 
 void TokenStream::mark_as_input() {
-  for (size_t i = 0; i < tokens_.size(); ++i) tokens_[i].origin = static_cast<uint32_t>(i);
+  for (size_t i = 0; i < tokens_.size(); ++i) tokens_[i].origin = TokenIndex::at(i);
 }
 
 }  // namespace quorvex::platform

@@ -81,7 +81,7 @@ Result<Str> checked_text(Str text) {
 }
 
 Status read_ident(Reader& in, TokenStream& out) {
-  SpanId span = in.u32();
+  SpanId span{in.u32()};
   uint8_t raw = in.u8();
   Str text = in.text();
   if (in.truncated()) return malformed("truncated record");
@@ -92,7 +92,7 @@ Status read_ident(Reader& in, TokenStream& out) {
 }
 
 Status read_punct(Reader& in, TokenStream& out) {
-  SpanId span = in.u32();
+  SpanId span{in.u32()};
   uint8_t character = in.u8();
   uint8_t joint = in.u8();
   if (in.truncated()) return malformed("truncated record");
@@ -105,7 +105,7 @@ Status read_punct(Reader& in, TokenStream& out) {
 }
 
 Status read_literal(Reader& in, TokenStream& out) {
-  SpanId span = in.u32();
+  SpanId span{in.u32()};
   Str spelling = in.text();
   if (in.truncated()) return malformed("truncated record");
   QV_TRY(spelling, checked_text(spelling));
@@ -115,9 +115,9 @@ Status read_literal(Reader& in, TokenStream& out) {
 
 Status read_open(Reader& in, TokenStream& out, Vec<size_t>& open_groups) {
   uint8_t delimiter = in.u8();
-  SpanId whole = in.u32();
-  SpanId open = in.u32();
-  SpanId close = in.u32();
+  SpanId whole{in.u32()};
+  SpanId open{in.u32()};
+  SpanId close{in.u32()};
   if (in.truncated()) return malformed("truncated record");
   if (delimiter > static_cast<uint8_t>(Delimiter::None)) return malformed("bad delimiter");
   open_groups.push_back(out.open_group(static_cast<Delimiter>(delimiter), whole, open, close));
@@ -233,7 +233,7 @@ class WrittenIdents {
   static bool same_ident(const uint8_t* record, const Token& token) {
     const uint8_t* length = record + 2;
     uint32_t size = u32_at(length);
-    return record[1] == (token.raw ? 1 : 0) && size == token.text.size() &&
+    return record[1] == (token.raw() ? 1 : 0) && size == token.text.size() &&
            compare_bytes(length + 4, token.text.data(), size) == 0;
   }
 
@@ -255,7 +255,7 @@ class AnswerWriter {
   void write_new(const Token& token) {
     if (token.span != span_) {
       out_.tag(Tag::Span);
-      out_.u32(token.span);
+      out_.u32(token.span.value);
       span_ = token.span;
     }
     switch (token.kind) {
@@ -267,14 +267,14 @@ class AnswerWriter {
         // A punctuation record without its character is an engine fault; 0 makes the bridge
         // reject the answer instead of guessing a character.
         out_.u8(token.text.empty() ? 0 : static_cast<uint8_t>(token.text[0]));
-        out_.u8(token.spacing == Spacing::Joint ? 1 : 0);
+        out_.u8(token.spacing() == Spacing::Joint ? 1 : 0);
         return;
       case TokenKind::Literal:
         write_literal(token.text);
         return;
       case TokenKind::Group:
         out_.tag(Tag::Open);
-        out_.u8(static_cast<uint8_t>(token.delimiter));
+        out_.u8(static_cast<uint8_t>(token.delimiter()));
         return;
     }
   }
@@ -288,7 +288,7 @@ class AnswerWriter {
       return;
     }
     out_.tag(Tag::Ident);
-    out_.u8(token.raw ? 1 : 0);
+    out_.u8(token.raw() ? 1 : 0);
     out_.text(token.text);
   }
 
@@ -374,7 +374,7 @@ size_t encode_output(const TokenStream& tokens, uint8_t* out_bytes) {
     const Token& token = tokens[i];
     if (token.origin != kNotFromInput) {
       out.tag(Tag::Copy);
-      out.u32(token.origin);
+      out.u32(token.origin.value);
       i = tokens.tree_end(i);
       continue;
     }

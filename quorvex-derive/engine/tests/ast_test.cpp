@@ -41,7 +41,7 @@ struct Modeled : testing::ParsedItem {
     for (const Field& field : fields) {
       const Member& member = field.member;
       std::string name =
-          member.is_named() ? std::string(member.name()) : std::to_string(member.index);
+          member.is_named() ? std::string(member.name()) : std::to_string(member.position.value);
       SpanId span = member.is_named() ? (*member.tokens)[*member.name_token].span : member.span;
       out += (out.empty() ? "" : ", ") + name + " @ " + source.text_of(span);
     }
@@ -151,14 +151,14 @@ TEST(Members, EqualityIgnoresSpansAndNeverMixesForms) {
   auto named = [&](uint32_t token) {
     Member member;
     member.tokens = &source.tokens;
-    member.name_token = token;
+    member.name_token = TokenIndex{token};
     return member;
   };
-  auto positional = [&](uint32_t index, SpanId span) {
+  auto positional = [&](uint32_t position, uint32_t span) {
     Member member;
     member.tokens = &source.tokens;
-    member.index = index;
-    member.span = span;
+    member.position = FieldPosition{position};
+    member.span = SpanId{span};
     return member;
   };
   EXPECT_EQ(named(0), named(1));
@@ -170,7 +170,7 @@ TEST(Members, EqualityIgnoresSpansAndNeverMixesForms) {
 
   TokenStream out;
   named(3).append_to(out);
-  positional(7, source.tokens[2].span).append_to(out);
+  positional(7, source.tokens[2].span.value).append_to(out);
   EXPECT_EQ("r#a 7", print(out));
   EXPECT_EQ("r#a", source.text_of(out[0].span));
   EXPECT_EQ("b", source.text_of(out[1].span));
@@ -195,7 +195,7 @@ TEST(Inheritance, VariantsGetTheirOwnCopyOfTheEnumsDisplay) {
   const Variant& a = input.variants[0];
   ASSERT_TRUE(a.attrs.display);
   EXPECT_EQ(outer.attribute, a.attrs.display->attribute);
-  EXPECT_EQ((FieldTraits{{0, Trait::Display}}), a.attrs.display->field_traits);
+  EXPECT_EQ((FieldTraits{{{0}, Trait::Display}}), a.attrs.display->field_traits);
 
   const Variant& b = input.variants[1];
   ASSERT_TRUE(b.attrs.display);
@@ -237,7 +237,7 @@ TEST(InputModel, StructDisplayIsRewrittenAgainstItsFields) {
   Modeled model("#[error(\"{0:?} {1}\")] struct E(u8, u16);");
   ASSERT_TRUE(model.ok()) << model.error();
   const Display& display = *model.as_struct().attrs.display;
-  EXPECT_EQ((FieldTraits{{0, Trait::Debug}, {1, Trait::Display}}), display.field_traits);
+  EXPECT_EQ((FieldTraits{{{0}, Trait::Debug}, {{1}, Trait::Display}}), display.field_traits);
   EXPECT_TRUE(display.needs_formatting);
 }
 

@@ -217,7 +217,7 @@ TEST(DisplayRender, CopiesAreIndependent) {
   const Display& original = *collected.result->value().display;
   Display copy = original;
   copy.arguments = TokenStream{};
-  copy.field_traits.insert({0, Trait::Debug});
+  copy.field_traits.insert({{0}, Trait::Debug});
   EXPECT_EQ(", x", print(original.arguments));
   EXPECT_TRUE(original.field_traits.empty());
 }
@@ -245,13 +245,13 @@ TEST(TraitRender, EveryTraitRendersItsPath) {
 
 TEST(TraitRender, FieldTraitsOrderByPositionThenTrait) {
   FieldTraits set;
-  set.insert({1, Trait::Debug});
-  set.insert({0, Trait::UpperExp});
-  set.insert({2, Trait::Display});
-  set.insert({2, Trait::Display});
-  set.insert({0, Trait::Debug});
+  set.insert({{1}, Trait::Debug});
+  set.insert({{0}, Trait::UpperExp});
+  set.insert({{2}, Trait::Display});
+  set.insert({{2}, Trait::Display});
+  set.insert({{0}, Trait::Debug});
   const FieldTrait expected[] = {
-      {0, Trait::Debug}, {0, Trait::UpperExp}, {1, Trait::Debug}, {2, Trait::Display}};
+      {{0}, Trait::Debug}, {{0}, Trait::UpperExp}, {{1}, Trait::Debug}, {{2}, Trait::Display}};
   EXPECT_TRUE(std::equal(set.begin(), set.end(), std::begin(expected), std::end(expected)));
 }
 
@@ -283,13 +283,14 @@ TEST(TraitRender, FieldTraitsAreBuiltInNLogNWhateverTheOrder) {
 
   platform::Vec<FieldTrait> reversed;
   for (uint32_t position = 3; position-- > 0;) {
-    reversed.push_back({position, Trait::Debug});
-    reversed.push_back({position, Trait::Display});
-    reversed.push_back({position, Trait::Debug});
+    reversed.push_back({FieldPosition{position}, Trait::Debug});
+    reversed.push_back({FieldPosition{position}, Trait::Display});
+    reversed.push_back({FieldPosition{position}, Trait::Debug});
   }
   FieldTraits traits(move(reversed));
-  const FieldTrait expected[] = {{0, Trait::Debug},   {0, Trait::Display}, {1, Trait::Debug},
-                                 {1, Trait::Display}, {2, Trait::Debug},   {2, Trait::Display}};
+  const FieldTrait expected[] = {{{0}, Trait::Debug}, {{0}, Trait::Display},
+                                 {{1}, Trait::Debug}, {{1}, Trait::Display},
+                                 {{2}, Trait::Debug}, {{2}, Trait::Display}};
   EXPECT_TRUE(std::equal(traits.begin(), traits.end(), std::begin(expected), std::end(expected)));
 }
 

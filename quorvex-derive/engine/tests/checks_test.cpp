@@ -86,13 +86,32 @@ TEST(ChecksDeathTest, OnlyAForkOfTheStreamIsCommitted) {
   EXPECT_DEATH(stream.commit(inner), "invariant broken: fork.tokens_ == tokens_");
 }
 
+// A field that only one kind of token has holds a default on every other kind: read off the wrong
+// one, a delimiter would be None and a spacing Alone, and nothing would say so.
+TEST(ChecksDeathTest, ATokenIsReadOnlyAsTheKindItIs) {
+  SKIP_WITHOUT_CHECKS();
+  testing::Source source("a + \"s\" (b)");
+  const Token& ident = source.tokens[0];
+  const Token& punct = source.tokens[1];
+  const Token& literal = source.tokens[2];
+  const Token& group = source.tokens[3];
+  ASSERT_TRUE(ident.is_ident() && punct.is_punct() && literal.is_literal() && group.is_group());
+  EXPECT_DEATH(read(ident.delimiter()), "invariant broken: is_group\\(\\)");
+  EXPECT_DEATH(read(punct.open().value), "invariant broken: is_group\\(\\)");
+  EXPECT_DEATH(read(literal.close().value), "invariant broken: is_group\\(\\)");
+  EXPECT_DEATH(read(group.spacing()), "invariant broken: is_punct\\(\\)");
+  EXPECT_DEATH(read(ident.spacing()), "invariant broken: is_punct\\(\\)");
+  EXPECT_DEATH(read(punct.raw()), "invariant broken: is_ident\\(\\)");
+  EXPECT_DEATH(read(group.raw()), "invariant broken: is_ident\\(\\)");
+}
+
 TEST(ChecksDeathTest, AModelIsReadOnlyAsTheShapeItHolds) {
   SKIP_WITHOUT_CHECKS();
   testing::Model structure("#[error(\"x\")] struct S;");
   testing::Model enumeration("enum E {}");
   ASSERT_TRUE(structure.ok() && enumeration.ok());
-  EXPECT_DEATH(read(structure.input().as_enum().name), "invariant broken: is_enum_");
-  EXPECT_DEATH(read(enumeration.input().as_struct().name), "invariant broken: !is_enum_");
+  EXPECT_DEATH(read(structure.input().as_enum().name.value), "invariant broken: is_enum_");
+  EXPECT_DEATH(read(enumeration.input().as_struct().name.value), "invariant broken: !is_enum_");
 }
 
 #if QV_ADDRESS_SANITIZER

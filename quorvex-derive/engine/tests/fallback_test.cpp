@@ -60,15 +60,15 @@ TEST(Fallback, WithGenericsAndWhereClause) {
 // compiler underlines the whole range.
 TEST(CompileError, SpansThePathAtTheStartAndTheMessageAtTheEnd) {
   TokenStream out;
-  append_compile_error(out, Error::over({3, 7}, "a \"quoted\" message"));
+  append_compile_error(out, Error::over({SpanId{3}, SpanId{7}}, "a \"quoted\" message"));
   EXPECT_EQ(":: core :: compile_error ! { \"a \\\"quoted\\\" message\" }", print(out));
   ASSERT_EQ(9u, out.size());
   // Located there, but resolving at the call site: `::core` is the core crate in every edition.
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(platform::located_at(3), out[i].span) << i;
-  EXPECT_EQ(platform::located_at(7), out[7].span);
-  EXPECT_EQ(platform::located_at(7), out[7].open);
-  EXPECT_EQ(platform::located_at(7), out[7].close);
-  EXPECT_EQ(platform::located_at(7), out[8].span);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(platform::located_at(SpanId{3}), out[i].span) << i;
+  EXPECT_EQ(platform::located_at(SpanId{7}), out[7].span);
+  EXPECT_EQ(platform::located_at(SpanId{7}), out[7].open());
+  EXPECT_EQ(platform::located_at(SpanId{7}), out[7].close());
+  EXPECT_EQ(platform::located_at(SpanId{7}), out[8].span);
 }
 
 TEST(DeriveError, ReportsAUnionThenTheStandByImplementations) {

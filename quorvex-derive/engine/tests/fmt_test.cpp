@@ -25,7 +25,7 @@ using testing::Source;
 Display display_of(const Source& attribute) {
   Display display;
   const TokenStream& tokens = attribute.tokens;
-  display.format_literal.append_tree(tokens, 0);
+  display.format_literal.append_tree(tokens, TokenIndex{0});
   bool only_trailing_comma = tokens.size() == 2 && tokens[1].is_punct(',');
   if (!only_trailing_comma) display.arguments.append_range(tokens, 1, tokens.size());
   display.needs_formatting = !display.arguments.empty();
@@ -42,9 +42,9 @@ std::vector<Field> fields_of(const Source& declared) {
   for (uint32_t i = 0; i < count; ++i) {
     Field& field = fields.emplace_back();
     if (positional) {
-      field.member.index = i;
+      field.member.position = FieldPosition{i};
     } else {
-      field.member.name_token = i;
+      field.member.name_token = TokenIndex{i};
       field.member.tokens = &tokens;
     }
   }
@@ -58,7 +58,7 @@ std::string describe_traits(const FieldTraits& traits) {
   std::string out;
   for (const auto& [position, trait] : traits) {
     if (!out.empty()) out += ", ";
-    out += "(" + std::to_string(position) + ", " + kTraitNames[static_cast<int>(trait)] + ")";
+    out += "(" + std::to_string(position.value) + ", " + kTraitNames[static_cast<int>(trait)] + ")";
   }
   return out;
 }

@@ -20,7 +20,7 @@ std::vector<uint8_t> answer_records(const TokenStream& tokens) {
 
 TEST(Host, TheAnswersNumbersAreLittleEndian) {
   TokenStream tokens;
-  tokens.push_literal("16909060", 0x0A0B0C0D);  // 0x01020304
+  tokens.push_literal("16909060", SpanId{0x0A0B0C0D});  // 0x01020304
   // A span record, then an integer record, each with its lowest byte first.
   EXPECT_EQ(answer_records(tokens),
             (std::vector<uint8_t>{8, 0x0D, 0x0C, 0x0B, 0x0A, 9, 0x04, 0x03, 0x02, 0x01}));
@@ -39,7 +39,7 @@ TEST(Host, AnIntegerRecordHoldsThirtyTwoBits) {
   };
   for (const Case& c : kCases) {
     TokenStream tokens;
-    tokens.push_literal(c.spelling, 0);
+    tokens.push_literal(c.spelling, SpanId{0});
     EXPECT_EQ(answer_records(tokens), c.records) << c.spelling;
   }
 }

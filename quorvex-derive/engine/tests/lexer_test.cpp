@@ -172,31 +172,31 @@ TEST(Lexer, TokenRecords) {
   ASSERT_EQ(tokens.size(), 13u);
 
   EXPECT_TRUE(tokens[0].is_ident());
-  EXPECT_TRUE(tokens[0].raw);
+  EXPECT_TRUE(tokens[0].raw());
   EXPECT_EQ(tokens[0].text, "fn");
 
   EXPECT_TRUE(tokens[1].is_punct('\''));
-  EXPECT_EQ(tokens[1].spacing, Spacing::Joint);
+  EXPECT_EQ(tokens[1].spacing(), Spacing::Joint);
   EXPECT_TRUE(tokens[2].is_ident("a"));
 
   EXPECT_TRUE(tokens[3].is_punct('+'));
-  EXPECT_EQ(tokens[3].spacing, Spacing::Joint);
+  EXPECT_EQ(tokens[3].spacing(), Spacing::Joint);
   EXPECT_TRUE(tokens[4].is_punct('='));
-  EXPECT_EQ(tokens[4].spacing, Spacing::Alone);
+  EXPECT_EQ(tokens[4].spacing(), Spacing::Alone);
 
   EXPECT_TRUE(tokens[5].is_group(Delimiter::Parenthesis));
   EXPECT_EQ(tokens[5].size, 2u);
   EXPECT_EQ(tokens.tree_end(5), 7u);
 
   EXPECT_TRUE(tokens[7].is_punct('#'));
-  EXPECT_EQ(tokens[7].spacing, Spacing::Alone);
+  EXPECT_EQ(tokens[7].spacing(), Spacing::Alone);
   EXPECT_TRUE(tokens[8].is_group(Delimiter::Bracket));
   EXPECT_EQ(tokens[8].size, 4u);
   EXPECT_TRUE(tokens[11].is_literal());
   EXPECT_EQ(tokens[11].text, R"(" d")");
 
   EXPECT_TRUE(tokens[12].is_literal());
-  for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i].origin, i);
+  for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i].origin, TokenIndex::at(i));
 }
 
 TEST(Lexer, SpansCoverTheTokensOwnText) {
@@ -210,8 +210,8 @@ TEST(Lexer, SpansCoverTheTokensOwnText) {
   EXPECT_EQ(texts, expected);
 
   const Token& group = tokens[4];
-  EXPECT_EQ(source.text_of(group.open), "(");
-  EXPECT_EQ(source.text_of(group.close), ")");
+  EXPECT_EQ(source.text_of(group.open()), "(");
+  EXPECT_EQ(source.text_of(group.close()), ")");
   EXPECT_EQ(source.text_of(SpanRange{tokens[5].span, tokens[7].span}), "x,\n y");
 
   // Every token has a span of its own, and a group three.
@@ -219,13 +219,13 @@ TEST(Lexer, SpansCoverTheTokensOwnText) {
   for (const Token& token : tokens.tokens()) {
     ids.push_back(token.span);
     if (token.is_group()) {
-      ids.push_back(token.open);
-      ids.push_back(token.close);
+      ids.push_back(token.open());
+      ids.push_back(token.close());
     }
   }
-  std::sort(ids.begin(), ids.end());
+  std::sort(ids.begin(), ids.end(), [](SpanId a, SpanId b) { return a.value < b.value; });
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-  EXPECT_EQ(ids.front(), 1u);
+  EXPECT_EQ(ids.front(), SpanId{1});
   EXPECT_EQ(source.text_of(kCallSite), "");
 }
 
@@ -252,11 +252,13 @@ std::string lex_error(const std::string& text) {
   auto lexed = lex(text, &spans);
   if (lexed.ok()) return "no error";
   const Error& error = lexed.error();
-  if (error.range.first >= spans.size() || error.range.last >= spans.size()) {
+  uint32_t first = error.range.first.value;
+  uint32_t last = error.range.last.value;
+  if (first >= spans.size() || last >= spans.size()) {
     return testing::str(error.message) + " @ <span out of range>";
   }
-  uint32_t begin = spans[error.range.first].begin;
-  uint32_t end = spans[error.range.last].end;
+  uint32_t begin = spans[first].begin;
+  uint32_t end = spans[last].end;
   return testing::str(error.message) + " @ " + text.substr(begin, end - begin);
 }
 

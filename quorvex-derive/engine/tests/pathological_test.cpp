@@ -33,6 +33,7 @@ namespace {
 using platform::Delimiter;
 using platform::kMaxNesting;
 using platform::Token;
+using platform::TokenIndex;
 using platform::TokenKind;
 using platform::TokenStream;
 using testing::check_expansion;
@@ -70,7 +71,7 @@ std::string outcome(const TokenStream& out, const Source& source) {
   platform::SpanRange range{out[0].span, out[kMessage].span};
   std::string message =
       testing::str(platform::string_literal_value(out[kMessage].text).value_or("?"));
-  uint32_t offset = source.lexed.spans[platform::location_of(range.first)].begin;
+  uint32_t offset = source.lexed.spans[platform::location_of(range.first).value].begin;
   return message + " @ " + n(offset) + ": " + source.text_of(range);
 }
 
@@ -311,15 +312,16 @@ TokenStream with_field_type_in_invisible_groups(const Source& source, size_t dep
   TokenStream wrapped;
   wrapped.append_range(source.tokens, 0, 2);
   const Token& paren = source.tokens[2];
-  size_t fields = wrapped.open_group(Delimiter::Parenthesis, paren.span, paren.open, paren.close);
+  size_t fields =
+      wrapped.open_group(Delimiter::Parenthesis, paren.span, paren.open(), paren.close());
   std::vector<size_t> groups;
   for (size_t i = 0; i < depth; ++i) {
-    groups.push_back(wrapped.open_group(Delimiter::None, paren.span, paren.open, paren.close));
+    groups.push_back(wrapped.open_group(Delimiter::None, paren.span, paren.open(), paren.close()));
   }
-  wrapped.append_tree(source.tokens, 3);
+  wrapped.append_tree(source.tokens, TokenIndex{3});
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) wrapped.close_group(*it);
   wrapped.close_group(fields);
-  wrapped.append_tree(source.tokens, 4);
+  wrapped.append_tree(source.tokens, TokenIndex{4});
   return wrapped;
 }
 
@@ -389,7 +391,7 @@ std::string describe(const derive::FieldTraits& traits) {
   for (const auto& [position, trait] : traits) {
     std::string path = print(derive::trait_tokens(trait));
     if (!out.empty()) out += ' ';
-    out += n(position) + ":" + path.substr(path.rfind(' ') + 1);
+    out += n(position.value) + ":" + path.substr(path.rfind(' ') + 1);
   }
   return out;
 }

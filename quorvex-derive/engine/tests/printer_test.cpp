@@ -16,38 +16,38 @@ using testing::print;
 // that are not punctuation (as the bridge may hand them over).
 TEST(Printer, InvisibleGroupsPrintTheirContentsAlone) {
   TokenStream tokens;
-  tokens.push_ident("Vec", 0);
-  tokens.push_punct('<', Spacing::Alone, 0);
-  size_t outer = tokens.open_group(Delimiter::None, 0, 0, 0);
-  size_t inner = tokens.open_group(Delimiter::None, 0, 0, 0);
-  tokens.push_ident("T", 0);
+  tokens.push_ident("Vec", SpanId{0});
+  tokens.push_punct('<', Spacing::Alone, SpanId{0});
+  size_t outer = tokens.open_group(Delimiter::None, SpanId{0}, SpanId{0}, SpanId{0});
+  size_t inner = tokens.open_group(Delimiter::None, SpanId{0}, SpanId{0}, SpanId{0});
+  tokens.push_ident("T", SpanId{0});
   tokens.close_group(inner);
-  size_t empty = tokens.open_group(Delimiter::None, 0, 0, 0);
+  size_t empty = tokens.open_group(Delimiter::None, SpanId{0}, SpanId{0}, SpanId{0});
   tokens.close_group(empty);
   tokens.close_group(outer);
-  tokens.push_punct('>', Spacing::Alone, 0);
+  tokens.push_punct('>', Spacing::Alone, SpanId{0});
   EXPECT_EQ(print(tokens), "Vec < T >");
 }
 
 TEST(Printer, JointPunctuationIsFollowedDirectly) {
   TokenStream tokens;
-  tokens.push_punct('#', Spacing::Joint, 0);
-  size_t group = tokens.open_group(Delimiter::Bracket, 0, 0, 0);
-  tokens.push_punct('\'', Spacing::Joint, 0);
-  tokens.push_ident("a", 0);
-  tokens.push_punct('-', Spacing::Joint, 0);
-  tokens.push_literal("1", 0);
+  tokens.push_punct('#', Spacing::Joint, SpanId{0});
+  size_t group = tokens.open_group(Delimiter::Bracket, SpanId{0}, SpanId{0}, SpanId{0});
+  tokens.push_punct('\'', Spacing::Joint, SpanId{0});
+  tokens.push_ident("a", SpanId{0});
+  tokens.push_punct('-', Spacing::Joint, SpanId{0});
+  tokens.push_literal("1", SpanId{0});
   tokens.close_group(group);
-  tokens.push_punct('.', Spacing::Joint, 0);
+  tokens.push_punct('.', Spacing::Joint, SpanId{0});
   EXPECT_EQ(print(tokens), "#[ 'a -1 ] .");
 }
 
 TEST(Printer, RawIdentifiersAndLiteralsAsSpelled) {
   TokenStream tokens;
-  tokens.push_ident("type", 0, /*raw=*/true);
-  tokens.push_ident("type", 0);
-  tokens.push_literal(R"(r#"a b"#)", 0);
-  tokens.push_literal("1_000u64", 0);
+  tokens.push_ident("type", SpanId{0}, /*raw=*/true);
+  tokens.push_ident("type", SpanId{0});
+  tokens.push_literal(R"(r#"a b"#)", SpanId{0});
+  tokens.push_literal("1_000u64", SpanId{0});
   EXPECT_EQ(print(tokens), R"(r#type type r#"a b"# 1_000u64)");
 }
 
@@ -79,9 +79,10 @@ TEST(Printer, NestsFarDeeperThanTheCallStack) {
   TokenStream tokens;
   std::vector<size_t> groups;
   for (size_t i = 0; i < kDepth; ++i) {
-    groups.push_back(tokens.open_group(i % 2 ? Delimiter::None : Delimiter::Brace, 0, 0, 0));
+    groups.push_back(tokens.open_group(i % 2 ? Delimiter::None : Delimiter::Brace, SpanId{0},
+                                       SpanId{0}, SpanId{0}));
   }
-  tokens.push_ident("x", 0);
+  tokens.push_ident("x", SpanId{0});
   for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
   std::string expected;
   for (size_t i = 0; i < kDepth / 2; ++i) expected += "{ ";

@@ -17,7 +17,7 @@ using testing::Source;
 std::string name_of(const Field* field) {
   if (!field) return "-";
   if (field->member.is_named()) return std::string(field->member.name());
-  return std::to_string(field->member.index);
+  return std::to_string(field->member.position.value);
 }
 
 struct RolesCase {

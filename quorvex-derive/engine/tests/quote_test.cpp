@@ -41,11 +41,11 @@ TEST(Quote, JoinedPunctuationIsJointThenAlone) {
   TokenStream tokens = quote(":: -> => .. : .");
   ASSERT_EQ(tokens.size(), 10u);
   for (size_t i = 0; i < 8; i += 2) {
-    EXPECT_EQ(tokens[i].spacing, Spacing::Joint) << i;
-    EXPECT_EQ(tokens[i + 1].spacing, Spacing::Alone) << i;
+    EXPECT_EQ(tokens[i].spacing(), Spacing::Joint) << i;
+    EXPECT_EQ(tokens[i + 1].spacing(), Spacing::Alone) << i;
   }
-  EXPECT_EQ(tokens[8].spacing, Spacing::Alone);
-  EXPECT_EQ(tokens[9].spacing, Spacing::Alone);
+  EXPECT_EQ(tokens[8].spacing(), Spacing::Alone);
+  EXPECT_EQ(tokens[9].spacing(), Spacing::Alone);
 
   TokenStream lifetime = quote("'a");
   ASSERT_EQ(lifetime.size(), 2u);
@@ -92,16 +92,16 @@ TEST(Quote, WrittenFragmentsWriteAtTheirPlaceholder) {
 TEST(Quote, TemplateTokensAreLocatedAtTheGivenSpanAndFragmentsKeepTheirs) {
   Source field("inner");
   const SpanId field_span = field.tokens[0].span;
-  constexpr SpanId kAttr = 77;
+  constexpr SpanId kAttr{77};
 
   for (SpanId span : {kCallSite, kAttr}) {
     TokenStream out = quote_spanned(span, "{ #member: 'a (x) }", {field.tokens});
     ASSERT_EQ(out.size(), 7u);
     EXPECT_EQ(out[0].span, located_at(span));
-    EXPECT_EQ(out[0].open, located_at(span));
-    EXPECT_EQ(out[0].close, located_at(span));
+    EXPECT_EQ(out[0].open(), located_at(span));
+    EXPECT_EQ(out[0].close(), located_at(span));
     EXPECT_EQ(out[1].span, field_span);
-    EXPECT_EQ(out[1].origin, 0u) << "a fragment copies its records, origins included";
+    EXPECT_EQ(out[1].origin, TokenIndex{0}) << "a fragment copies its records, origins included";
     for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].span, located_at(span)) << i;
     for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i].origin, kNotFromInput) << i;
   }
@@ -114,10 +114,10 @@ TEST(Quote, TemplateTokensAreLocatedAtTheGivenSpanAndFragmentsKeepTheirs) {
 // must every other name of the generated code (`::core` included, which edition 2015 would read as
 // a path in the user's crate).
 TEST(Quote, TemplateWordsKeepTheLocationButResolveAtTheCallSite) {
-  TokenStream out = quote_spanned(9, "self.inner ::core");
+  TokenStream out = quote_spanned(SpanId{9}, "self.inner ::core");
   for (const Token& token : out.tokens()) {
-    EXPECT_EQ(token.span, located_at(9)) << token.text;
-    EXPECT_EQ(location_of(token.span), 9u) << token.text;
+    EXPECT_EQ(token.span, located_at(SpanId{9})) << token.text;
+    EXPECT_EQ(location_of(token.span), SpanId{9}) << token.text;
   }
   EXPECT_EQ(quote("self")[0].span, kCallSite);
 }
@@ -125,19 +125,19 @@ TEST(Quote, TemplateWordsKeepTheLocationButResolveAtTheCallSite) {
 TEST(Quote, AppendsToAStream) {
   TokenStream out = quote("a");
   quote(out, "(b)");
-  quote_spanned(out, 5, "c");
+  quote_spanned(out, SpanId{5}, "c");
   EXPECT_EQ(print(out), "a ( b ) c");
   EXPECT_EQ(out[0].size, 1u);
   EXPECT_EQ(out[1].size, 2u);
-  EXPECT_EQ(out[3].span, located_at(5));
+  EXPECT_EQ(out[3].span, located_at(SpanId{5}));
 }
 
 TEST(Quote, FragmentTextsOutliveTheirStream) {
   TokenStream out;
   {
     TokenStream generated;
-    generated.push_ident(concat("_", std::to_string(12)), 3);
-    push_string(generated, "msg", 3);
+    generated.push_ident(concat("_", std::to_string(12)), SpanId{3});
+    push_string(generated, "msg", SpanId{3});
     quote(out, "let #name = #value;", {generated, generated});
   }
   EXPECT_EQ(print(out), R"(let _12 "msg" = _12 "msg" ;)");
@@ -145,15 +145,15 @@ TEST(Quote, FragmentTextsOutliveTheirStream) {
 
 TEST(Quote, GeneratedLeaves) {
   TokenStream out;
-  push_generated_ident(out, "_0", 4);
-  push_integer(out, 0, 5);
-  push_integer(out, 4294967295u, 5);
-  push_integer(out, UINT64_MAX, 5);
+  push_generated_ident(out, "_0", SpanId{4});
+  push_integer(out, 0, SpanId{5});
+  push_integer(out, 4294967295u, SpanId{5});
+  push_integer(out, UINT64_MAX, SpanId{5});
   EXPECT_EQ(print(out), "_0 0 4294967295 18446744073709551615");
   EXPECT_TRUE(out[0].is_ident("_0"));
-  EXPECT_EQ(out[0].span, located_at(4));
+  EXPECT_EQ(out[0].span, located_at(SpanId{4}));
   EXPECT_TRUE(out[1].is_literal());
-  EXPECT_EQ(out[1].span, located_at(5));
+  EXPECT_EQ(out[1].span, located_at(SpanId{5}));
 }
 
 // A generated name is read in the derive's own edition, where the words that edition 2015 still
@@ -171,9 +171,9 @@ TEST(Quote, GeneratedNamesAreRawWhereTheDerivesEditionReservesThem) {
   };
   for (const Case& c : kCases) {
     TokenStream out;
-    push_generated_ident(out, c.text, 3, c.raw);
+    push_generated_ident(out, c.text, SpanId{3}, c.raw);
     EXPECT_EQ(print(out), c.printed);
-    EXPECT_EQ(out[0].span, located_at(3)) << c.text;
+    EXPECT_EQ(out[0].span, located_at(SpanId{3})) << c.text;
   }
 }
 
@@ -205,10 +205,10 @@ TEST(Quote, StringsAreEscapedAsTheCompilerEscapesThem) {
   };
   for (const auto& c : kCases) {
     TokenStream out;
-    push_string(out, c.value, 9);
+    push_string(out, c.value, SpanId{9});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].text, c.literal) << c.value;
-    EXPECT_EQ(out[0].span, located_at(9));
+    EXPECT_EQ(out[0].span, located_at(SpanId{9}));
     // What is written must read back as exactly one literal.
     Source reread(std::string(out[0].text));
     ASSERT_EQ(reread.tokens.size(), 1u) << c.literal;

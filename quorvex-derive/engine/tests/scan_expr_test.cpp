@@ -177,12 +177,12 @@ TEST(ScanExprTest, PassesOnTheFailuresOfThePathAndTypeParsers) {
 // Builds `⟦1 2⟧ + x`, the first operand as an invisible group such as macro_rules makes of `$e`.
 TokenStream invisible_operand_plus_x() {
   TokenStream tokens;
-  size_t group = tokens.open_group(Delimiter::None, 1, 1, 1);
-  tokens.push_literal("1", 2);
-  tokens.push_literal("2", 3);
+  size_t group = tokens.open_group(Delimiter::None, SpanId{1}, SpanId{1}, SpanId{1});
+  tokens.push_literal("1", SpanId{2});
+  tokens.push_literal("2", SpanId{3});
   tokens.close_group(group);
-  tokens.push_punct('+', Spacing::Alone, 4);
-  tokens.push_ident("x", 5);
+  tokens.push_punct('+', Spacing::Alone, SpanId{4});
+  tokens.push_ident("x", SpanId{5});
   return tokens;
 }
 

@@ -14,15 +14,15 @@ namespace {
 using testing::Source;
 
 std::string print_range(const TokenStream& tokens, TokenRange range) {
-  return testing::str(to_string(tokens, range.begin, range.end));
+  return testing::str(to_string(tokens, range.begin.value, range.end.value));
 }
 
 // The source text a node's tokens cover, from its first token to the end of its last tree.
 std::string covered(const Source& source, TokenRange range) {
   if (range.empty()) return "";
   const TokenStream& tokens = source.tokens;
-  size_t last = range.begin;
-  while (tokens.tree_end(last) < range.end) last = tokens.tree_end(last);
+  size_t last = range.begin.value;
+  while (tokens.tree_end(last) < range.end.value) last = tokens.tree_end(last);
   return source.text_of(SpanRange{tokens[range.begin].span, tokens[last].span});
 }
 
@@ -328,7 +328,7 @@ std::string shape(const TokenStream& tokens, const Type& type) {
   if (type.kind == Type::Kind::Path || type.kind == Type::Kind::Macro) {
     text += (type.has_qself ? " qself " : " ") + path_shape(tokens, type.path);
   }
-  if (type.lifetime) text += " '" + std::string(tokens[*type.lifetime + 1].text);
+  if (type.lifetime) text += " '" + std::string(tokens[type.lifetime->value + 1].text);
   if (type.elems.empty()) return text;
   text += "(";
   for (size_t i = 0; i < type.elems.size(); ++i) {
@@ -546,10 +546,10 @@ TEST(SyntaxTest, RecordsAttributeStyles) {
     EXPECT_EQ(attrs[i].style, expected[i].style);
     EXPECT_EQ(print_range(source.tokens, attrs[i].path.range), expected[i].path);
     if (attrs[i].style != Attribute::Style::Path) {
-      EXPECT_EQ(
-          to_string(tokens_of(source.tokens,
-                              {attrs[i].args, uint32_t(source.tokens.tree_end(attrs[i].args))})),
-          expected[i].args);
+      EXPECT_EQ(to_string(tokens_of(
+                    source.tokens,
+                    {attrs[i].args, TokenIndex::at(source.tokens.tree_end(attrs[i].args.value))})),
+                expected[i].args);
     }
   }
 }
@@ -582,8 +582,8 @@ void append_invisible(TokenStream& out, const TokenStream& tokens, size_t begin,
     }
     if (marker) ++i;
     const Token& group = tokens[i];
-    Delimiter delimiter = marker ? Delimiter::None : group.delimiter;
-    size_t open = out.open_group(delimiter, group.span, group.open, group.close);
+    Delimiter delimiter = marker ? Delimiter::None : group.delimiter();
+    size_t open = out.open_group(delimiter, group.span, group.open(), group.close());
     append_invisible(out, tokens, i + 1, tokens.tree_end(i));
     out.close_group(open);
   }
@@ -639,7 +639,7 @@ TEST(SyntaxTest, DollarCrateIsAPathSegment) {
   TokenStream tokens;
   tokens.append_range(source.tokens, 0, 2);
   const Token& brace = source.tokens[2];
-  size_t group = tokens.open_group(brace.delimiter, brace.span, brace.open, brace.close);
+  size_t group = tokens.open_group(brace.delimiter(), brace.span, brace.open(), brace.close());
   for (size_t i = 3; i < source.tokens.size(); ++i) {
     Token copy = source.tokens[i];
     if (copy.is_ident("crate")) copy.text = "$crate";
@@ -686,7 +686,7 @@ TEST(SyntaxTest, RefusesDeeplyNestedInvisibleGroups) {
   TokenStream item_tokens;
   item_tokens.append_range(source.tokens, 0, 2);
   size_t brace = item_tokens.open_group(Delimiter::Brace, source.tokens[2].span,
-                                        source.tokens[2].open, source.tokens[2].close);
+                                        source.tokens[2].open(), source.tokens[2].close());
   item_tokens.append_range(source.tokens, 3, 5);
   std::vector<size_t> groups;
   for (size_t i = 0; i < 10'000; ++i) {

@@ -70,9 +70,11 @@ std::string Source::text_of(platform::SpanRange range) const {
   const auto& spans = lexed.spans;
   range = {platform::location_of(range.first), platform::location_of(range.last)};
   if (range.first == platform::kCallSite || range.last == platform::kCallSite) return "";
-  if (range.first >= spans.size() || range.last >= spans.size()) return "<span out of range>";
-  uint32_t begin = spans[range.first].begin;
-  uint32_t end = spans[range.last].end;
+  uint32_t first = range.first.value;
+  uint32_t last = range.last.value;
+  if (first >= spans.size() || last >= spans.size()) return "<span out of range>";
+  uint32_t begin = spans[first].begin;
+  uint32_t end = spans[last].end;
   if (end < begin) return "<span range reversed>";
   return text.substr(begin, end - begin);
 }

@@ -228,7 +228,7 @@ bool holds_direction_character(std::string_view text) {
 std::string describe(const Token& token) {
   switch (token.kind) {
     case TokenKind::Ident:
-      return "identifier `" + std::string(token.raw ? "r#" : "") + std::string(token.text) + "`";
+      return "identifier `" + std::string(token.raw() ? "r#" : "") + std::string(token.text) + "`";
     case TokenKind::Punct:
       return "punctuation `" + std::string(token.text) + "`";
     case TokenKind::Literal:
@@ -247,11 +247,11 @@ bool same_record(const Token& a, const Token& b) {
   if (a.kind != b.kind || a.text != b.text || a.size != b.size) return false;
   switch (a.kind) {
     case TokenKind::Ident:
-      return a.raw == b.raw;
+      return a.raw() == b.raw();
     case TokenKind::Punct:
-      return a.spacing == b.spacing;
+      return a.spacing() == b.spacing();
     case TokenKind::Group:
-      return a.delimiter == b.delimiter;
+      return a.delimiter() == b.delimiter();
     case TokenKind::Literal:
       return true;
   }
@@ -273,12 +273,12 @@ struct InputTexts {
 std::optional<std::string> check_copy(const TokenStream& output, size_t index,
                                       const TokenStream& input) {
   const Token& token = output[index];
-  if (token.origin >= input.size())
+  if (token.origin.value >= input.size())
     return "copy of a token the input does not have" + at(index, token);
   // The promise covers a group's whole contents, so its records must match one for one.
   size_t end = token.is_group() ? output.tree_end(index) : index + 1;
   for (size_t k = index; k < end; ++k) {
-    size_t source = token.origin + (k - index);
+    size_t source = token.origin.value + (k - index);
     if (source >= input.size() || !same_record(output[k], input[source]))
       return "copy differs from the input token it names" + at(k, output[k]);
   }
@@ -291,8 +291,8 @@ std::optional<std::string> check_made(const Token& token, const InputTexts& text
       bool ascii = std::all_of(token.text.begin(), token.text.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
       bool known = texts.identifiers.count(std::string(token.text)) != 0;
-      bool raw_ok = !token.raw || !is_one_of(view(token.text), kNeverRaw);
-      if (!raw_ok || !(ascii ? is_valid_identifier(view(token.text), token.raw) || known : known))
+      bool raw_ok = !token.raw() || !is_one_of(view(token.text), kNeverRaw);
+      if (!raw_ok || !(ascii ? is_valid_identifier(view(token.text), token.raw()) || known : known))
         return "invalid identifier";
       return std::nullopt;
     }
@@ -307,7 +307,7 @@ std::optional<std::string> check_made(const Token& token, const InputTexts& text
         return "invalid literal";
       return std::nullopt;
     case TokenKind::Group:
-      if (token.delimiter > Delimiter::None) return "unknown delimiter";
+      if (token.delimiter() > Delimiter::None) return "unknown delimiter";
       return std::nullopt;
   }
   return "unknown token kind";

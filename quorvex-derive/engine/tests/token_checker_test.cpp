@@ -12,6 +12,7 @@ namespace {
 using platform::Delimiter;
 using platform::kCallSite;
 using platform::Spacing;
+using platform::SpanId;
 using platform::TokenStream;
 
 TEST(TokenChecker, Identifiers) {
@@ -130,7 +131,7 @@ TEST(TokenChecker, DiagnosticsComeFirstAndAlone) {
 
   // A user's own `compile_error` copied from the input is not the macro's diagnostic.
   TokenStream input;
-  input.push_ident("compile_error", 1);
+  input.push_ident("compile_error", SpanId{1});
   input.mark_as_input();
   TokenStream copied;
   push_compile_error(copied);
@@ -148,9 +149,9 @@ TEST(TokenChecker, DiagnosticsComeFirstAndAlone) {
 
 TEST(TokenChecker, MadeTokensMustBeAcceptable) {
   TokenStream input;
-  input.push_ident("caf\xC3\xA9", 1);
-  input.push_literal("1abc", 2);
-  input.push_literal("\"\u2067\"", 3);
+  input.push_ident("caf\xC3\xA9", SpanId{1});
+  input.push_literal("1abc", SpanId{2});
+  input.push_literal("\"\u2067\"", SpanId{3});
   input.mark_as_input();
 
   struct Case {
@@ -160,22 +161,23 @@ TEST(TokenChecker, MadeTokensMustBeAcceptable) {
   };
   static const Case kCases[] = {
       {"raw self", [](TokenStream& s) { s.push_ident("self", kCallSite, true); }, false},
-      {"non-ASCII name the input has", [](TokenStream& s) { s.push_ident("caf\xC3\xA9", 0); },
-       true},
-      {"non-ASCII name it lacks", [](TokenStream& s) { s.push_ident("\xC3\xA9t\xC3\xA9", 0); },
-       false},
-      {"literal the input has", [](TokenStream& s) { s.push_literal("1abc", 0); }, true},
-      {"string with a suffix", [](TokenStream& s) { s.push_literal("\"a\"x", 0); }, false},
-      {"empty literal", [](TokenStream& s) { s.push_literal("", 0); }, false},
-      {"string with raw isolates", [](TokenStream& s) { s.push_literal("\"\u2066x\u2069\"", 0); },
-       false},
+      {"non-ASCII name the input has",
+       [](TokenStream& s) { s.push_ident("caf\xC3\xA9", SpanId{0}); }, true},
+      {"non-ASCII name it lacks",
+       [](TokenStream& s) { s.push_ident("\xC3\xA9t\xC3\xA9", SpanId{0}); }, false},
+      {"literal the input has", [](TokenStream& s) { s.push_literal("1abc", SpanId{0}); }, true},
+      {"string with a suffix", [](TokenStream& s) { s.push_literal("\"a\"x", SpanId{0}); }, false},
+      {"empty literal", [](TokenStream& s) { s.push_literal("", SpanId{0}); }, false},
+      {"string with raw isolates",
+       [](TokenStream& s) { s.push_literal("\"\u2066x\u2069\"", SpanId{0}); }, false},
       {"the same isolates escaped",
-       [](TokenStream& s) { s.push_literal("\"\\u{2066}x\\u{2069}\"", 0); }, true},
-      {"raw string with a raw override", [](TokenStream& s) { s.push_literal("r\"\u202e\"", 0); },
+       [](TokenStream& s) { s.push_literal("\"\\u{2066}x\\u{2069}\"", SpanId{0}); }, true},
+      {"raw string with a raw override",
+       [](TokenStream& s) { s.push_literal("r\"\u202e\"", SpanId{0}); }, false},
+      {"string with a raw mark", [](TokenStream& s) { s.push_literal("\"a\u200fb\"", SpanId{0}); },
        false},
-      {"string with a raw mark", [](TokenStream& s) { s.push_literal("\"a\u200fb\"", 0); }, false},
-      {"a raw isolate the input has", [](TokenStream& s) { s.push_literal("\"\u2067\"", 0); },
-       false},
+      {"a raw isolate the input has",
+       [](TokenStream& s) { s.push_literal("\"\u2067\"", SpanId{0}); }, false},
   };
   for (const Case& c : kCases) {
     TokenStream output;
@@ -186,8 +188,8 @@ TEST(TokenChecker, MadeTokensMustBeAcceptable) {
 
 TEST(TokenChecker, CopiesMustMatchTheInput) {
   TokenStream input;
-  size_t group = input.open_group(Delimiter::Parenthesis, 1, 2, 3);
-  input.push_ident("a", 4);
+  size_t group = input.open_group(Delimiter::Parenthesis, SpanId{1}, SpanId{2}, SpanId{3});
+  input.push_ident("a", SpanId{4});
   input.close_group(group);
   input.mark_as_input();
 
@@ -197,8 +199,8 @@ TEST(TokenChecker, CopiesMustMatchTheInput) {
 
   // A group that claims to be the input's while its contents changed.
   TokenStream other_input;
-  size_t other = other_input.open_group(Delimiter::Parenthesis, 1, 2, 3);
-  other_input.push_ident("b", 4);
+  size_t other = other_input.open_group(Delimiter::Parenthesis, SpanId{1}, SpanId{2}, SpanId{3});
+  other_input.push_ident("b", SpanId{4});
   other_input.close_group(other);
   other_input.mark_as_input();
   TokenStream altered;
@@ -212,7 +214,7 @@ TEST(TokenChecker, CopiesMustMatchTheInput) {
   EXPECT_NE(std::nullopt, check_output(forged_copy, input));
 
   platform::Token dangling = input[1];
-  dangling.origin = 7;
+  dangling.origin = platform::TokenIndex{7};
   TokenStream dangling_copy;
   dangling_copy.push_leaf(dangling);
   EXPECT_NE(std::nullopt, check_output(dangling_copy, input));
@@ -220,13 +222,13 @@ TEST(TokenChecker, CopiesMustMatchTheInput) {
 
 TEST(TokenChecker, WireOutput) {
   TokenStream input;
-  input.push_ident("a", 1);
+  input.push_ident("a", SpanId{1});
   input.mark_as_input();
   TokenStream output;
   size_t group = output.open_group(Delimiter::Brace, kCallSite, kCallSite, kCallSite);
   output.push_literal("\"m\"", kCallSite);
-  output.push_ident("x", 2);
-  output.push_ident("x", 3);
+  output.push_ident("x", SpanId{2});
+  output.push_ident("x", SpanId{3});
   output.append(input);
   output.close_group(group);
   std::vector<uint8_t> bytes = encode_answer(output);

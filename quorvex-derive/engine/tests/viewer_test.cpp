@@ -230,10 +230,10 @@ platform::TokenStream with_meaningful_spacing(const platform::TokenStream& token
   for (size_t i = 0; i < tokens.size(); ++i) {
     for (; !open.empty() && open.back().first <= i; open.pop_back())
       out.close_group(open.back().second);
-    platform::Token token = tokens[i];
+    const platform::Token& token = tokens[i];
     if (token.is_group()) {
       open.emplace_back(tokens.tree_end(i),
-                        out.open_group(token.delimiter, token.span, token.open, token.close));
+                        out.open_group(token.delimiter(), token.span, token.open(), token.close()));
       continue;
     }
     size_t scope_end = open.empty() ? tokens.size() : open.back().first;
@@ -242,9 +242,11 @@ platform::TokenStream with_meaningful_spacing(const platform::TokenStream& token
         next_is_punct ? std::string(token.text) + std::string(tokens[i + 1].text) : "";
     bool forms_operator =
         std::find(std::begin(kOperators), std::end(kOperators), pair) != std::end(kOperators);
-    if (token.is_punct() && !(next_is_punct && forms_operator) && token.text != "'")
-      token.spacing = platform::Spacing::Alone;
-    out.push_leaf(token);
+    if (token.is_punct() && !(next_is_punct && forms_operator) && token.text != "'") {
+      out.push_punct(token.text[0], platform::Spacing::Alone, token.span);
+    } else {
+      out.push_leaf(token);
+    }
   }
   for (; !open.empty(); open.pop_back()) out.close_group(open.back().second);
   return out;

@@ -31,27 +31,27 @@ class InputWriter {
     switch (token.kind) {
       case TokenKind::Ident:
         bytes_.push_back(1);
-        u32(token.span);
-        bytes_.push_back(token.raw ? 1 : 0);
+        u32(token.span.value);
+        bytes_.push_back(token.raw() ? 1 : 0);
         text(view(token.text));
         break;
       case TokenKind::Punct:
         bytes_.push_back(2);
-        u32(token.span);
+        u32(token.span.value);
         bytes_.push_back(static_cast<uint8_t>(token.text[0]));
         bytes_.push_back(token.is_joint() ? 1 : 0);
         break;
       case TokenKind::Literal:
         bytes_.push_back(3);
-        u32(token.span);
+        u32(token.span.value);
         text(view(token.text));
         break;
       case TokenKind::Group:
         bytes_.push_back(4);
-        bytes_.push_back(static_cast<uint8_t>(token.delimiter));
-        u32(token.span);
-        u32(token.open);
-        u32(token.close);
+        bytes_.push_back(static_cast<uint8_t>(token.delimiter()));
+        u32(token.span.value);
+        u32(token.open().value);
+        u32(token.close().value);
         break;
     }
   }

@@ -36,16 +36,17 @@ struct Bytes {
     data.insert(data.end(), text.begin(), text.end());
     return *this;
   }
-  Bytes& ident(std::string_view text, SpanId span = 1, bool raw = false) {
+  Bytes& ident(std::string_view text, uint32_t span = 1, bool raw = false) {
     return u8(1).u32(span).u8(raw).text(text);
   }
-  Bytes& punct(char c, bool joint = false, SpanId span = 1) {
+  Bytes& punct(char c, bool joint = false, uint32_t span = 1) {
     return u8(2).u32(span).u8(uint8_t(c)).u8(joint);
   }
-  Bytes& literal(std::string_view spelling, SpanId span = 1) {
+  Bytes& literal(std::string_view spelling, uint32_t span = 1) {
     return u8(3).u32(span).text(spelling);
   }
-  Bytes& open(Delimiter d = Delimiter::Parenthesis, SpanId whole = 1, SpanId o = 2, SpanId c = 3) {
+  Bytes& open(Delimiter d = Delimiter::Parenthesis, uint32_t whole = 1, uint32_t o = 2,
+              uint32_t c = 3) {
     return u8(4).u8(uint8_t(d)).u32(whole).u32(o).u32(c);
   }
   Bytes& close() { return u8(5); }
@@ -56,10 +57,15 @@ std::string describe_records(const TokenStream& tokens) {
   std::string out;
   for (const Token& t : tokens.tokens()) {
     out += std::to_string(int(t.kind)) + ":" + std::string(t.text) +
-           " size=" + std::to_string(t.size) + " origin=" + std::to_string(t.origin) +
-           " span=" + std::to_string(t.span) + "/" + std::to_string(t.open) + "/" +
-           std::to_string(t.close) + " d=" + std::to_string(int(t.delimiter)) +
-           " s=" + std::to_string(int(t.spacing)) + " raw=" + std::to_string(t.raw) + "\n";
+           " size=" + std::to_string(t.size) + " origin=" + std::to_string(t.origin.value) +
+           " span=" + std::to_string(t.span.value);
+    if (t.is_group()) {
+      out += "/" + std::to_string(t.open().value) + "/" + std::to_string(t.close().value) +
+             " d=" + std::to_string(int(t.delimiter()));
+    }
+    if (t.is_punct()) out += " s=" + std::to_string(int(t.spacing()));
+    if (t.is_ident()) out += " raw=" + std::to_string(t.raw());
+    out += "\n";
   }
   return out;
 }
@@ -100,12 +106,12 @@ TEST(WireDecode, KeepsInvisibleGroupsAndTheirThreeSpans) {
   ASSERT_EQ(t.size(), 4u);
   EXPECT_TRUE(t[0].is_group(Delimiter::None));
   EXPECT_EQ(t[0].size, 3u);
-  EXPECT_EQ((std::vector<SpanId>{t[0].span, t[0].open, t[0].close}),
-            (std::vector<SpanId>{7, 8, 9}));
+  EXPECT_EQ((std::vector<uint32_t>{t[0].span.value, t[0].open().value, t[0].close().value}),
+            (std::vector<uint32_t>{7, 8, 9}));
   EXPECT_EQ(t[1].size, 2u);
-  EXPECT_EQ((std::vector<SpanId>{t[1].span, t[1].open, t[1].close}),
-            (std::vector<SpanId>{4, 5, 6}));
-  EXPECT_EQ(t[3].origin, 3u);
+  EXPECT_EQ((std::vector<uint32_t>{t[1].span.value, t[1].open().value, t[1].close().value}),
+            (std::vector<uint32_t>{4, 5, 6}));
+  EXPECT_EQ(t[3].origin, TokenIndex{3});
   EXPECT_EQ(print(t), "{ x } ;");
 }
 
@@ -139,8 +145,9 @@ TEST(WireDecode, ReadsEachByteOfAFourByteFieldInPlace) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].text, kLongName);
   EXPECT_EQ(t[1].text.size(), kLongLiteral.size());
-  EXPECT_EQ((std::vector<SpanId>{t[0].span, t[1].span, t[2].span, t[2].open, t[2].close}),
-            (std::vector<SpanId>{0x04030201, 0x01020304, 0x00FF0100, 0x0100FF00, 0xFF000001}));
+  EXPECT_EQ((std::vector<uint32_t>{t[0].span.value, t[1].span.value, t[2].span.value,
+                                   t[2].open().value, t[2].close().value}),
+            (std::vector<uint32_t>{0x04030201, 0x01020304, 0x00FF0100, 0x0100FF00, 0xFF000001}));
 }
 
 TEST(WireDecode, AcceptsTheFirstAndLastScalarValueOfEachLength) {
@@ -246,8 +253,8 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
       {"a copied leaf keeps its index", "a b c",
        [](const TokenStream& in) {
          TokenStream out;
-         out.append_tree(in, 2);
-         out.append_tree(in, 0);
+         out.append_tree(in, TokenIndex{2});
+         out.append_tree(in, TokenIndex{0});
          return out;
        },
        "@2 @0"},
@@ -261,32 +268,32 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
       {"new leaves carry their own spans", "a",
        [](const TokenStream&) {
          TokenStream out;
-         out.push_ident("type", 4, true);
-         out.push_punct(':', Spacing::Joint, 0);
-         out.push_punct(':', Spacing::Alone, 0);
-         out.push_literal("\"m\"", 9);
+         out.push_ident("type", SpanId{4}, true);
+         out.push_punct(':', Spacing::Joint, SpanId{0});
+         out.push_punct(':', Spacing::Alone, SpanId{0});
+         out.push_literal("\"m\"", SpanId{9});
          return out;
        },
        "r#type@4 :~@0 :@0 \"m\"@9"},
       {"copies inside new groups, closed innermost first", "a { b }",
        [](const TokenStream& in) {
          TokenStream out;
-         size_t outer = out.open_group(Delimiter::Brace, 5, 0, 0);
-         size_t inner = out.open_group(Delimiter::None, 6, 0, 0);
-         out.append_tree(in, 1);
+         size_t outer = out.open_group(Delimiter::Brace, SpanId{5}, SpanId{0}, SpanId{0});
+         size_t inner = out.open_group(Delimiter::None, SpanId{6}, SpanId{0}, SpanId{0});
+         out.append_tree(in, TokenIndex{1});
          out.close_group(inner);
-         out.append_tree(in, 0);
+         out.append_tree(in, TokenIndex{0});
          out.close_group(outer);
-         out.push_punct(';', Spacing::Alone, 0);
+         out.push_punct(';', Spacing::Alone, SpanId{0});
          return out;
        },
        "{@5 <@6 @1 > @0 } ;@0"},
       {"groups that end together all close", "a",
        [](const TokenStream& in) {
          TokenStream out;
-         size_t outer = out.open_group(Delimiter::Parenthesis, 0, 0, 0);
-         size_t inner = out.open_group(Delimiter::Bracket, 0, 0, 0);
-         out.append_tree(in, 0);
+         size_t outer = out.open_group(Delimiter::Parenthesis, SpanId{0}, SpanId{0}, SpanId{0});
+         size_t inner = out.open_group(Delimiter::Bracket, SpanId{0}, SpanId{0}, SpanId{0});
+         out.append_tree(in, TokenIndex{0});
          out.close_group(inner);
          out.close_group(outer);
          return out;
@@ -295,8 +302,8 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
       {"empty new groups", "a",
        [](const TokenStream&) {
          TokenStream out;
-         out.close_group(out.open_group(Delimiter::Parenthesis, 1, 0, 0));
-         out.close_group(out.open_group(Delimiter::None, 2, 0, 0));
+         out.close_group(out.open_group(Delimiter::Parenthesis, SpanId{1}, SpanId{0}, SpanId{0}));
+         out.close_group(out.open_group(Delimiter::None, SpanId{2}, SpanId{0}, SpanId{0}));
          return out;
        },
        "(@1 ) <@2 >"},
@@ -314,24 +321,24 @@ TEST(WireEncode, CopiesInputTreesAndWritesNewTokens) {
 TEST(WireEncode, WritesEachByteOfAFourByteFieldInPlace) {
   const std::string kLongName(300, 'n');
   TokenStream tokens;
-  tokens.push_ident(kLongName, 0x04030201);
-  tokens.push_literal("\"s\"", 0x01020304);
+  tokens.push_ident(kLongName, SpanId{0x04030201});
+  tokens.push_literal("\"s\"", SpanId{0x01020304});
   EXPECT_EQ(testing::describe_answer(testing::encode_answer(tokens)),
             kLongName + "@67305985 \"s\"@16909060");
 }
 
 TEST(WireEncode, WritesARepeatedIdentifierAsAReferenceToItsFirstRecord) {
   TokenStream tokens;
-  for (auto [text, span, raw] : {std::tuple{"f", 1, false},
+  for (auto [text, span, raw] : {std::tuple{"f", 1u, false},
                                  {"fo", 2, false},
                                  {"f", 3, false},
                                  {"f", 4, true},
                                  {"fo", 5, false},
                                  {"f", 6, true}}) {
-    tokens.push_ident(text, span, raw);
+    tokens.push_ident(text, SpanId{span}, raw);
   }
-  tokens.push_literal("\"f\"", 7);
-  tokens.push_ident("f", 8);
+  tokens.push_literal("\"f\"", SpanId{7});
+  tokens.push_ident("f", SpanId{8});
   EXPECT_EQ(testing::describe_answer(testing::encode_answer(tokens)),
             "f@1 fo@2 *f@3 r#f@4 *fo@5 *r#f@6 \"f\"@7 *f@8");
 }
@@ -341,9 +348,9 @@ TEST(WireEncode, WritesIdentifiersInFullOnceItRemembersNoMore) {
   std::vector<std::string> texts;
   for (int i = 0; i < kDistinct; ++i) texts.push_back("i" + std::to_string(i));
   TokenStream tokens;
-  for (const std::string& text : texts) tokens.push_ident(text, 0);
-  tokens.push_ident(texts.front(), 1);
-  tokens.push_ident(texts.back(), 2);
+  for (const std::string& text : texts) tokens.push_ident(text, SpanId{0});
+  tokens.push_ident(texts.front(), SpanId{1});
+  tokens.push_ident(texts.back(), SpanId{2});
   std::string answer = testing::describe_answer(testing::encode_answer(tokens));
   EXPECT_EQ(answer.substr(answer.rfind(" i" + std::to_string(kDistinct - 1) + "@0")),
             " i1999@0 *i0@1 i1999@2");
@@ -353,11 +360,11 @@ TEST(WireEncode, WritesIdentifiersInFullOnceItRemembersNoMore) {
 // nothing repeats, so that no record kind can outgrow it.
 TEST(WireEncode, MeetsTheBoundWhenEveryTokenChangesTheSpan) {
   TokenStream tokens;
-  tokens.push_ident("a", 1);
-  tokens.push_punct('+', Spacing::Joint, 2);
-  tokens.push_literal("\"s\"", 3);
-  size_t group = tokens.open_group(Delimiter::Bracket, 4, 0, 0);
-  tokens.push_ident("r", 5, true);
+  tokens.push_ident("a", SpanId{1});
+  tokens.push_punct('+', Spacing::Joint, SpanId{2});
+  tokens.push_literal("\"s\"", SpanId{3});
+  size_t group = tokens.open_group(Delimiter::Bracket, SpanId{4}, SpanId{0}, SpanId{0});
+  tokens.push_ident("r", SpanId{5}, true);
   tokens.close_group(group);
   std::vector<uint8_t> bytes = testing::encode_answer(tokens);
   EXPECT_EQ(testing::describe_answer(bytes), "a@1 +~@2 \"s\"@3 [@4 r#r@5 ]");
@@ -395,8 +402,8 @@ TEST(WireEncode, NestsFarDeeperThanTheCallStack) {
   TokenStream tokens;
   std::vector<size_t> groups;
   for (uint32_t i = 0; i < kDepth; ++i)
-    groups.push_back(tokens.open_group(Delimiter::Brace, i + 1, 0, 0));
-  tokens.push_ident("x", 0);
+    groups.push_back(tokens.open_group(Delimiter::Brace, SpanId{i + 1}, kCallSite, kCallSite));
+  tokens.push_ident("x", SpanId{0});
   for (; !groups.empty(); groups.pop_back()) tokens.close_group(groups.back());
   std::vector<uint8_t> bytes = testing::encode_answer(tokens);
   // Header, then per level a span record, a 2-byte open and a 1-byte close, around a span record

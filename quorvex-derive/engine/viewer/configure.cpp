@@ -59,14 +59,15 @@ class Configurer {
     std::vector<Edit> replacements;
     for (const Attribute& attribute : attributes) {
       std::vector<ExpandedAttribute> expanded;
-      expand_attribute(raw_, attribute.range.begin, cfg_, expanded);
+      expand_attribute(raw_, attribute.range.begin.value, cfg_, expanded);
       for (const ExpandedAttribute& e : expanded) {
         if (!configured_out(raw_, e, cfg_)) continue;
-        edits_.push_back({range.begin, end_with_comma(range), {}, true});
+        edits_.push_back({range.begin.value, end_with_comma(range), {}, true});
         return;
       }
       if (expanded.size() != 1 || !expanded[0].whole)
-        replacements.push_back({attribute.range.begin, attribute.range.end, expanded, false});
+        replacements.push_back(
+            {attribute.range.begin.value, attribute.range.end.value, expanded, false});
     }
     for (Edit& edit : replacements) edits_.push_back(std::move(edit));
   }
@@ -84,7 +85,7 @@ class Configurer {
   // One past the node and the comma after it. After the last node of a group stands the token
   // after the group, which is never dropped: the group's copy stops at the group's end.
   size_t end_with_comma(TokenRange range) const {
-    size_t end = range.end;
+    size_t end = range.end.value;
     return end < raw_.size() && raw_[end].is_punct(',') ? end + 1 : end;
   }
 
@@ -100,7 +101,7 @@ class Configurer {
       size_t tree_end = raw_.tree_end(i);
       if (raw_[i].is_group() && next_edit_ < edits_.size() && edits_[next_edit_].begin < tree_end) {
         const platform::Token& group = raw_[i];
-        size_t opened = out_.open_group(group.delimiter, group.span, group.open, group.close);
+        size_t opened = out_.open_group(group.delimiter(), group.span, group.open(), group.close());
         copy_range(i + 1, tree_end);
         out_.close_group(opened);
       } else {
@@ -150,7 +151,8 @@ void append_attribute(TokenStream& out, const TokenStream& tokens,
   }
   out.push_punct('#', platform::Spacing::Alone, tokens[attribute.hash].span);
   const platform::Token& brackets = tokens[bracket];
-  size_t group = out.open_group(Delimiter::Bracket, brackets.span, brackets.open, brackets.close);
+  size_t group =
+      out.open_group(Delimiter::Bracket, brackets.span, brackets.open(), brackets.close());
   out.append_range(tokens, attribute.begin, attribute.end);
   out.close_group(group);
 }
@@ -168,7 +170,7 @@ TokenStream configure_item(const TokenStream& raw, const platform::DeriveInput& 
   for (const platform::Field& field : item.fields.fields) configurer.node(field.attrs, field.range);
   for (const ExpandedAttribute& attribute : attributes)
     append_attribute(configurer.out(), raw, attribute);
-  size_t after_attributes = item.attrs.empty() ? 0 : item.attrs.back().range.end;
+  size_t after_attributes = item.attrs.empty() ? 0 : item.attrs.back().range.end.value;
   return configurer.copy(after_attributes);
 }
 

@@ -201,7 +201,7 @@ class SiteFinder {
   }
 
   bool is_name(size_t i) const {
-    return file_[i].is_ident() && (file_[i].raw || !platform::is_keyword(file_[i].text));
+    return file_[i].is_ident() && (file_[i].raw() || !platform::is_keyword(file_[i].text));
   }
 
   std::optional<Scope> inner_scope(Scope& scope, size_t group) {

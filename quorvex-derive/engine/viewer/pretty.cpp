@@ -51,8 +51,8 @@ enum class Last : uint8_t {
 };
 
 bool is_spaced_keyword(const Token& token) {
-  return !token.raw && std::find(kSpacedKeywords.begin(), kSpacedKeywords.end(), token.text) !=
-                           kSpacedKeywords.end();
+  return !token.raw() && std::find(kSpacedKeywords.begin(), kSpacedKeywords.end(), token.text) !=
+                             kSpacedKeywords.end();
 }
 
 class PrettyPrinter {
@@ -84,7 +84,7 @@ class PrettyPrinter {
     if (!token.is_punct()) last_joint_ = false;
     switch (token.kind) {
       case TokenKind::Ident:
-        write(platform::concat(token.raw ? "r#" : "", token.text), space_before_word());
+        write(platform::concat(token.raw() ? "r#" : "", token.text), space_before_word());
         last_ = is_spaced_keyword(token) ? Last::Keyword : Last::Name;
         break;
       case TokenKind::Literal:
@@ -176,8 +176,8 @@ class PrettyPrinter {
 
   void open_group(size_t index) {
     const Token& token = tokens_[index];
-    const platform::DelimiterSpelling* spelling = platform::spelling_of(token.delimiter);
-    bool attribute = token.delimiter == Delimiter::Bracket && last_was_hash_;
+    const platform::DelimiterSpelling* spelling = platform::spelling_of(token.delimiter());
+    bool attribute = token.delimiter() == Delimiter::Bracket && last_was_hash_;
     OpenGroup group{tokens_.tree_end(index), spelling ? spelling->close : '\0', false, attribute,
                     token.size == 1};
     last_joint_ = false;
@@ -185,7 +185,7 @@ class PrettyPrinter {
       open_.push_back(group);
       return;
     }
-    if (token.delimiter == Delimiter::Brace) {
+    if (token.delimiter() == Delimiter::Brace) {
       group.block = is_block(index);
       write("{", last_ != Last::Open && last_ != Last::LineStart);
       last_ = Last::Punct;  // An inline brace group is spaced inside: `Self { source }`.

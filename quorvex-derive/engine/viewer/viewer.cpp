@@ -47,7 +47,7 @@ class FileViewer {
 
  private:
   Location location_of(size_t token) const {
-    LineColumn at = line_column(source_, lexed_.spans[lexed_.tokens[token].span].begin);
+    LineColumn at = line_column(source_, lexed_.spans[lexed_.tokens[token].span.value].begin);
     return {at.line, at.column};
   }
 
@@ -61,9 +61,9 @@ class FileViewer {
   // The call site is the derive's name in the attribute, where the compiler points at it too.
   ByteRange bytes_of(SpanId span, const DeriveSite& site) const {
     span = platform::location_of(span);
-    if (span == platform::kCallSite || span >= lexed_.spans.size())
+    if (span == platform::kCallSite || span.value >= lexed_.spans.size())
       span = lexed_.tokens[site.derive_name].span;
-    return lexed_.spans[span];
+    return lexed_.spans[span.value];
   }
 
   std::string_view source_;
@@ -124,7 +124,8 @@ platform::Result<std::vector<ItemView>> view_source(std::string_view source,
   auto lexed = platform::lex(source, &spans);
   if (!lexed.ok()) {
     const Error& error = lexed.error();
-    ByteRange at = error.range.first < spans.size() ? spans[error.range.first] : ByteRange{};
+    uint32_t first = error.range.first.value;
+    ByteRange at = first < spans.size() ? spans[first] : ByteRange{};
     std::string message = where(source, file_name, at) + ": not Rust source: ";
     return Error::at(platform::kCallSite, platform::concat(message, error.message));
   }
