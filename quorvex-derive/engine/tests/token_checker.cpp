@@ -290,9 +290,14 @@ std::optional<std::string> check_made(const Token& token, const InputTexts& text
     case TokenKind::Ident: {
       bool ascii = std::all_of(token.text.begin(), token.text.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      bool known = texts.identifiers.count(std::string(token.text)) != 0;
-      bool raw_ok = !token.raw() || !is_one_of(view(token.text), kNeverRaw);
-      if (!raw_ok || !(ascii ? is_valid_identifier(view(token.text), token.raw()) || known : known))
+      // The derive names a field it cannot bind under its own name `__field_NAME`, which is an
+      // identifier whenever NAME is one.
+      std::string_view text = view(token.text);
+      std::string_view named = text.starts_with("__field_") ? text.substr(8) : text;
+      bool known = texts.identifiers.count(std::string(text)) != 0 ||
+                   texts.identifiers.count(std::string(named)) != 0;
+      bool raw_ok = !token.raw() || !is_one_of(text, kNeverRaw);
+      if (!raw_ok || !(ascii ? is_valid_identifier(text, token.raw()) || known : known))
         return "invalid identifier";
       return std::nullopt;
     }
