@@ -207,8 +207,33 @@ Step rewrite_positional(Rewrite& w) {
   return add_reference(w, binding, binding, position);
 }
 
+bool is_non_ascii(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A name that goes on with a non-ASCII letter after its ASCII start. Which characters may stand
+// in an identifier is the compiler's knowledge, so only a field's name, whose text the compiler
+// has accepted, is rewritten; any other is left as written for the formatting macro, as a name
+// that begins with such a letter is.
+Step rewrite_non_ascii_name(Rewrite& w, Str start) {
+  size_t end = 0;
+  while (end < w.rest.size() &&
+         (is_non_ascii(w.rest[end]) || platform::is_ident_continue(w.rest[end]))) {
+    ++end;
+  }
+  Str name(start.data(), start.size() + end);
+  w.rest.remove_prefix(end);
+  Opt<FieldPosition> position = w.position_of(name);
+  if (!position) {
+    w.text += name;
+    return Step::Continue;
+  }
+  return add_reference(w, name, binding_of_named(name), position);
+}
+
 Step rewrite_named(Rewrite& w) {
   Str name = take_ident(w.rest);
+  if (!w.rest.empty() && is_non_ascii(w.rest[0])) return rewrite_non_ascii_name(w, name);
   if (!is_usable_name(name)) return Step::Stop;
   Opt<FieldPosition> position = w.position_of(name);
   return add_reference(w, name, position ? binding_of_named(name) : name, position);

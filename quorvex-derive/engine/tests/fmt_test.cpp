@@ -136,6 +136,12 @@ TEST(ExpandShorthandTest, WorkedResults) {
        {R"("{r_type}")", ", r_type = quorvex :: __private :: Field ( r#type ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x", R"("{foo}")", {R"("{foo}")", ", foo = foo", "", false, true}},
+      {"größe Straße",
+       R"("{größe} {Straße:?}")",
+       {R"("{größe} {Straße:?}")",
+        ", größe = quorvex :: __private :: Field ( größe ) . as_display ( ) , Straße = "
+        "__field_Straße",
+        "(0, Display), (1, Debug)", true, true}},
       {"2", R"("{5} {}", a)", {R"("{5} {}")", ", a", "", false, true}},
       {"x", R"("{{x}}")", {R"("{{x}}")", "", "", false, true}},
   });
@@ -150,6 +156,9 @@ TEST(ExpandShorthandTest, LeavesTextWithoutReferencesAlone) {
        R"("{:.*} {:?} {} {:>8}", 3, a, b, c, d)",
        {R"("{:.*} {:?} {} {:>8}")", ", 3 , a , b , c , d", "", false, true}},
       {"x", R"("{é} {}", a)", {R"("{é} {}")", ", a", "", false, true}},
+      // A name that goes on past its ASCII start is read whole; one that names no field is
+      // left for the formatting macro, since only the compiler knows what an identifier is.
+      {"x", R"("{naïve:?} {x€}")", {R"("{naïve:?} {x€}")", "", "", false, true}},
   });
 }
 

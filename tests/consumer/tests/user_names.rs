@@ -119,3 +119,25 @@ fn fields_named_like_items_in_scope_print_the_field() {
         "variant 5, constant 8, static 9"
     );
 }
+
+/// Names with letters beyond ASCII, lower-case and capitalized, alone and next to an ASCII one,
+/// are fields like any other.
+#[derive(Debug, Error)]
+#[error("{größe} in {Straße}, {naïve:?} and {id}")]
+pub struct Address {
+    größe: u32,
+    Straße: &'static str,
+    naïve: bool,
+    id: u8,
+}
+
+#[test]
+fn fields_named_beyond_ascii_print_the_field() {
+    let address = Address {
+        größe: 12,
+        Straße: "Hauptstraße",
+        naïve: true,
+        id: 7,
+    };
+    assert_eq!(address.to_string(), "12 in Hauptstraße, true and 7");
+}
