@@ -29,13 +29,17 @@ def includes():
 
 
 def circle_through(start, edges):
+    # Each part is entered once: a circle exists exactly when the start can reach itself, and
+    # walking every path instead would grow with their number, not with the graph.
     stack = [(start, [start])]
+    seen = {start}
     while stack:
         part, path = stack.pop()
         for included in sorted(edges.get(part, ())):
             if included == start:
                 return path + [start]
-            if included not in path:
+            if included not in seen:
+                seen.add(included)
                 stack.append((included, path + [included]))
     return None
 

@@ -272,13 +272,19 @@ NamedBinding named_binding(Str name, bool raw) {
   return {platform::concat("__field_", name), false};
 }
 
+namespace {
+
+bool comes_before(const FieldTrait& a, const FieldTrait& b) {
+  return a < b;
+}
+
+}  // namespace
+
 FieldTraits::FieldTraits(std::initializer_list<value_type> entries)
     : FieldTraits(Vec<value_type>(entries)) {}
 
 FieldTraits::FieldTraits(Vec<value_type> entries) : entries_(move(entries)) {
-  entries_.truncate(
-      platform::sort_unique(entries_.begin(), entries_.end(),
-                            [](const value_type& a, const value_type& b) { return a < b; }));
+  entries_.truncate(platform::sort_unique(entries_.begin(), entries_.end(), comes_before));
 }
 
 // References are mostly met in field order, so the common insertion is at the end.
@@ -287,11 +293,16 @@ bool FieldTraits::insert(value_type entry) {
     entries_.push_back(entry);
     return true;
   }
-  auto less = [](const value_type& a, const value_type& b) { return a < b; };
-  value_type* at = platform::lower_bound(entries_.begin(), entries_.end(), entry, less);
+  value_type* at = platform::lower_bound(entries_.begin(), entries_.end(), entry, comes_before);
   if (*at == entry) return false;
   entries_.insert(at, entry);
   return true;
+}
+
+bool FieldTraits::contains(value_type entry) const {
+  const value_type* at =
+      platform::lower_bound(entries_.begin(), entries_.end(), entry, comes_before);
+  return at != entries_.end() && *at == entry;
 }
 
 bool operator==(const FieldTraits& a, const FieldTraits& b) {

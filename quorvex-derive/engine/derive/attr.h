@@ -69,6 +69,7 @@ class FieldTraits {
   // Adds `entry` unless present; returns whether it was added. An entry out of order moves every
   // one after it, so many entries are made into a set at once, by the constructor above.
   bool insert(value_type entry);
+  bool contains(value_type entry) const;
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
   const value_type* begin() const { return entries_.begin(); }

@@ -128,8 +128,7 @@ class EnumExpansion {
   }
 
   TokenStream forward_to_source(const Field& source, SpanId span) const {
-    TokenStream binding = quote("source");
-    return provide_from_source(span, type_is_option(tokens_, *source.field_type), binding, binding);
+    return provide_from_source(tokens_, source, span, quote("source"));
   }
 
   TokenStream offer_backtrace(const Field& backtrace) const {

@@ -96,11 +96,7 @@ TokenStream field_binding(const Member& member) {
 // macro's body and a message passed in by its caller is neither's own context. A struct pattern
 // still matches it to the field, whose name is not hygienic.
 void append_field_binding(TokenStream& out, const Member& member) {
-  if (member.is_named()) {
-    NamedBinding binding = named_binding(member.name(), member.raw());
-    return platform::push_generated_ident(out, binding.text, member_span(member), binding.raw);
-  }
-  platform::push_generated_ident(out, positional_binding(member.position), member_span(member));
+  append_binding(out, member, member_span(member));
 }
 
 TokenStream member_tokens(const Member& member) {
@@ -136,16 +132,16 @@ void append_provide_method(TokenStream& out, platform::Fragment body) {
         {body});
 }
 
-TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& option_place,
+TokenStream provide_from_source(const TokenStream& tokens, const Field& source, SpanId span,
                                 const TokenStream& place) {
   // `request` is interpolated so that it keeps the call-site span inside the spanned template,
   // like the method's parameter it names.
   TokenStream request = quote("request");
-  if (is_option) {
+  if (type_is_option(tokens, *source.field_type)) {
     return quote_spanned(span,
-                         "if let ::core::option::Option::Some(source) = #option_place { "
+                         "if let ::core::option::Option::Some(source) = #place { "
                          "quorvex::__private::Field(source).quorvex_provide(#request); }",
-                         {option_place, request});
+                         {place, request});
   }
   return quote_spanned(span, "quorvex::__private::Field(#place).quorvex_provide(#request);",
                        {place, request});
@@ -184,6 +180,7 @@ void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, cons
 TokenStream some_source(const TokenStream& tokens, const Field& source,
                         const TokenStream& option_place, const TokenStream& place) {
   SpanId span = source_span(tokens, source);
+  // Two templates rather than one with an empty `#asref`: a template is read at every call.
   if (!type_is_option(tokens, *source.field_type)) {
     return quote_spanned(
         span, "::core::option::Option::Some(quorvex::__private::Field(#place).as_dyn_error())",

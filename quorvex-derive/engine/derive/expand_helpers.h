@@ -50,12 +50,11 @@ ImplHeader impl_header(const DeriveInput& item);
 void append_source_method(TokenStream& out, platform::Fragment body);
 // `fn provide<'_request>(&'_request self, request: ...) { #body }`.
 void append_provide_method(TokenStream& out, platform::Fragment body);
-// Forwards the request to a source, which `place` refers to:
+// Forwards the request to the source field, which `place` refers to:
 // `quorvex::__private::Field(#place).quorvex_provide(request);`, or for an `Option` source the
-// same on its content, matched through `option_place`. The template is spanned at
-// `span`; the places are interpolated as given, so a caller whose places belong to the spanned
-// text builds them at `span` too.
-TokenStream provide_from_source(SpanId span, bool is_option, const TokenStream& option_place,
+// same on its content. The template is spanned at `span`; the place is interpolated as given, so a
+// caller whose place belongs to the spanned text builds it at `span` too.
+TokenStream provide_from_source(const TokenStream& tokens, const Field& source, SpanId span,
                                 const TokenStream& place);
 // Offers the backtrace field that `place` refers to (an `Option` is looked into), spanned at the
 // field, where the compiler reports a type that is no backtrace.

@@ -76,8 +76,7 @@ class StructExpansion {
   TokenStream forward_to_source(const Field& source) const {
     SpanId span = member_span(source.member);
     TokenStream member = member_tokens(source.member);
-    return provide_from_source(span, type_is_option(tokens_, *source.field_type),
-                               quote_spanned(span, "&self.#source", {member}),
+    return provide_from_source(tokens_, source, span,
                                quote_spanned(span, "&self.#source", {member}));
   }
 

@@ -18,4 +18,12 @@ void Member::append_to(TokenStream& out) const {
   }
 }
 
+void append_binding(TokenStream& out, const Member& member, SpanId span) {
+  if (member.is_named()) {
+    NamedBinding binding = named_binding(member.name(), member.raw());
+    return platform::push_generated_ident(out, binding.text, span, binding.raw);
+  }
+  platform::push_generated_ident(out, positional_binding(member.position), span);
+}
+
 }  // namespace quorvex::derive

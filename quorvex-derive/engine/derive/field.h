@@ -33,6 +33,10 @@ struct Member {
   void append_to(TokenStream& out) const;
 };
 
+// Appends the variable generated code binds `member` to, at `span`: `_N` for a position, else the
+// name's binding (attr.h).
+void append_binding(TokenStream& out, const Member& member, SpanId span);
+
 struct Field {
   const platform::Field* declaration = nullptr;
   Attrs attrs;

@@ -67,30 +67,15 @@ struct NamedPositions {
   Vec<FieldPosition> positions;  // By key number.
 };
 
-// An argument the string adds: `name = binding`, where `position` is the field it names, if any,
-// and `plain` tells whether its first reference had no format specifier.
+// An argument the string adds: `name = value`, where `position` is the field it names, if any,
+// whose binding is the value, else the name as the reference wrote it (`r#` included) is; `plain`
+// tells whether its first reference had no format specifier.
 struct AddedArgument {
   Str name;
-  Str binding;
+  Str written;
   Opt<FieldPosition> position;
   bool plain;
 };
-
-// Whether the set holds (position, Pointer); a binary search of the sorted entries.
-bool formats_as_pointer(const FieldTraits& traits, FieldPosition position) {
-  FieldTrait wanted{position, Trait::Pointer};
-  const FieldTrait* low = traits.begin();
-  const FieldTrait* high = traits.end();
-  while (low < high) {
-    const FieldTrait* middle = low + (high - low) / 2;
-    if (*middle < wanted) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low != traits.end() && *low == wanted;
-}
 
 // The working state of one expansion.
 struct Rewrite {
@@ -157,9 +142,14 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
   w.trailing_comma = false;
   push_identifier(w.arguments, added.name, w.span);
   platform::quote_spanned(w.arguments, w.span, "=");
-  auto binding = [&](TokenStream& out) { push_identifier(out, added.binding, w.span); };
+  // A position's reference is written as its binding `_N` already; a name's binding may differ.
+  auto binding = [&](TokenStream& out) {
+    const Field* field = added.position ? &w.fields[added.position->value] : nullptr;
+    if (!field || !field->member.is_named()) return push_identifier(out, added.written, w.span);
+    append_binding(out, field->member, w.span);
+  };
   platform::Fragment value = platform::Fragment::written_by(binding);
-  if (added.position && formats_as_pointer(traits, *added.position)) {
+  if (added.position && traits.contains({*added.position, Trait::Pointer})) {
     return platform::quote_spanned(w.arguments, w.span, "*#binding", {value});
   }
   if (added.position && added.plain) {
@@ -170,28 +160,20 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
   binding(w.arguments);
 }
 
-// A reference to the argument `name` (as written, `r#` included), whose value is `binding`;
-// `position` is the field it names, if any.
-Step add_reference(Rewrite& w, Str name, Str binding, Opt<FieldPosition> position) {
+// A reference to the argument `written` (`r#` included); `position` is the field it names, if any.
+Step add_reference(Rewrite& w, Str written, Opt<FieldPosition> position) {
   if (position) {
     Opt<size_t> close = w.close_in_rest();
     if (!close) return Step::Stop;
     w.traits.push_back({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
   // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
-  if (name.starts_with("r#")) name = platform::concat("r_", name.substr(2));
+  Str name = written.starts_with("r#") ? platform::concat("r_", written.substr(2)) : written;
   w.text += name;
   bool added = false;
   w.names.insert(name, added);
-  if (added) w.added.push_back({name, binding, position, w.rest.starts_with('}')});
+  if (added) w.added.push_back({name, written, position, w.rest.starts_with('}')});
   return Step::Continue;
-}
-
-// The variable a named field is bound to, written as take_ident writes names.
-Str binding_of_named(Str name) {
-  bool raw = name.starts_with("r#");
-  Str bare = raw ? name.substr(2) : name;
-  return binds_under_own_name(bare, raw) ? name : named_binding(bare, raw).text;
 }
 
 Step rewrite_positional(Rewrite& w) {
@@ -203,40 +185,35 @@ Step rewrite_positional(Rewrite& w) {
     w.text += number;
     return Step::Continue;
   }
-  Str binding = positional_binding(*position);
-  return add_reference(w, binding, binding, position);
+  return add_reference(w, positional_binding(*position), position);
 }
 
-bool is_non_ascii(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
-// A name that goes on with a non-ASCII letter after its ASCII start. Which characters may stand
-// in an identifier is the compiler's knowledge, so only a field's name, whose text the compiler
-// has accepted, is rewritten; any other is left as written for the formatting macro, as a name
-// that begins with such a letter is.
-Step rewrite_non_ascii_name(Rewrite& w, Str start) {
+// Extends `name`, which take_ident took from the front of `rest`, over the non-ASCII letters and
+// ASCII identifier characters that follow it there.
+Str take_rest_of_name(Str name, Str& rest) {
   size_t end = 0;
-  while (end < w.rest.size() &&
-         (is_non_ascii(w.rest[end]) || platform::is_ident_continue(w.rest[end]))) {
+  while (end < rest.size() &&
+         (!platform::is_ascii(rest[end]) || platform::is_ident_continue(rest[end]))) {
     ++end;
   }
-  Str name(start.data(), start.size() + end);
-  w.rest.remove_prefix(end);
-  Opt<FieldPosition> position = w.position_of(name);
-  if (!position) {
-    w.text += name;
-    return Step::Continue;
-  }
-  return add_reference(w, name, binding_of_named(name), position);
+  rest.remove_prefix(end);
+  return Str(name.data(), name.size() + end);
 }
 
 Step rewrite_named(Rewrite& w) {
   Str name = take_ident(w.rest);
-  if (!w.rest.empty() && is_non_ascii(w.rest[0])) return rewrite_non_ascii_name(w, name);
-  if (!is_usable_name(name)) return Step::Stop;
+  bool beyond_ascii = !w.rest.empty() && !platform::is_ascii(w.rest[0]);
+  if (beyond_ascii) name = take_rest_of_name(name, w.rest);
   Opt<FieldPosition> position = w.position_of(name);
-  return add_reference(w, name, position ? binding_of_named(name) : name, position);
+  // Which characters beyond ASCII may stand in an identifier is the compiler's knowledge, so such
+  // a name is rewritten only when it is a field's, whose text the compiler has accepted; any
+  // other is left as written for the formatting macro, as a name that begins with such a letter.
+  if (beyond_ascii && !position) {
+    w.text += name;
+    return Step::Continue;
+  }
+  if (!is_usable_name(name)) return Step::Stop;
+  return add_reference(w, name, position);
 }
 
 // Reads what follows a `{` that opens a placeholder.

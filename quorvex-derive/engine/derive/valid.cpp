@@ -85,7 +85,7 @@ const Field* first_with_source_attribute(Fields fields) {
 // The first field of a list seen with each field attribute.
 struct MarkedFields {
   const Field* first[kFieldAttributeCount] = {};  // In kFieldAttributes' order.
-  bool has_backtrace = false;
+  bool has_backtrace = false;  // Some field's type is a backtrace.
 
   const Field* with(const Attribute* Attrs::*slot) const {
     for (size_t i = 0; i < kFieldAttributeCount; ++i) {
@@ -102,7 +102,6 @@ Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) 
     if (marked.first[i]) return spans.at_attribute(*attribute, kFieldAttributes[i].duplicate);
     marked.first[i] = &field;
   }
-  if (field.attrs.backtrace) marked.has_backtrace = true;
   if (field.attrs.transparent) {
     return spans.at_attribute(
         *field.attrs.transparent->attribute,

@@ -30,7 +30,7 @@ DigitRun read_digits(Str text, uint32_t base, bool underscores) {
     if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
     run.any = true;
     run.value = run.value * base + static_cast<uint64_t>(digit);
-    if (run.value > UINT32_MAX) run.value = kDigitRunTooLarge;
+    if (run.value > UINT32_MAX) run.value = uint64_t{UINT32_MAX} + 1;
   }
   return run;
 }
@@ -45,7 +45,7 @@ bool in_ranges(char32_t code_point, Slice<CodePointRange> ranges) {
 size_t decode_utf8(Str text, char32_t& code_point) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(0);
-  if (lead < 0x80) {
+  if (is_ascii(text[0])) {
     code_point = lead;
     return 1;
   }
@@ -66,7 +66,7 @@ size_t decode_utf8(Str text, char32_t& code_point) {
 bool is_utf8(Str text) {
   size_t at = 0;
   while (at < text.size()) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
+    if (is_ascii(text[at])) {
       ++at;
       continue;
     }

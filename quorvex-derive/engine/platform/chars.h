@@ -10,6 +10,9 @@
 
 namespace quorvex::platform {
 
+constexpr bool is_ascii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
 constexpr bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -39,9 +42,8 @@ constexpr bool is_hex_digit(char c) {
 struct DigitRun {
   size_t length = 0;   // The characters the run takes, underscores included.
   bool any = false;    // Whether a digit was among them.
-  uint64_t value = 0;  // Held at kDigitRunTooLarge once it is larger than any u32.
+  uint64_t value = 0;  // Held just above the largest u32 once it is larger than any.
 };
-inline constexpr uint64_t kDigitRunTooLarge = uint64_t{UINT32_MAX} + 1;
 DigitRun read_digits(Str text, uint32_t base, bool underscores);
 // Space, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool is_ascii_whitespace(char c) {

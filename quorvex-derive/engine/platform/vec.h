@@ -87,7 +87,7 @@ class Vec {
   // Copies of [first, last), which may lie in this very array: growing keeps old storage readable.
   void append(const T* first, const T* last) {
     reserve(size_ + static_cast<size_t>(last - first));
-    if constexpr (__is_trivially_copyable(T)) {
+    if constexpr (QV_TRIVIALLY_COPYABLE(T)) {
       if (first != last) copy_bytes(data_ + size_, first, sizeof(T) * (last - first));
       size_ += static_cast<uint32_t>(last - first);
     } else {

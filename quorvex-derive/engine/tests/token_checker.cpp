@@ -288,8 +288,7 @@ std::optional<std::string> check_copy(const TokenStream& output, size_t index,
 std::optional<std::string> check_made(const Token& token, const InputTexts& texts) {
   switch (token.kind) {
     case TokenKind::Ident: {
-      bool ascii = std::all_of(token.text.begin(), token.text.end(),
-                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      bool ascii = std::all_of(token.text.begin(), token.text.end(), platform::is_ascii);
       // The derive names a field it cannot bind under its own name `__field_NAME`, which is an
       // identifier whenever NAME is one.
       std::string_view text = view(token.text);
