@@ -48,8 +48,7 @@ class Lexer {
 
   Status run() {
     while (pos_ < src_.size()) QV_CHECK(lex_one());
-    if (!open_.empty())
-      return Error::at(SpanId{open_.back().whole.value + 1}, "unclosed delimiter");
+    if (!open_.empty()) return Error::at(out_[open_.back()].open(), "unclosed delimiter");
     out_.mark_as_input();
     return Ok{};
   }
@@ -58,13 +57,6 @@ class Lexer {
   Vec<ByteRange>& spans() { return spans_; }
 
  private:
-  // A group whose closing delimiter has not been read; its open and close spans follow `whole`.
-  struct OpenGroup {
-    size_t index;
-    Delimiter delimiter;
-    SpanId whole;
-  };
-
   char at(size_t i) const { return i < src_.size() ? src_[i] : '\0'; }
 
   SpanId new_span(size_t begin, size_t end) {
@@ -152,7 +144,7 @@ class Lexer {
     SpanId whole = new_span(pos_, pos_ + 1);
     SpanId open = new_span(pos_, pos_ + 1);
     SpanId close = new_span(pos_, pos_ + 1);
-    open_.push_back({out_.open_group(delimiter, whole, open, close), delimiter, whole});
+    open_.push_back(out_.open_group(delimiter, whole, open, close));
     ++pos_;
     return Ok{};
   }
@@ -162,13 +154,13 @@ class Lexer {
     if (open_.empty()) {
       return error(pos_, pos_ + 1, concat("unexpected closing delimiter: `", spelling, "`"));
     }
-    const OpenGroup& group = open_.back();
-    if (group.delimiter != delimiter) {
+    const Token& group = out_[open_.back()];
+    if (group.delimiter() != delimiter) {
       return error(pos_, pos_ + 1, concat("mismatched closing delimiter: `", spelling, "`"));
     }
-    spans_[group.whole.value].end = static_cast<uint32_t>(pos_ + 1);
-    spans_[group.whole.value + 2] = {static_cast<uint32_t>(pos_), static_cast<uint32_t>(pos_ + 1)};
-    out_.close_group(group.index);
+    spans_[group.span.value].end = static_cast<uint32_t>(pos_ + 1);
+    spans_[group.close().value] = {static_cast<uint32_t>(pos_), static_cast<uint32_t>(pos_ + 1)};
+    out_.close_group(open_.back());
     open_.pop_back();
     ++pos_;
     return Ok{};
@@ -464,7 +456,8 @@ class Lexer {
   size_t pos_ = 0;
   TokenStream out_;
   Vec<ByteRange> spans_;
-  Vec<OpenGroup> open_;
+  // The groups whose closing delimiter has not been read, as indices of their tokens in `out_`.
+  Vec<size_t> open_;
 };
 
 }  // namespace

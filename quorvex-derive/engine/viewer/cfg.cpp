@@ -23,10 +23,9 @@ class Evaluator {
  public:
   Evaluator(const TokenStream& tokens, const CfgSet& cfg) : tokens_(tokens), cfg_(cfg) {}
 
-  // Recursion stops at kMaxDepth (a deeper predicate is false), so a hostile file cannot
-  // exhaust the stack.
+  // Recursion stops at kMaxCfgNesting: a deeper predicate is false.
   bool holds(size_t begin, size_t end, size_t depth = 0) const {
-    if (begin >= end || depth > kMaxDepth || !tokens_[begin].is_ident()) return false;
+    if (begin >= end || depth > kMaxCfgNesting || !tokens_[begin].is_ident()) return false;
     const Token& name = tokens_[begin];
     size_t next = begin + 1;
     if (next == end) return name_holds(text_view(name.text));
@@ -39,8 +38,6 @@ class Evaluator {
   }
 
  private:
-  static constexpr size_t kMaxDepth = 256;
-
   bool name_holds(std::string_view name) const {
     if (name == "true") return true;
     if (name == "false") return false;
@@ -65,7 +62,7 @@ class Evaluator {
 // The atoms of the predicate [begin, end); a malformed predicate has none.
 void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, size_t depth,
                      std::vector<CfgAtom>& out) {
-  if (begin >= end || depth > 256 || !tokens[begin].is_ident()) return;
+  if (begin >= end || depth > kMaxCfgNesting || !tokens[begin].is_ident()) return;
   std::string_view name = text_view(tokens[begin].text);
   size_t next = begin + 1;
   std::string_view value;

@@ -10,6 +10,10 @@
 
 namespace quorvex::viewer {
 
+// Deeper nesting than this, of a `cfg` predicate or of `cfg_attr` in `cfg_attr`, is read as not
+// holding, so that a hostile file cannot exhaust the stack.
+inline constexpr size_t kMaxCfgNesting = 256;
+
 // A token's text as the standard library's view, for comparing and copying it.
 inline std::string_view text_view(platform::Str text) {
   return {text.data(), text.size()};

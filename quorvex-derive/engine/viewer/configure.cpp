@@ -11,10 +11,6 @@ using platform::TokenRange;
 using platform::TokenStream;
 using platform::Vec;
 
-// Deeper `cfg_attr` nesting than this is refused by reading it as not holding, so that a hostile
-// file cannot exhaust the stack.
-constexpr size_t kMaxCfgAttrNesting = 256;
-
 // The group at `name + 1` when `name` is the identifier `word` followed by exactly one
 // parenthesised group that ends at `end`.
 bool call_of(const TokenStream& tokens, size_t name, size_t end, std::string_view word,
@@ -34,7 +30,7 @@ void expand_contents(const TokenStream& tokens, size_t hash, size_t begin, size_
     return;
   }
   auto parts = split_at_commas(tokens, group + 1, tokens.tree_end(group));
-  if (parts.empty() || depth >= kMaxCfgAttrNesting ||
+  if (parts.empty() || depth >= kMaxCfgNesting ||
       !cfg_holds(tokens, parts[0].first, parts[0].second, cfg))
     return;
   for (size_t i = 1; i < parts.size(); ++i)

@@ -33,6 +33,12 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
   return false;
 }
 
+// Whether the tokens at `i` are the path separator `::`, both before `end`.
+bool is_path_separator(const TokenStream& tokens, size_t i, size_t end) {
+  return i + 1 < end && tokens[i].is_punct(':') && tokens[i].is_joint() &&
+         tokens[i + 1].is_punct(':');
+}
+
 // One path of a `use` tree and the name it binds (`*` for a glob).
 struct UseLeaf {
   std::vector<std::string_view> path;
@@ -47,7 +53,7 @@ class UseReader {
   void read(size_t begin, size_t end, std::vector<std::string_view> prefix,
             std::vector<UseLeaf>& out) const {
     size_t i = begin;
-    if (is_separator(i, end)) i += 2;
+    if (is_path_separator(tokens_, i, end)) i += 2;
     while (i < end) {
       const Token& token = tokens_[i];
       if (token.is_group(Delimiter::Brace)) {
@@ -60,7 +66,7 @@ class UseReader {
         return;
       }
       if (!token.is_ident()) return;
-      if (is_separator(i + 1, end)) {
+      if (is_path_separator(tokens_, i + 1, end)) {
         prefix.push_back(text_view(token.text));
         i += 3;
         continue;
@@ -82,11 +88,6 @@ class UseReader {
     if (after + 1 < end && tokens_[after].is_ident("as") && tokens_[after + 1].is_ident())
       binding = text_view(tokens_[after + 1].text);
     out.push_back({std::move(path), binding});
-  }
-
-  bool is_separator(size_t i, size_t end) const {
-    return i + 1 < end && tokens_[i].is_punct(':') && tokens_[i].is_joint() &&
-           tokens_[i + 1].is_punct(':');
   }
 
   const TokenStream& tokens_;
@@ -144,9 +145,6 @@ class SiteFinder {
   bool is_group(size_t i, size_t end, Delimiter delimiter) const {
     return i < end && file_[i].is_group(delimiter);
   }
-  bool is_separator(size_t i, size_t end) const {
-    return is(i, end, ':') && file_[i].is_joint() && is(i + 1, end, ':');
-  }
 
   // Reads one tree (or an item's attributes) of `scope`, moving its start past it. Returns a
   // group to be walked before the rest of the scope.
@@ -179,9 +177,7 @@ class SiteFinder {
     expand_attribute(file_, hash + 1, cfg_, attributes);
     scope.begin = file_.tree_end(hash + 2);
     if (!scope.macro.empty() || cfg_.all_branches()) return;
-    for (const ExpandedAttribute& attribute : attributes) {
-      if (configured_out(file_, attribute, cfg_)) scope.begin = scope.end;
-    }
+    if (is_configured_out(attributes, cfg_)) scope.begin = scope.end;
   }
 
   // Which body the next brace group is, for the paths of the items inside it. `fn`, `mod` and
@@ -324,12 +320,12 @@ class SiteFinder {
   // The derive's name in the path [begin, end), when the path names this derive.
   std::optional<size_t> derive_in_path(size_t names, size_t begin, size_t end) const {
     size_t i = begin;
-    bool leading_colons = is_separator(i, end);
+    bool leading_colons = is_path_separator(file_, i, end);
     if (leading_colons) i += 2;
     if (i + 1 == end && !leading_colons && file_[i].is_ident() &&
         is_derive_name(names, text_view(file_[i].text)))
       return i;
-    bool crate = i + 4 == end && file_[i].is_ident() && is_separator(i + 1, end) &&
+    bool crate = i + 4 == end && file_[i].is_ident() && is_path_separator(file_, i + 1, end) &&
                  is_word(i + 3, end, "Error");
     if (!crate) return std::nullopt;
     std::string_view name = text_view(file_[i].text);
@@ -347,12 +343,8 @@ class SiteFinder {
 
   // The outer attributes at the scope's start and what they are on.
   void attributed(Scope& scope) {
-    std::vector<ExpandedAttribute> attributes;
-    size_t i = scope.begin;
-    while (is(i, scope.end, '#') && is_group(i + 1, scope.end, Delimiter::Bracket)) {
-      expand_attribute(file_, i, cfg_, attributes);
-      i = file_.tree_end(i + 1);
-    }
+    size_t i = outer_attributes_end(scope.begin, scope.end);
+    std::vector<ExpandedAttribute> attributes = expanded_attributes(scope.begin, i, cfg_);
     if (!scope.macro.empty()) {
       skip_derives_in(scope, attributes);
       scope.begin = i;
@@ -367,7 +359,7 @@ class SiteFinder {
       record_branches(scope, i, keyword);
     } else if (cfg_.all_branches()) {
       // Every branch is read: what a cfg would remove is walked as well.
-    } else if (is_configured_out(attributes)) {
+    } else if (is_configured_out(attributes, cfg_)) {
       scope.begin = data_item ? data_item_candidates(keyword + 2, scope.end).front()
                               : other_item_end(i, scope.end);
       return;
@@ -378,9 +370,25 @@ class SiteFinder {
     scope.begin = i;
   }
 
-  bool is_configured_out(const std::vector<ExpandedAttribute>& attributes) const {
+  // One past the outer attributes `#[..]` from `i` on.
+  size_t outer_attributes_end(size_t i, size_t end) const {
+    while (is(i, end, '#') && is_group(i + 1, end, Delimiter::Bracket)) i = file_.tree_end(i + 1);
+    return i;
+  }
+
+  // The outer attributes [begin, after_attributes) as `cfg` expands them.
+  std::vector<ExpandedAttribute> expanded_attributes(size_t begin, size_t after_attributes,
+                                                     const CfgSet& cfg) const {
+    std::vector<ExpandedAttribute> attributes;
+    for (size_t i = begin; i < after_attributes; i = file_.tree_end(i + 1))
+      expand_attribute(file_, i, cfg, attributes);
+    return attributes;
+  }
+
+  bool is_configured_out(const std::vector<ExpandedAttribute>& attributes,
+                         const CfgSet& cfg) const {
     for (const ExpandedAttribute& attribute : attributes) {
-      if (configured_out(file_, attribute, cfg_)) return true;
+      if (configured_out(file_, attribute, cfg)) return true;
     }
     return false;
   }
@@ -388,7 +396,8 @@ class SiteFinder {
   // Each configuration of the cfg names the item tests, as a site of its own when the derive
   // runs in it.
   void record_branches(const Scope& scope, size_t after_attributes, size_t keyword) {
-    std::optional<RawItem> raw = raw_item(scope, after_attributes, keyword);
+    std::optional<RawItem> raw;
+    find_raw_item(scope, after_attributes, keyword, raw);
     std::vector<CfgAtom> atoms;
     collect_cfg_atoms(file_, raw->begin, raw->end, atoms);
     if (atoms.size() > kMaxBranchNames) {
@@ -405,13 +414,9 @@ class SiteFinder {
         if ((mask >> bit & 1) != 0)
           branch.add(atoms[bit].name, atoms[bit].value, atoms[bit].has_value);
       }
-      std::vector<ExpandedAttribute> attributes;
-      for (size_t i = raw->begin; i < after_attributes; i = file_.tree_end(i + 1))
-        expand_attribute(file_, i, branch, attributes);
-      bool present = true;
-      for (const ExpandedAttribute& attribute : attributes)
-        present = present && !configured_out(file_, attribute, branch);
-      if (present)
+      std::vector<ExpandedAttribute> attributes =
+          expanded_attributes(raw->begin, after_attributes, branch);
+      if (!is_configured_out(attributes, branch))
         record_site(scope, attributes, after_attributes, keyword, raw, branch,
                     condition(atoms, mask), branches);
     }
@@ -464,25 +469,37 @@ class SiteFinder {
     return candidates;
   }
 
-  // An item's tokens from its first attribute, to where the derive's parser ends it.
+  // An item's tokens from its first attribute, to where the derive's parser ends it: the first
+  // candidate end at which the item parses; an item that parses at none ends at the first, for
+  // the derive to report. The parse is kept for each configuration the item is shown in.
   struct RawItem {
-    size_t begin = 0;
-    size_t after_attributes = 0;
-    size_t end = 0;
-    bool parses = false;
+    RawItem(const TokenStream& file, size_t begin, size_t after_attributes,
+            const std::vector<size_t>& candidates)
+        : begin(begin), after_attributes(after_attributes), end(candidates.front()) {
+      for (size_t candidate : candidates) {
+        tokens = TokenStream();
+        tokens.append_range(file, begin, candidate);
+        auto result = platform::parse_derive_input(tokens);
+        if (!result.ok()) continue;
+        end = candidate;
+        parsed = result.take();
+        return;
+      }
+    }
+    // The parse refers to `tokens`, so the item stays where it is made.
+    RawItem(const RawItem&) = delete;
+    RawItem& operator=(const RawItem&) = delete;
+
+    size_t begin;
+    size_t after_attributes;
+    size_t end;
+    TokenStream tokens;                           // What `parsed` is read from.
+    std::optional<platform::DeriveInput> parsed;  // Unset when the item does not parse.
   };
 
-  // The first candidate end at which the item parses; an item that parses at none ends at the
-  // first, for the derive to report.
-  RawItem raw_item(const Scope& scope, size_t after_attributes, size_t keyword) const {
-    std::vector<size_t> candidates = data_item_candidates(keyword + 2, scope.end);
-    for (size_t end : candidates) {
-      TokenStream tokens;
-      tokens.append_range(file_, scope.begin, end);
-      if (platform::parse_derive_input(tokens).ok())
-        return {scope.begin, after_attributes, end, true};
-    }
-    return {scope.begin, after_attributes, candidates.front(), false};
+  void find_raw_item(const Scope& scope, size_t after_attributes, size_t keyword,
+                     std::optional<RawItem>& raw) const {
+    raw.emplace(file_, scope.begin, after_attributes, data_item_candidates(keyword + 2, scope.end));
   }
 
   // `raw` is found here when not yet known: only for an item the derive runs on.
@@ -501,7 +518,7 @@ class SiteFinder {
       kept.push_back(attribute);
     }
     if (!derive_name) return;
-    if (!raw) raw = raw_item(scope, after_attributes, keyword);
+    if (!raw) find_raw_item(scope, after_attributes, keyword, raw);
     std::string path = scope.path + std::string(file_[keyword + 1].text);
     scan_.sites.push_back({item_input(*raw, kept, cfg), *derive_name, keyword + 1, std::move(path),
                            std::move(condition), branches});
@@ -511,12 +528,9 @@ class SiteFinder {
   // attributes left out.
   TokenStream item_input(const RawItem& raw, const std::vector<ExpandedAttribute>& kept,
                          const CfgSet& cfg) const {
-    TokenStream tokens;
-    tokens.append_range(file_, raw.begin, raw.end);
-    auto parsed = platform::parse_derive_input(tokens);
     TokenStream input;
-    if (parsed.ok()) {
-      input = configure_item(tokens, parsed.value(), rebased(kept, raw.begin), cfg);
+    if (raw.parsed) {
+      input = configure_item(raw.tokens, *raw.parsed, rebased(kept, raw.begin), cfg);
     } else {
       for (const ExpandedAttribute& attribute : kept) append_attribute(input, file_, attribute);
       input.append_range(file_, raw.after_attributes, raw.end);
