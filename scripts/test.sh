@@ -155,10 +155,12 @@ missing_packages() {
   command -v clang++ >/dev/null || echo clang
   command -v clang-format >/dev/null || echo clang-format
   command -v python3 >/dev/null || echo python3
-  command -v ccache >/dev/null || echo ccache
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
   [[ -f /usr/include/gtest/gtest.h ]] || printf '%s\n' libgtest-dev googletest
   [[ -f /usr/include/benchmark/benchmark.h ]] || echo libbenchmark-dev
+  # build-settings checks that a compiler cache reuses the engine's units.
+  if is_selected build-settings; then
+    command -v ccache >/dev/null || echo ccache
+  fi
   cross_packages_missing
   # Until clang is there, its version (and so its runtime's package) is unknown.
   if command -v clang++ >/dev/null && ! fuzzer_runtime_links; then
@@ -166,8 +168,9 @@ missing_packages() {
   fi
 }
 
-# The cross compilers and the emulators, only for the cross stages selected: they are large, and
-# no other stage needs them. GoogleTest is built from Debian's sources for each of those hosts.
+# The cross compilers and the emulators, only for the stages selected that use them: they are
+# large, and no other stage needs them. GoogleTest is built from Debian's sources for each cross
+# host; build-settings runs the build script for a mingw-w64 Windows host as well.
 cross_packages_missing() {
   local any=no
   if is_selected cross-s390x-linux; then
@@ -181,8 +184,10 @@ cross_packages_missing() {
   fi
   if is_selected cross-x86-64-windows; then
     any=yes
-    command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
     [[ -x $WINE_DIR/wine64 ]] || echo wine64
+  fi
+  if is_selected cross-x86-64-windows || is_selected build-settings; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
   fi
   if [[ $any == yes && ! -f /usr/src/googletest/CMakeLists.txt ]]; then echo googletest; fi
 }
