@@ -232,11 +232,18 @@ install_missing_packages() {
 # ---------------------------------------------------------------------------------------------
 # Engine (C++)
 
+# engine_configure_and_build DIR CMAKE_ARGS...: the engine with warnings as errors, built in DIR.
+# The build runs only after the configure succeeded, also under `quietly`, where errexit is off.
+engine_configure_and_build() {
+  local dir="$1"
+  shift
+  cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON "$@" && cmake --build "$dir" -j "$JOBS"
+}
+
 engine_build_and_test() {
   local dir="$ENGINE_BUILD/$1"
   shift
-  cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON "$@"
-  cmake --build "$dir" -j "$JOBS"
+  engine_configure_and_build "$dir" "$@"
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 
@@ -296,16 +303,14 @@ cross_engine_build() {
     -DCMAKE_INSTALL_PREFIX="$dir/googletest"
   quietly cmake --build "$dir/googletest-build" -j "$JOBS"
   quietly cmake --install "$dir/googletest-build"
-  cmake -S "$ENGINE" -B "$dir/engine" "$toolchain" -DQUORVEX_WERROR=ON -DCMAKE_CXX_FLAGS=-O1 \
+  engine_configure_and_build "$dir/engine" "$toolchain" -DCMAKE_CXX_FLAGS=-O1 \
     -DGTest_DIR="$dir/googletest/lib/cmake/GTest"
-  cmake --build "$dir/engine" -j "$JOBS"
 }
 
 # How many engine tests the native build (engine-gcc's, brought up to date) holds.
 native_engine_test_count() {
   local dir="$ENGINE_BUILD/gcc"
-  quietly cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON -DCMAKE_CXX_COMPILER=g++ >&2
-  quietly cmake --build "$dir" -j "$JOBS" >&2
+  quietly engine_configure_and_build "$dir" -DCMAKE_CXX_COMPILER=g++ >&2
   ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p'
 }
 
