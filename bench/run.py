@@ -221,10 +221,9 @@ def package_crates(checkout, vendor, tools):
     """`cargo package` of the checkout's published crates, unpacked into `vendor`."""
     target = tools / "package"
     shutil.rmtree(target / "package", ignore_errors=True)
-    names = published_crates(checkout)
-    selection = [arg for name in names for arg in ("-p", name)]
     result = subprocess.run(
-        ["cargo", "package", "--offline", "--no-verify", "--allow-dirty", "--quiet", *selection,
+        ["cargo", "package", "--offline", "--no-verify", "--allow-dirty", "--quiet",
+         *selecting(*published_crates(checkout)),
          "--target-dir", str(target)], cwd=checkout, capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"bench: cargo package failed in {checkout}:\n{result.stderr[-4000:]}")

@@ -155,10 +155,12 @@ missing_packages() {
   command -v clang++ >/dev/null || echo clang
   command -v clang-format >/dev/null || echo clang-format
   command -v python3 >/dev/null || echo python3
-  command -v ccache >/dev/null || echo ccache
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
   [[ -f /usr/include/gtest/gtest.h ]] || printf '%s\n' libgtest-dev googletest
   [[ -f /usr/include/benchmark/benchmark.h ]] || echo libbenchmark-dev
+  # build-settings checks that a compiler cache reuses the engine's units.
+  if is_selected build-settings; then
+    command -v ccache >/dev/null || echo ccache
+  fi
   cross_packages_missing
   # Until clang is there, its version (and so its runtime's package) is unknown.
   if command -v clang++ >/dev/null && ! fuzzer_runtime_links; then
@@ -166,8 +168,9 @@ missing_packages() {
   fi
 }
 
-# The cross compilers and the emulators, only for the cross stages selected: they are large, and
-# no other stage needs them. GoogleTest is built from Debian's sources for each of those hosts.
+# The cross compilers and the emulators, only for the stages selected that use them: they are
+# large, and no other stage needs them. GoogleTest is built from Debian's sources for each cross
+# host; build-settings runs the build script for a mingw-w64 Windows host as well.
 cross_packages_missing() {
   local any=no
   if is_selected cross-s390x-linux; then
@@ -181,8 +184,10 @@ cross_packages_missing() {
   fi
   if is_selected cross-x86-64-windows; then
     any=yes
-    command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
     [[ -x $WINE_DIR/wine64 ]] || echo wine64
+  fi
+  if is_selected cross-x86-64-windows || is_selected build-settings; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
   fi
   if [[ $any == yes && ! -f /usr/src/googletest/CMakeLists.txt ]]; then echo googletest; fi
 }
@@ -227,11 +232,18 @@ install_missing_packages() {
 # ---------------------------------------------------------------------------------------------
 # Engine (C++)
 
+# engine_configure_and_build DIR CMAKE_ARGS...: the engine with warnings as errors, built in DIR.
+# The build runs only after the configure succeeded, also under `quietly`, where errexit is off.
+engine_configure_and_build() {
+  local dir="$1"
+  shift
+  cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON "$@" && cmake --build "$dir" -j "$JOBS"
+}
+
 engine_build_and_test() {
   local dir="$ENGINE_BUILD/$1"
   shift
-  cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON "$@"
-  cmake --build "$dir" -j "$JOBS"
+  engine_configure_and_build "$dir" "$@"
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 
@@ -291,16 +303,14 @@ cross_engine_build() {
     -DCMAKE_INSTALL_PREFIX="$dir/googletest"
   quietly cmake --build "$dir/googletest-build" -j "$JOBS"
   quietly cmake --install "$dir/googletest-build"
-  cmake -S "$ENGINE" -B "$dir/engine" "$toolchain" -DQUORVEX_WERROR=ON -DCMAKE_CXX_FLAGS=-O1 \
+  engine_configure_and_build "$dir/engine" "$toolchain" -DCMAKE_CXX_FLAGS=-O1 \
     -DGTest_DIR="$dir/googletest/lib/cmake/GTest"
-  cmake --build "$dir/engine" -j "$JOBS"
 }
 
 # How many engine tests the native build (engine-gcc's, brought up to date) holds.
 native_engine_test_count() {
   local dir="$ENGINE_BUILD/gcc"
-  quietly cmake -S "$ENGINE" -B "$dir" -DQUORVEX_WERROR=ON -DCMAKE_CXX_COMPILER=g++ >&2
-  quietly cmake --build "$dir" -j "$JOBS" >&2
+  quietly engine_configure_and_build "$dir" -DCMAKE_CXX_COMPILER=g++ >&2
   ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p'
 }
 

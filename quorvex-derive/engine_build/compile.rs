@@ -82,6 +82,15 @@ fn cannot_start(tool: &Tool, role: &str, error: std::io::Error, choose: String) 
     format!("cannot find the {role} {}\n  {advice}", tool.describe())
 }
 
+/// Why `tool` failed although it reported success: it did not write `file`.
+fn wrote_nothing(tool: &Tool, role: &str, file: &Path) -> String {
+    format!(
+        "the {role} {} reported success but wrote no {}",
+        tool.describe(),
+        file.display()
+    )
+}
+
 impl Toolchain {
     /// Compiles the units with at most `jobs` compilers at a time, each into the object beside
     /// it. They are waited for in the order they started: balanced units started in turn finish
@@ -134,18 +143,10 @@ impl Toolchain {
         }
         for object in &objects {
             if !object.is_file() {
-                return Err(self.wrote_nothing(&self.compiler, "C++ compiler", object));
+                return Err(wrote_nothing(&self.compiler, "C++ compiler", object));
             }
         }
         Ok(objects)
-    }
-
-    fn wrote_nothing(&self, tool: &Tool, role: &str, file: &Path) -> String {
-        format!(
-            "the {role} {} reported success but wrote no {}",
-            tool.describe(),
-            file.display()
-        )
     }
 
     /// Says why a unit failed, once: a compiler without C++20 is named with its version, any
@@ -201,7 +202,7 @@ impl Toolchain {
         remove_previous(archive)?;
         match self.archive_line(archive, objects).run() {
             Ok((true, _)) if archive.is_file() => Ok(()),
-            Ok((true, _)) => Err(self.wrote_nothing(&self.archiver, "archiver", archive)),
+            Ok((true, _)) => Err(wrote_nothing(&self.archiver, "archiver", archive)),
             Ok((false, output)) => Err(format!(
                 "the archiver {} failed; its first lines:\n{}",
                 self.archiver.describe(),

@@ -255,18 +255,14 @@ impl Toolchain {
             return;
         };
         let origin = self.compiler.origin.clone().unwrap_or_default();
-        let mut kept = self.compiler.words.len();
-        while kept > at + 1 {
-            kept -= 1;
-            let word = &self.compiler.words[kept];
-            if is_standard(word) || unusable(word).is_some() {
-                let text = self.compiler.words.remove(kept);
-                self.add_flag(text, &origin);
+        let after_compiler = self.compiler.words.split_off(at + 1);
+        for word in after_compiler {
+            if is_standard(&word) || unusable(&word).is_some() {
+                self.add_flag(word, &origin);
+            } else {
+                self.compiler.words.push(word);
             }
         }
-        // Taken from the end, they were added in reverse.
-        self.flags.reverse();
-        self.dropped.reverse();
     }
 
     fn add_flag(&mut self, text: String, origin: &str) {

@@ -6,7 +6,7 @@ use quorvex_build_script::engine_build::archive::check_entry_points;
 use quorvex_build_script::engine_build::costs::COMPILE_COSTS;
 use quorvex_build_script::engine_build::dropped_warning;
 use quorvex_build_script::engine_build::toolchain::*;
-use quorvex_build_script::engine_build::units::*;
+use quorvex_build_script::engine_build::units::{self, *};
 use quorvex_build_script::{derive_build, expand_build};
 use std::path::{Path, PathBuf};
 
@@ -411,22 +411,20 @@ fn units_are_as_many_as_the_costliest_source_allows() {
 /// The `.cpp` files each build script compiles, as `dir/name.cpp`, and the folder they are in.
 fn compiled_sources() -> (Vec<String>, PathBuf) {
     let engine = Path::new(env!("CARGO_MANIFEST_DIR")).join("../../quorvex-derive/engine");
-    let mut sources = Vec::new();
-    let dirs = [
+    let mut names = Vec::new();
+    let libraries = [
         derive_build::LIBRARY.source_dirs,
         expand_build::LIBRARY.source_dirs,
     ];
-    for dir in dirs.concat() {
-        let entries = std::fs::read_dir(engine.join(dir)).expect("an engine folder");
-        for entry in entries {
-            let name = entry.unwrap().file_name().into_string().unwrap();
-            let source = format!("{dir}/{name}");
-            if name.ends_with(".cpp") && !sources.contains(&source) {
-                sources.push(source);
+    for source_dirs in libraries {
+        let sources = units::sources(&engine, source_dirs).expect("the engine's folders");
+        for source in sources {
+            if !names.contains(&source.name) {
+                names.push(source.name);
             }
         }
     }
-    (sources, engine)
+    (names, engine)
 }
 
 #[test]

@@ -131,7 +131,6 @@ fn prints(job: &Job, runtime: Option<&Runtime>, workspace: &Path, bless: bool) -
     fs::create_dir_all(out_dir()).expect("cannot create the output directory");
     let program = out_dir().join(format!("{}-{}", job.case.name, job.edition));
     let build = rustc(&job.file(), job.edition, runtime)
-        .env("RUSTC_BOOTSTRAP", "1")
         .args(["--crate-type", "bin", "-o"])
         .arg(&program)
         .output()

@@ -22,10 +22,12 @@ use std::thread;
 
 const HARNESS_DIR: &str = env!("CARGO_MANIFEST_DIR");
 
-/// Where the compiled runtime crate and its dependencies (the derive) live.
+/// Where the compiled runtime crate and its dependencies (the derive) live, and how they were
+/// built, which is how the cases compiled against them are built too.
 struct Runtime {
     rlib: PathBuf,
     deps_dir: PathBuf,
+    build: Build,
 }
 
 /// How the runtime is built: as a plain stable build, or with `RUSTC_BOOTSTRAP=1`, which lets
@@ -35,6 +37,16 @@ struct Runtime {
 enum Build {
     Stable,
     Bootstrap,
+}
+
+impl Build {
+    /// Sets `RUSTC_BOOTSTRAP=1` for a bootstrap build, and removes any inherited one otherwise.
+    fn set_bootstrap(self, command: &mut Command) {
+        match self {
+            Build::Stable => command.env_remove("RUSTC_BOOTSTRAP"),
+            Build::Bootstrap => command.env("RUSTC_BOOTSTRAP", "1"),
+        };
+    }
 }
 
 enum Outcome {
@@ -83,11 +95,12 @@ fn run_cases(
 ) -> Result<Vec<(String, Outcome)>, String> {
     let cases_dir = Path::new(HARNESS_DIR).join("cases");
     let cases = list_cases(&cases_dir, filters)?;
-    let mut named = mismatches::run(workspace, filters)?;
-    if cases.is_empty() && named.is_empty() {
+    let rows = mismatches::selected_rows(filters);
+    if cases.is_empty() && rows.is_empty() {
         return Err(format!("no cases selected in {}", cases_dir.display()));
     }
     let runtime = build_runtime(workspace, Build::Stable)?;
+    let mut named = mismatches::run(&rows, &runtime, workspace)?;
     let outcomes = run_parallel(&cases, usize::MAX, |case| {
         run_case(case, &runtime, workspace, bless)
     });
@@ -110,13 +123,12 @@ fn build_runtime(workspace: &Path, build: Build) -> Result<Runtime, String> {
         .current_dir(workspace)
         .args(["build", "--offline", "-p", "quorvex"])
         .arg("--message-format=json-render-diagnostics");
+    build.set_bootstrap(&mut command);
     if build == Build::Bootstrap {
-        command.env("RUSTC_BOOTSTRAP", "1").env(
+        command.env(
             "CARGO_TARGET_DIR",
             workspace.join("target").join("bootstrap"),
         );
-    } else {
-        command.env_remove("RUSTC_BOOTSTRAP");
     }
     let output = command
         .output()
@@ -146,7 +158,11 @@ fn build_runtime(workspace: &Path, build: Build) -> Result<Runtime, String> {
         .filter_map(|path| path.parent())
         .find(|dir| dir.ends_with("deps"))
         .map_or_else(|| rlib.with_file_name("deps"), Path::to_path_buf);
-    Ok(Runtime { rlib, deps_dir })
+    Ok(Runtime {
+        rlib,
+        deps_dir,
+        build,
+    })
 }
 
 /// The string entries of the `"filenames"` array of one cargo JSON message. Cargo escapes only
@@ -261,7 +277,8 @@ fn compare(expected_path: &Path, actual: String, bless: bool) -> Outcome {
 }
 
 /// rustc on the harness's file `relative` (e.g. `cases/x.rs`) in `edition`, with `quorvex` as
-/// an extern crate and plain diagnostics. The crate is named after the file.
+/// an extern crate and plain diagnostics, and `RUSTC_BOOTSTRAP` as the runtime was built. The
+/// crate is named after the file.
 fn rustc(relative: &Path, edition: &str, runtime: &Runtime) -> Command {
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let stem = relative.file_stem().unwrap_or_default().to_string_lossy();
@@ -277,11 +294,13 @@ fn rustc(relative: &Path, edition: &str, runtime: &Runtime) -> Command {
         .arg("-L")
         .arg(format!("dependency={}", runtime.deps_dir.display()))
         .arg(relative);
+    runtime.build.set_bootstrap(&mut command);
     command
 }
 
-/// Compiles a file as a library on a stable compiler (metadata only: type checking still runs
-/// in full) and returns whether it compiled, with its normalized diagnostics.
+/// Compiles a file as a library against `runtime`, on a stable compiler or with
+/// `RUSTC_BOOTSTRAP=1` as the runtime was built (metadata only: type checking still runs in
+/// full), and returns whether it compiled, with its normalized diagnostics.
 fn compile_to_metadata(
     relative: &Path,
     edition: &str,
@@ -291,7 +310,6 @@ fn compile_to_metadata(
     let out_dir = out_dir().join(edition);
     fs::create_dir_all(&out_dir).expect("cannot create the output directory");
     let output = rustc(relative, edition, runtime)
-        .env_remove("RUSTC_BOOTSTRAP")
         .args(["--crate-type", "lib", "--emit", "metadata"])
         .arg("--out-dir")
         .arg(&out_dir)

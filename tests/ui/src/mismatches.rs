@@ -8,12 +8,11 @@
 //! `line:column` it points at. A row that needs the unstable member access (a backtrace) is
 //! compiled with `RUSTC_BOOTSTRAP=1`.
 
-use crate::{build_runtime, normalize, out_dir, run_parallel, rustc, selected};
+use crate::{build_runtime, compile_to_metadata, run_parallel, selected};
 use crate::{Build, Outcome, Runtime};
-use std::fs;
 use std::path::Path;
 
-struct Row {
+pub(crate) struct Row {
     /// The file below the harness's directory.
     file: &'static str,
     first_line: &'static str,
@@ -128,25 +127,29 @@ impl Row {
     }
 }
 
-pub(crate) fn run(workspace: &Path, filters: &[String]) -> Result<Vec<(String, Outcome)>, String> {
-    let rows: Vec<&Row> = ROWS
-        .iter()
+/// The rows whose name holds one of `filters` (all of them without filters).
+pub(crate) fn selected_rows(filters: &[String]) -> Vec<&'static Row> {
+    ROWS.iter()
         .filter(|row| selected(row.name(), filters))
-        .collect();
-    if rows.is_empty() {
-        return Ok(Vec::new());
-    }
-    let stable = build_runtime(workspace, Build::Stable)?;
+        .collect()
+}
+
+/// Checks `rows`, against `stable` or, for the rows that need it, a bootstrap runtime built here.
+pub(crate) fn run(
+    rows: &[&Row],
+    stable: &Runtime,
+    workspace: &Path,
+) -> Result<Vec<(String, Outcome)>, String> {
     let bootstrap = rows
         .iter()
         .any(|row| row.bootstrap)
         .then(|| build_runtime(workspace, Build::Bootstrap))
         .transpose()?;
-    let outcomes = run_parallel(&rows, usize::MAX, |row| {
+    let outcomes = run_parallel(rows, usize::MAX, |row| {
         let runtime = if row.bootstrap {
             bootstrap.as_ref().expect("built for the rows that need it")
         } else {
-            &stable
+            stable
         };
         check(row, runtime, workspace)
     });
@@ -157,23 +160,10 @@ pub(crate) fn run(workspace: &Path, filters: &[String]) -> Result<Vec<(String, O
 }
 
 fn check(row: &Row, runtime: &Runtime, workspace: &Path) -> Outcome {
-    let out_dir = out_dir().join("mismatches");
-    fs::create_dir_all(&out_dir).expect("cannot create the output directory");
-    let mut command = rustc(Path::new(row.file), "2021", runtime);
-    if row.bootstrap {
-        command.env("RUSTC_BOOTSTRAP", "1");
-    } else {
-        command.env_remove("RUSTC_BOOTSTRAP");
-    }
-    let output = command
-        .args(["--crate-type", "lib", "--emit", "metadata", "--out-dir"])
-        .arg(&out_dir)
-        .output()
-        .expect("cannot run rustc");
-    if output.status.success() {
+    let (compiled, stderr) = compile_to_metadata(Path::new(row.file), "2021", runtime, workspace);
+    if compiled {
         return Outcome::Compiled;
     }
-    let stderr = normalize(&String::from_utf8_lossy(&output.stderr), workspace);
     let actual = actual_summary(&stderr);
     if actual == row.expected() {
         Outcome::Matched
