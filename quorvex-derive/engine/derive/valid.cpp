@@ -85,7 +85,7 @@ const Field* first_with_source_attribute(Fields fields) {
 // The first field of a list seen with each field attribute.
 struct MarkedFields {
   const Field* first[kFieldAttributeCount] = {};  // In kFieldAttributes' order.
-  bool has_backtrace = false;  // Some field's type is a backtrace.
+  bool has_backtrace = false;                     // Some field's type is a backtrace.
 
   const Field* with(const Attribute* Attrs::*slot) const {
     for (size_t i = 0; i < kFieldAttributeCount; ++i) {
