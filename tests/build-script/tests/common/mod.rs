@@ -1,0 +1,28 @@
+//! What both build-script test files need: a toolchain read from a table instead of the process
+//! environment, and a folder to write in.
+
+use quorvex_build_script::engine_build::toolchain::Toolchain;
+use std::path::PathBuf;
+
+pub const LINUX: &str = "x86_64-unknown-linux-gnu";
+
+/// A toolchain from a table of variables, for code that runs on `runs_on` (`HOST` or `TARGET`).
+pub fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
+    let lookup = |name: &str| {
+        vars.iter()
+            .find(|(key, _)| *key == name)
+            .map(|(_, value)| value.to_string())
+    };
+    Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
+}
+
+/// An empty folder of the test `name`'s own, under the system's temporary folder.
+pub fn scratch(name: &str) -> PathBuf {
+    let dir = std::env::temp_dir().join(format!(
+        "quorvex-build-script-{name}-{}",
+        std::process::id()
+    ));
+    let _ = std::fs::remove_dir_all(&dir);
+    std::fs::create_dir_all(&dir).expect("a folder under the temporary folder");
+    dir
+}
