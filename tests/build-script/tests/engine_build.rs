@@ -688,4 +688,25 @@ fn a_damaged_archive_is_an_error_not_a_panic() {
         check_entry_points(b"not an archive", &ENTRY_POINTS),
         Err("has no symbol index".into())
     );
+    // Other leading bytes, as a thin archive's, are no archive whose members can be checked.
+    let mut thin = fixture("gnu.a");
+    thin[..8].copy_from_slice(b"!<thin>\n");
+    assert_eq!(
+        check_entry_points(&thin, &ENTRY_POINTS),
+        Err("has no symbol index".into())
+    );
+    // An index that sends an entry point past the archive's end, or lists more names than it
+    // holds, is damaged, in either layout.
+    let damaged = "has a damaged symbol index".to_string();
+    for bsd in [false, true] {
+        let mut past_the_end = archive_listing(&ENTRY_POINTS, bsd);
+        let member_at = if bsd { 8 + 60 + 8 } else { 8 + 60 + 4 };
+        past_the_end[member_at..member_at + 4].copy_from_slice(&[0x7f; 4]);
+        let result = check_entry_points(&past_the_end, &ENTRY_POINTS);
+        assert_eq!(result, Err(damaged.clone()), "BSD layout: {bsd}");
+    }
+    let mut too_many = archive_listing(&ENTRY_POINTS, false);
+    too_many[8 + 60 + 3] = 9;
+    let result = check_entry_points(&too_many, &["quorvex_absent"]);
+    assert_eq!(result, Err(damaged));
 }
