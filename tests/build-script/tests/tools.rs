@@ -94,6 +94,22 @@ fn build(
     (output.status.success(), printed, message)
 }
 
+/// What the toolchain of `vars` (beside a Linux host's) says when it compiles `unit` alone into
+/// `dir`.
+fn compile_unit(dir: &Path, unit: &Path, vars: &[(&str, &str)]) -> Result<Vec<PathBuf>, String> {
+    let mut all = vec![("HOST", LINUX), ("TARGET", LINUX)];
+    all.extend_from_slice(vars);
+    let units = [unit.to_path_buf()];
+    toolchain("HOST", &all).compile_all(dir, &units, 1, dir)
+}
+
+/// What the archiver `ar` says when it archives one object into `archive`.
+fn archive_one(ar: &str, archive: &Path) -> Result<(), String> {
+    let vars = [("HOST", LINUX), ("TARGET", LINUX), ("AR", ar)];
+    let object = archive.with_file_name("u.o");
+    toolchain("HOST", &vars).archive(archive, &[object])
+}
+
 #[test]
 fn a_reused_out_dir_compiles_the_sources_of_this_build() {
     let _one_at_a_time = one_at_a_time();
@@ -256,9 +272,7 @@ fn a_tool_that_cannot_be_found_is_told_from_one_that_cannot_run() {
         ),
     ];
     for (cxx, expected) in compilers {
-        let vars = [("HOST", LINUX), ("TARGET", LINUX), ("CXX", cxx)];
-        let error =
-            toolchain("HOST", &vars).compile_all(&dir, std::slice::from_ref(&unit), 1, &dir);
+        let error = compile_unit(&dir, &unit, &[("CXX", cxx)]);
         assert_eq!(error, Err(expected), "{cxx}");
     }
     // (AR, the message)
@@ -276,8 +290,7 @@ fn a_tool_that_cannot_be_found_is_told_from_one_that_cannot_run() {
         ),
     ];
     for (ar, expected) in archivers {
-        let vars = [("HOST", LINUX), ("TARGET", LINUX), ("AR", ar)];
-        let error = toolchain("HOST", &vars).archive(&dir.join("lib.a"), &[dir.join("u.o")]);
+        let error = archive_one(ar, &dir.join("lib.a"));
         assert_eq!(error, Err(expected), "{ar}");
     }
 
@@ -367,14 +380,7 @@ fn each_way_a_tool_fails_is_one_whole_message() {
         ),
     ];
     for (cxx, cxxflags, expected) in compilers {
-        let vars = [
-            ("HOST", LINUX),
-            ("TARGET", LINUX),
-            ("CXX", cxx),
-            ("CXXFLAGS", cxxflags),
-        ];
-        let error =
-            toolchain("HOST", &vars).compile_all(&dir, std::slice::from_ref(&unit), 1, &dir);
+        let error = compile_unit(&dir, &unit, &[("CXX", cxx), ("CXXFLAGS", cxxflags)]);
         assert_eq!(error, Err(expected), "{cxx} {cxxflags}");
     }
 
@@ -403,9 +409,7 @@ fn each_way_a_tool_fails_is_one_whole_message() {
         ),
     ];
     for (ar, expected) in archivers {
-        let vars = [("HOST", LINUX), ("TARGET", LINUX), ("AR", ar)];
-        let error = toolchain("HOST", &vars).archive(&archive, &[dir.join("u.o")]);
-        assert_eq!(error, Err(expected), "{ar}");
+        assert_eq!(archive_one(ar, &archive), Err(expected), "{ar}");
     }
     fs::remove_dir_all(&dir).unwrap();
 }
