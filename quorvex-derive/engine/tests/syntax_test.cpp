@@ -181,11 +181,13 @@ const ItemCase kItems[] = {
      "}",
      "", "", "",
      "A = 1 << 3, B = - 1, C = ( 1 , 2 ) . 0, D = f ::< u8 , u16 > ( 1 ), E = { 1 , 2 } [ 0 ]"},
-    // A `>` at the top level of a discriminant is an operator, not the end of a generic list.
-    {"enum Shifts { A = 2 >> 1, B = 8 >> 2 >> 1, C = 1 << 2 >> 1, D = f::<u8>() >> 1, E = 1 > 0, F "
-     "}",
+    // A `>` at the top level of a discriminant is an operator, not the end of a generic list, and
+    // the one of `->` closes no generic list.
+    {"enum Shifts { A = 2 >> 1, B = 8 >> 2 >> 1, C = 1 << 2 >> 1, D = f::<u8>() >> 1, E = 1 > 0,"
+     " F, G = f::<fn() -> u8, u16>() }",
      "", "", "",
-     "A = 2 >> 1, B = 8 >> 2 >> 1, C = 1 << 2 >> 1, D = f ::< u8 > ( ) >> 1, E = 1 > 0, F"},
+     "A = 2 >> 1, B = 8 >> 2 >> 1, C = 1 << 2 >> 1, D = f ::< u8 > ( ) >> 1, E = 1 > 0, F, G = f"
+     " ::< fn ( ) -> u8 , u16 > ( )"},
     {"enum E<'a, T: 'a> where T: Error + 'static { #[error(\"x\")] A(#[source] &'a T), #[doc = "
      "\"b\"] #[cfg_attr(all(), error(transparent))] B { #[from] b: Box<dyn Error> } = 3 }",
      "< 'a , T : 'a >", "< 'a , T >", "where T : Error + 'static",
