@@ -168,8 +168,8 @@ fn is_running(pid: &str) -> bool {
     !state.starts_with('Z')
 }
 
-/// A compiler that notes in `started` each unit it starts on, and fails on unity0 at once, or,
-/// if `overlapping`, once unity1 has started too, while unity1 and the others then run on until
+/// A compiler that notes in `started` each unit it starts on (its process id, in a file that
+/// appears whole), and fails on unity0 at once, or, if `overlapping`, once unity1 has started too, while unity1 and the others then run on until
 /// they are stopped. Otherwise the other units compile at once.
 fn compiler_failing_on_unity0(dir: &Path, started: &Path, overlapping: bool) -> String {
     let started = started.display();
@@ -186,7 +186,7 @@ fn compiler_failing_on_unity0(dir: &Path, started: &Path, overlapping: bool) -> 
   esac
   shift
 done
-echo $$ >"{started}/$unit"
+echo $$ >"{started}/.$unit" && mv "{started}/.$unit" "{started}/$unit"
 if [ "$unit" = unity0 ]; then
   tries=0
   while {wait} && [ $tries -lt 1000 ]; do sleep 0.01; tries=$((tries + 1)); done
