@@ -16,13 +16,12 @@ pub fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
     Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
 }
 
-/// An empty folder of the test `name`'s own, under the system's temporary folder.
+/// An empty folder of the test `name`'s own, in the target folder's place for tests' files, with
+/// the build rather than in a temporary folder that other programs share.
 pub fn scratch(name: &str) -> PathBuf {
-    let dir = std::env::temp_dir().join(format!(
-        "quorvex-build-script-{name}-{}",
-        std::process::id()
-    ));
+    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR"))
+        .join(format!("build-script-{name}-{}", std::process::id()));
     let _ = std::fs::remove_dir_all(&dir);
-    std::fs::create_dir_all(&dir).expect("a folder under the temporary folder");
+    std::fs::create_dir_all(&dir).expect("a folder under the target folder");
     dir
 }
