@@ -8,22 +8,15 @@ use quorvex_build_script::engine_build::dropped_warning;
 use quorvex_build_script::engine_build::toolchain::*;
 use quorvex_build_script::engine_build::units::{self, *};
 use quorvex_build_script::{derive_build, expand_build};
+use std::fs;
 use std::path::{Path, PathBuf};
 
-const LINUX: &str = "x86_64-unknown-linux-gnu";
+mod common;
+use common::{scratch, toolchain, LINUX};
+
 const ARM: &str = "aarch64-unknown-linux-gnu";
 const WINDOWS: &str = "x86_64-pc-windows-msvc";
 const MINGW: &str = "x86_64-pc-windows-gnu";
-
-/// A toolchain from a table of variables, for code that runs on `runs_on` (`HOST` or `TARGET`).
-fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
-    let lookup = |name: &str| {
-        vars.iter()
-            .find(|(key, _)| *key == name)
-            .map(|(_, value)| value.to_string())
-    };
-    Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
-}
 
 fn texts(flags: &[Flag]) -> Vec<&str> {
     flags.iter().map(|flag| flag.text.as_str()).collect()
@@ -285,6 +278,37 @@ fn msvc_command_lines() {
 }
 
 #[test]
+fn a_wrappers_assignments_and_options_are_not_the_compiler() {
+    // (CXX, whether MSVC's command lines are written, the version command)
+    let cases: &[(&str, bool, &[&str])] = &[
+        (
+            "env LC_ALL=C clang-cl",
+            true,
+            &["env", "LC_ALL=C", "clang-cl", "--version"],
+        ),
+        ("env -i cl.exe", true, &["env", "-i", "cl.exe"]),
+        (
+            "env -i LC_ALL=C ccache clang-cl",
+            true,
+            &["env", "-i", "LC_ALL=C", "ccache", "clang-cl", "--version"],
+        ),
+        (
+            "env LC_ALL=C cl-wrapper",
+            false,
+            &["env", "LC_ALL=C", "cl-wrapper", "--version"],
+        ),
+    ];
+    for (cxx, msvc, version) in cases {
+        let vars = [("HOST", LINUX), ("TARGET", LINUX), ("CXX", *cxx)];
+        let chosen = toolchain("HOST", &vars);
+        assert_eq!(matches!(chosen.style, Style::Msvc), *msvc, "{cxx}");
+        assert_eq!(words(&chosen.version_line()), *version, "{cxx}");
+        let archiver = if *msvc { "lib.exe" } else { "ar" };
+        assert_eq!(chosen.archiver.words, [archiver], "{cxx}");
+    }
+}
+
+#[test]
 fn the_cxx_runtime_follows_the_platform() {
     let cases = [
         ("x86_64-unknown-linux-gnu", Some("stdc++")),
@@ -358,12 +382,14 @@ fn flags_given_with_the_compiler_count_as_in_cxxflags() {
     let ours = line.iter().position(|word| word == "-std=c++20").unwrap();
     let theirs = line.iter().position(|word| word == "-std=c++17").unwrap();
     assert!(ours < theirs, "{line:?}");
+    // The warning users read, whole: each group's flags, where they came from, and why.
     assert_eq!(
         dropped_warning(&chosen.dropped).unwrap(),
-        format!(
-            "quorvex's engine is built without -flto -fsanitize=address from CXX and CXXFLAGS: \
-             {IN_PROC_MACRO}; and without -fno-exceptions from CXX: {NEEDS_EXCEPTIONS}"
-        )
+        "quorvex's engine is built without -flto -fsanitize=address from CXX and CXXFLAGS: it is \
+         a static library inside a proc macro that the Rust compiler loads, where link-time \
+         optimisation and sanitizer runtimes cannot take part; and without -fno-exceptions from \
+         CXX: the engine catches every exception at the boundary its Rust caller crosses, so that \
+         none can reach Rust code"
     );
     assert_eq!(dropped_warning(&[]), None);
 }
@@ -448,6 +474,28 @@ fn every_compiled_source_has_a_measured_cost() {
 }
 
 #[test]
+fn sources_are_in_the_order_of_their_names_not_the_folders() {
+    let engine = scratch("sources-order");
+    // Written in an order of their own, and read back in whatever order the file system keeps.
+    let names = ["m", "c", "x", "a", "q", "f", "z", "b", "k", "e", "s", "d"];
+    let dirs = ["derive", "platform"];
+    let mut expected = Vec::new();
+    for dir in dirs {
+        fs::create_dir_all(engine.join(dir)).unwrap();
+        for name in names {
+            fs::write(engine.join(dir).join(format!("{name}.cpp")), "").unwrap();
+            expected.push(format!("{dir}/{name}.cpp"));
+        }
+    }
+    fs::write(engine.join("derive/notes.h"), "").unwrap();
+    expected.sort();
+    let listed = units::sources(&engine, &dirs).expect("the folders are there");
+    let listed: Vec<String> = listed.into_iter().map(|source| source.name).collect();
+    assert_eq!(listed, expected);
+    fs::remove_dir_all(&engine).unwrap();
+}
+
+#[test]
 fn a_measured_cost_wins_over_size() {
     let (source, measured) = COMPILE_COSTS[0];
     assert_eq!(compile_cost(source, 0), measured);
@@ -520,6 +568,102 @@ fn archives_the_proc_macro_could_not_load_are_refused_by_name() {
     assert!(check_entry_points(&mixed, &["quorvex_other"]).is_err());
 }
 
+/// A member header: name, date, owner, group, mode, size, end mark.
+fn member_header(archive: &mut Vec<u8>, name: &str, size: usize) {
+    archive.extend(format!("{name:<16}{:<12}{:<6}{:<6}{:<8}{size:<10}`\n", 0, 0, 0, 644).bytes());
+}
+
+/// An archive whose symbol index, in the GNU or the BSD layout, lists `symbols`, each defined in
+/// machine code by its one member.
+fn archive_listing(symbols: &[&str], bsd: bool) -> Vec<u8> {
+    let mut names = Vec::new();
+    for symbol in symbols {
+        names.extend(symbol.bytes());
+        names.push(0);
+    }
+    let count = symbols.len();
+    let index_size = match bsd {
+        true => 8 + 8 * count + names.len(),
+        false => 4 + 4 * count + names.len(),
+    };
+    let member_at = (8 + 60 + index_size + 1) as u32 & !1;
+    let mut index = Vec::new();
+    if bsd {
+        index.extend((8 * count as u32).to_le_bytes());
+        let mut name_at = 0;
+        for symbol in symbols {
+            index.extend((name_at as u32).to_le_bytes());
+            index.extend(member_at.to_le_bytes());
+            name_at += symbol.len() + 1;
+        }
+        index.extend((names.len() as u32).to_le_bytes());
+    } else {
+        index.extend((count as u32).to_be_bytes());
+        for _ in symbols {
+            index.extend(member_at.to_be_bytes());
+        }
+    }
+    index.extend(names);
+    let mut archive = b"!<arch>\n".to_vec();
+    member_header(
+        &mut archive,
+        if bsd { "__.SYMDEF" } else { "/" },
+        index.len(),
+    );
+    archive.extend(index);
+    if archive.len() % 2 == 1 {
+        archive.push(b'\n');
+    }
+    assert_eq!(archive.len(), member_at as usize);
+    let object = b"\x7fELF\x02\x01\x01\0machine code";
+    member_header(&mut archive, "entry.o/", object.len());
+    archive.extend(object);
+    archive
+}
+
+#[test]
+fn only_the_entry_points_own_names_define_them() {
+    const BOTH: &str = "does not define quorvex_derive_error, quorvex_buffer_free";
+    // (the index's symbols, what the check says)
+    let cases: &[(&[&str], Result<(), &str>)] = &[
+        (&["quorvex_derive_error", "quorvex_buffer_free"], Ok(())),
+        // Mach-O and 32-bit Windows names carry a leading underscore.
+        (&["_quorvex_derive_error", "_quorvex_buffer_free"], Ok(())),
+        // An empty name is nobody's, and is read past like any other.
+        (
+            &["", "quorvex_derive_error", "", "quorvex_buffer_free", ""],
+            Ok(()),
+        ),
+        (&[""], Err(BOTH)),
+        (&["", ""], Err(BOTH)),
+        // One byte more is another symbol, unless it is that underscore.
+        (
+            &["xquorvex_derive_error", "quorvex_buffer_free"],
+            Err("does not define quorvex_derive_error"),
+        ),
+        (
+            &["quorvex_derive_errorx", "quorvex_buffer_freex"],
+            Err(BOTH),
+        ),
+        (
+            &["__quorvex_derive_error", "_quorvex_buffer_fre"],
+            Err(BOTH),
+        ),
+        (&["quorvex_derive_erro", "uorvex_buffer_free"], Err(BOTH)),
+    ];
+    for (symbols, expected) in cases {
+        for bsd in [false, true] {
+            let archive = archive_listing(symbols, bsd);
+            let expected = expected.map_err(String::from);
+            assert_eq!(
+                check_entry_points(&archive, &ENTRY_POINTS),
+                expected,
+                "{symbols:?}, BSD layout: {bsd}"
+            );
+        }
+    }
+}
+
 #[test]
 fn a_damaged_archive_is_an_error_not_a_panic() {
     for name in ARCHIVES {
@@ -544,4 +688,25 @@ fn a_damaged_archive_is_an_error_not_a_panic() {
         check_entry_points(b"not an archive", &ENTRY_POINTS),
         Err("has no symbol index".into())
     );
+    // Other leading bytes, as a thin archive's, are no archive whose members can be checked.
+    let mut thin = fixture("gnu.a");
+    thin[..8].copy_from_slice(b"!<thin>\n");
+    assert_eq!(
+        check_entry_points(&thin, &ENTRY_POINTS),
+        Err("has no symbol index".into())
+    );
+    // An index that sends an entry point past the archive's end, or lists more names than it
+    // holds, is damaged, in either layout.
+    let damaged = "has a damaged symbol index".to_string();
+    for bsd in [false, true] {
+        let mut past_the_end = archive_listing(&ENTRY_POINTS, bsd);
+        let member_at = if bsd { 8 + 60 + 8 } else { 8 + 60 + 4 };
+        past_the_end[member_at..member_at + 4].copy_from_slice(&[0x7f; 4]);
+        let result = check_entry_points(&past_the_end, &ENTRY_POINTS);
+        assert_eq!(result, Err(damaged.clone()), "BSD layout: {bsd}");
+    }
+    let mut too_many = archive_listing(&ENTRY_POINTS, false);
+    too_many[8 + 60 + 3] = 9;
+    let result = check_entry_points(&too_many, &["quorvex_absent"]);
+    assert_eq!(result, Err(damaged));
 }
