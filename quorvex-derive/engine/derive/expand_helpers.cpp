@@ -72,10 +72,12 @@ TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
                                 : quote("source");
   TokenStream backtrace =
       backtrace_field ? captured_backtrace(tokens, *backtrace_field) : TokenStream();
+  // Spanned at the field, where the compiler reports a type that only looks like a location.
   TokenStream location;
   if (location_field) {
-    quote(location, "#member: ::core::panic::Location::caller(),",
-          {member_tokens(location_field->member)});
+    quote_spanned(location, member_span(location_field->member),
+                  "#member: ::core::panic::Location::caller(),",
+                  {member_tokens(location_field->member)});
   }
   return quote("{ #from_member: #some_source, #backtrace #location }",
                {member_tokens(from_field.member), some_source, backtrace, location});
