@@ -44,6 +44,18 @@ fn each_form_of_a_three_level_chain() {
     assert_eq!(forms(&AnyReport::from(failure())), expected);
 }
 
+/// A report goes wherever its error may: to another thread, and for an error held by value,
+/// across `catch_unwind` (a trait object is not unwind-safe, so neither is a box of one).
+#[test]
+fn reports_keep_the_auto_traits_of_their_error() {
+    fn threads<T: Send + Sync>() {}
+    fn unwinding<T: std::panic::UnwindSafe + std::panic::RefUnwindSafe>() {}
+    threads::<AnyReport>();
+    threads::<Report<dyn std::error::Error + Send + Sync>>();
+    threads::<Report<Start>>();
+    unwinding::<Report<Start>>();
+}
+
 #[test]
 fn any_report_keeps_the_error_and_its_chain() {
     let report = AnyReport::from(failure());
