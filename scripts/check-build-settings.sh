@@ -57,13 +57,15 @@ fail() {
 }
 
 # builds DESCRIPTION [VAR=VALUE...]: the tour, built and run with these variables, prints what it
-# should. MANIFEST chooses the checkout.
+# should. MANIFEST chooses the checkout. The backtrace settings are left out, as each report the
+# tour prints would end with a backtrace.
 MANIFEST="$ROOT/Cargo.toml"
 builds() {
   local description=$1
   shift
   echo "--- builds: $description"
-  if ! env "$@" cargo run --offline --manifest-path "$MANIFEST" -p quorvex --example tour \
+  if ! env -u RUST_BACKTRACE -u RUST_LIB_BACKTRACE "$@" cargo run --offline \
+    --manifest-path "$MANIFEST" -p quorvex --example tour \
     >"$WORK/stdout" 2>"$WORK/stderr"; then
     cat "$WORK/stderr"
     fail "$description: the build failed"

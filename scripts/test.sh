@@ -427,8 +427,10 @@ msrv_check() {
   return "$status"
 }
 
+# Without the backtrace settings, which would add a backtrace to each report the tour prints.
 tour_output() {
-  cargo run --offline -q -p quorvex --example tour | diff -u quorvex/examples/tour.stdout -
+  env -u RUST_BACKTRACE -u RUST_LIB_BACKTRACE cargo run --offline -q -p quorvex --example tour |
+    diff -u quorvex/examples/tour.stdout -
 }
 
 # The derive's page links into the crate page by plain relative links, which rustdoc leaves

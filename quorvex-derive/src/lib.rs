@@ -38,7 +38,9 @@ use std::panic::{self, AssertUnwindSafe};
 ///   field marked `#[source]` or `#[from]`, else a field named `source`; its type is an error,
 ///   `'static` (a `Box<dyn Error + Send + Sync>` serves), and may be an `Option` of one.
 /// - [`#[from]`](../quorvex/index.html#conversions-from) needs a struct or variant whose other
-///   fields are at most a backtrace.
+///   fields are at most a backtrace and a
+///   [`&'static Location<'static>`](../quorvex/index.html#where-it-happened-location), which the
+///   conversion fills with the place of the `?`.
 /// - [A backtrace](../quorvex/index.html#backtraces-backtrace) (a `Backtrace` field, or one marked
 ///   `#[backtrace]`) needs the unstable `error_generic_member_access`.
 ///

@@ -2,7 +2,9 @@
 //!
 //! The loader reads `key = value` lines from a file. Each layer of it has its own error type, and
 //! the layers wrap one another with `#[from]` and `#[source]`, so that the report printed at the
-//! top (`quorvex::Report`) shows the whole chain: what failed, and every cause below it.
+//! top (`quorvex::Report`) shows the whole chain: what failed, and every cause below it. Starting
+//! the server records where its `?` converted the loader's error (a `Location` field), and `main`
+//! returns `quorvex::AnyReport`, which any error converts into by `?`.
 //!
 //! The configurations are written to a fresh temporary directory that the example creates, works
 //! in and removes, so every run prints the same report: `tour.stdout` beside this file, which the
@@ -11,9 +13,10 @@
 use std::fs;
 use std::io;
 use std::num::ParseIntError;
+use std::panic::Location;
 use std::path::{Path, PathBuf};
 
-use quorvex::{Error, Report};
+use quorvex::{AnyReport, Error, Report};
 
 /// Reading the file: the path is part of the message; the `io::Error` is the cause.
 #[derive(Debug, Error)]
@@ -75,6 +78,16 @@ pub enum ConfigError {
     },
 }
 
+/// Starting the server on a configuration. The `?` in `start` converts a `ConfigError` with the
+/// generated `From`, which fills `location` with the place of that `?`.
+#[derive(Debug, Error)]
+#[error("cannot start the server (at {location})")]
+pub struct StartError {
+    #[from]
+    source: ConfigError,
+    location: &'static Location<'static>,
+}
+
 const MAX_WORKERS: u32 = 64;
 
 /// The loaded configuration.
@@ -97,6 +110,11 @@ pub fn load(path: &Path) -> Result<Config, ConfigError> {
         path: path.to_owned(),
         source,
     })
+}
+
+pub fn start(path: &Path) -> Result<Config, StartError> {
+    let config = load(path)?;
+    Ok(config)
 }
 
 #[derive(Default)]
@@ -181,7 +199,9 @@ const CASES: &[(&str, Option<&str>)] = &[
     ("empty.conf", Some("")),
 ];
 
-fn main() -> io::Result<()> {
+/// Any error that `?` meets here (the `io::Error`s of the scratch directory, the `StartError` at
+/// the end) becomes the `AnyReport` that a failing `main` prints to standard error, with status 1.
+fn main() -> Result<(), AnyReport> {
     let _scratch = Scratch::enter()?;
     for (name, contents) in CASES {
         if let Some(contents) = contents {
@@ -204,5 +224,17 @@ fn main() -> io::Result<()> {
     .into();
     println!("$ convert a ReadError with From");
     println!("error: {}", Report::from(converted));
+    println!();
+
+    // `AnyReport` prints as `Report` does, for an error of any type.
+    println!("$ start busy.conf");
+    if let Err(error) = start(Path::new("busy.conf")) {
+        println!("error: {}", AnyReport::from(error));
+    }
+    println!();
+
+    println!("$ start server.conf");
+    let config = start(Path::new("server.conf"))?;
+    println!("started on port {}", config.port);
     Ok(())
 }

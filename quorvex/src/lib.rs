@@ -5,10 +5,13 @@
 
 pub use quorvex_derive::Error;
 
+mod chain;
+pub use chain::{chain, Chain};
+
 #[cfg(feature = "std")]
 mod report;
 #[cfg(feature = "std")]
-pub use report::{Report, Reportable};
+pub use report::{AnyReport, Report, Reportable};
 
 /// What the derive's generated code calls. Not a public interface: it changes whenever the
 /// generated code does.

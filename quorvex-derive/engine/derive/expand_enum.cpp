@@ -188,7 +188,8 @@ class EnumExpansion {
       const Field* from = from_field(variant);
       if (!from) continue;
       append_from_impl(out, header_, tokens_, variant_path(variant), *from,
-                       distinct_backtrace_field(tokens_, variant));
+                       distinct_backtrace_field(tokens_, variant),
+                       location_field(tokens_, variant));
     }
   }
 

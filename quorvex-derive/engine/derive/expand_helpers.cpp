@@ -66,14 +66,21 @@ void append_fields_pat(TokenStream& out, Fields fields) {
 }
 
 TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
-                             const Field* backtrace_field) {
+                             const Field* backtrace_field, const Field* location_field) {
   TokenStream some_source = type_is_option(tokens, *from_field.field_type)
                                 ? quote("::core::option::Option::Some(source)")
                                 : quote("source");
   TokenStream backtrace =
       backtrace_field ? captured_backtrace(tokens, *backtrace_field) : TokenStream();
-  return quote("{ #from_member: #some_source, #backtrace }",
-               {member_tokens(from_field.member), some_source, backtrace});
+  // Spanned at the field, where the compiler reports a type that only looks like a location.
+  TokenStream location;
+  if (location_field) {
+    quote_spanned(location, member_span(location_field->member),
+                  "#member: ::core::panic::Location::caller(),",
+                  {member_tokens(location_field->member)});
+  }
+  return quote("{ #from_member: #some_source, #backtrace #location }",
+               {member_tokens(from_field.member), some_source, backtrace, location});
 }
 
 TokenStream use_as_display(bool needed) {
@@ -216,13 +223,16 @@ void append_trait_impl(TokenStream& out, const ImplHeader& header, const TokenSt
 
 void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStream& tokens,
                       const TokenStream& constructor, const Field& from_field,
-                      const Field* backtrace_field) {
+                      const Field* backtrace_field, const Field* location_field) {
   TokenStream from_type = unoptional_type(tokens, *from_field.field_type);
-  TokenStream initializer = from_initializer(tokens, from_field, backtrace_field);
-  append_trait_impl(
-      out, header, quote("::core::convert::From<#from>", {from_type}), header.where_clause,
-      quote("#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer }",
-            {from_type, constructor, initializer}));
+  TokenStream initializer = from_initializer(tokens, from_field, backtrace_field, location_field);
+  // `?` passes its own place through a `#[track_caller]` `from`, which `Location::caller()` reads.
+  TokenStream track_caller = location_field ? quote("#[track_caller]") : TokenStream();
+  append_trait_impl(out, header, quote("::core::convert::From<#from>", {from_type}),
+                    header.where_clause,
+                    quote("#[allow(deprecated)] #track_caller fn from(source: #from) -> Self { "
+                          "#constructor #initializer }",
+                          {track_caller, from_type, constructor, initializer}));
 }
 
 void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,

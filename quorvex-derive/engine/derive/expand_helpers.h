@@ -19,9 +19,10 @@ namespace quorvex::derive {
 TokenStream fields_pat(Fields fields);
 void append_fields_pat(TokenStream& out, Fields fields);
 // The braced initializer of a generated `from(source)`: the from field gets `source` (wrapped in
-// `Some` for an `Option` field) and the backtrace field, when given, a freshly captured backtrace.
+// `Some` for an `Option` field), the backtrace field, when given, a freshly captured backtrace,
+// and the location field, when given, the place `from` was called from.
 TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
-                             const Field* backtrace_field);
+                             const Field* backtrace_field, const Field* location_field);
 // `use quorvex::__private::AsDisplay as _;` when `needed`, else no tokens at all.
 TokenStream use_as_display(bool needed);
 
@@ -90,10 +91,11 @@ TokenStream expansion_stream(const DeriveInput& item);
 void append_trait_impl(TokenStream& out, const ImplHeader& header, const TokenStream& trait,
                        const TokenStream& where_clause, platform::Fragment body);
 // `From` the from field's type (an `Option`'s argument for an `Option` field), building
-// `#constructor` with the `from_initializer` of the two fields.
+// `#constructor` with the `from_initializer` of the fields; `#[track_caller]` when there is a
+// location field to fill.
 void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStream& tokens,
                       const TokenStream& constructor, const Field& from_field,
-                      const Field* backtrace_field);
+                      const Field* backtrace_field, const Field* location_field);
 // The error-trait implementation around `methods`, bounded by `error_bounds` (gathered before: the
 // where clause precedes the methods) and the supertraits.
 void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,

@@ -112,7 +112,8 @@ class StructExpansion {
   void append_from_impl_if_any(TokenStream& out) const {
     const Field* from = from_field(input_);
     if (!from) return;
-    append_from_impl(out, header_, tokens_, header_.ty, *from, distinct_backtrace_field(input_));
+    append_from_impl(out, header_, tokens_, header_.ty, *from, distinct_backtrace_field(input_),
+                     location_field(input_));
   }
 
   const Struct& input_;

@@ -24,6 +24,11 @@ const platform::PathSegment* last_segment(const Type& type) {
   return &type.path.segments.back();
 }
 
+// Whether the lifetime whose `'` is at `apostrophe` is `'static`.
+bool is_static_lifetime(const TokenStream& tokens, TokenIndex apostrophe) {
+  return tokens[apostrophe.value + 1].is_ident("static");
+}
+
 }  // namespace
 
 const Field* from_field(Fields fields) {
@@ -56,6 +61,10 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   return backtrace_field;
 }
 
+const Field* location_field(const TokenStream& tokens, Fields fields) {
+  return first_field(fields, [&](const Field& field) { return is_location(tokens, field); });
+}
+
 bool type_is_backtrace(const TokenStream& tokens, const Type& type) {
   using platform::PathSegment;
   const PathSegment* last = last_segment(type);
@@ -86,6 +95,24 @@ bool is_backtrace(const TokenStream& tokens, const Field& field) {
   return type_is_backtrace(tokens, *field.field_type);
 }
 
+bool type_is_location(const TokenStream& tokens, const Type& type) {
+  using platform::GenericArgument;
+  if (type.kind != Type::Kind::Reference || !type.lifetime || type.elems.empty()) return false;
+  const Type& referent = type.elems.front();
+  // `&'static mut` has a token between the lifetime's name and the referent.
+  bool shared = referent.range.begin.value == type.lifetime->value + 2;
+  if (!shared || !is_static_lifetime(tokens, *type.lifetime)) return false;
+  const platform::PathSegment* last = last_segment(referent);
+  if (!last || !tokens[last->ident].is_ident("Location") || last->args.size() != 1) return false;
+  const GenericArgument& argument = last->args.front();
+  return argument.kind == GenericArgument::Kind::Lifetime &&
+         is_static_lifetime(tokens, argument.range.begin);
+}
+
+bool is_location(const TokenStream& tokens, const Field& field) {
+  return !field.attrs.from && !field.attrs.backtrace && type_is_location(tokens, *field.field_type);
+}
+
 SpanId source_span(const TokenStream& tokens, const Field& field) {
   if (field.attrs.source) return attribute_name_span(tokens, *field.attrs.source);
   if (field.attrs.from) return attribute_name_span(tokens, *field.attrs.from);
@@ -104,6 +131,9 @@ const Field* backtrace_field(const Struct& input) {
 const Field* distinct_backtrace_field(const Struct& input) {
   return distinct_backtrace_field(backtrace_field(input), from_field(input));
 }
+const Field* location_field(const Struct& input) {
+  return location_field(*input.item->tokens, input.fields);
+}
 
 const Field* from_field(const Variant& variant) {
   return from_field(variant.fields);
@@ -116,6 +146,9 @@ const Field* backtrace_field(const TokenStream& tokens, const Variant& variant) 
 }
 const Field* distinct_backtrace_field(const TokenStream& tokens, const Variant& variant) {
   return distinct_backtrace_field(backtrace_field(tokens, variant), from_field(variant));
+}
+const Field* location_field(const TokenStream& tokens, const Variant& variant) {
+  return location_field(tokens, variant.fields);
 }
 
 bool has_source(const Enum& input) {

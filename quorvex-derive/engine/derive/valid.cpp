@@ -86,6 +86,7 @@ const Field* first_with_source_attribute(Fields fields) {
 struct MarkedFields {
   const Field* first[kFieldAttributeCount] = {};  // In kFieldAttributes' order.
   bool has_backtrace = false;                     // Some field's type is a backtrace.
+  bool has_location = false;                      // Some field is a location (prop.h).
 
   const Field* with(const Attribute* Attrs::*slot) const {
     for (size_t i = 0; i < kFieldAttributeCount; ++i) {
@@ -108,14 +109,17 @@ Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) 
         "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
   }
   if (is_backtrace(spans.tokens(), field)) marked.has_backtrace = true;
+  if (is_location(spans.tokens(), field)) marked.has_location = true;
   return Ok{};
 }
 
-// How many fields a `From` conversion tolerates: the source, and a backtrace it can capture.
+// How many fields a `From` conversion tolerates: the source, a backtrace it can capture, and a
+// location it can fill with its caller's.
 size_t max_fields_for_from(const MarkedFields& marked) {
+  size_t location = marked.has_location ? 1 : 0;
   const Field* backtrace = marked.with(&Attrs::backtrace);
-  if (backtrace) return same_member(*backtrace, *marked.with(&Attrs::from)) ? 1 : 2;
-  return marked.has_backtrace ? 2 : 1;
+  if (backtrace) return location + (same_member(*backtrace, *marked.with(&Attrs::from)) ? 1 : 2);
+  return location + (marked.has_backtrace ? 2 : 1);
 }
 
 Status check_field_attrs(const Spans& spans, Fields fields) {

@@ -85,12 +85,19 @@ TEST(GenerationHelpers, FromInitializer) {
       {"struct E { #[from] inner: E1, #[backtrace] bt: Option<Backtrace> }",
        "{ inner : source , bt : :: core :: option :: Option :: Some ( std :: backtrace :: "
        "Backtrace :: capture ( ) ) , }"},
+      {"struct E { #[from] inner: E1, bt: Backtrace, at: &'static Location<'static> }",
+       "{ inner : source , bt : :: core :: convert :: From :: from ( std :: backtrace :: "
+       "Backtrace :: capture ( ) ) , at : :: core :: panic :: Location :: caller ( ) , }"},
+      {"struct E(&'static Location<'static>, #[from] E1);",
+       "{ 1 : source , 0 : :: core :: panic :: Location :: caller ( ) , }"},
   };
   for (const auto& [item, expected] : cases) {
     Model model(item);
     ASSERT_TRUE(model.ok()) << item;
-    const Field* backtrace = model.as_struct().fields.size() > 1 ? &model.field(1) : nullptr;
-    EXPECT_EQ(expected, testing::print(from_initializer(model.tokens(), model.field(0), backtrace)))
+    const Struct& input = model.as_struct();
+    EXPECT_EQ(expected, testing::print(from_initializer(model.tokens(), *from_field(input),
+                                                        distinct_backtrace_field(input),
+                                                        location_field(input))))
         << item;
   }
 }
@@ -296,6 +303,15 @@ TEST(ImplStruct, From) {
            kImpl +
            "::core::convert::From<Inner> for E { #[allow(deprecated)] "
            "fn from(source: Inner) -> Self { E { source: source, } } }"},
+      // A location is filled with the caller's place, which only a `#[track_caller]` `from` sees.
+      {"struct E { at: &'static Location<'static>, #[from] source: io::Error }",
+       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
+           "} " +
+           kImpl +
+           "::core::convert::From<io::Error> for E { #[allow(deprecated)] #[track_caller] "
+           "fn from(source: io::Error) -> Self { E { source: source, "
+           "at: ::core::panic::Location::caller(), } } }"},
   });
 }
 
@@ -521,6 +537,22 @@ TEST(ImplEnum, FromPerVariant) {
            kImpl +
            "<'a> ::core::convert::From<fmt::Error> for E<'a> { #[allow(deprecated)] "
            "fn from(source: fmt::Error) -> Self { E::C { 0: source, } } }"},
+      // Each variant's own location decides whether its conversion tracks the caller.
+      {"enum E { A(#[from] io::Error, &'static Location<'static>), B(#[from] fmt::Error) }",
+       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+           "#[allow(deprecated)] match self { "
+           "E::A {0: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "E::B {0: source, ..} => "
+           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), } } "
+           "} " +
+           kImpl +
+           "::core::convert::From<io::Error> for E { #[allow(deprecated)] #[track_caller] "
+           "fn from(source: io::Error) -> Self { E::A { 0: source, "
+           "1: ::core::panic::Location::caller(), } } } " +
+           kImpl +
+           "::core::convert::From<fmt::Error> for E { #[allow(deprecated)] "
+           "fn from(source: fmt::Error) -> Self { E::B { 0: source, } } }"},
   });
 }
 

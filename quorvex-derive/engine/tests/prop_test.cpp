@@ -99,6 +99,53 @@ TEST(FieldRoles, BacktraceTypeIsTheLastSegmentWithoutArguments) {
   }
 }
 
+TEST(FieldRoles, LocationTypeIsAStaticReferenceToLocationOfStatic) {
+  const std::pair<std::string, bool> cases[] = {
+      {"&'static Location<'static>", true},
+      {"&'static core::panic::Location<'static>", true},
+      {"&'static ::std::panic::Location<'static>", true},
+      {"&'static my::Location<'static>", true},
+      {"&'static mut Location<'static>", false},
+      {"&'a Location<'static>", false},
+      {"&Location<'static>", false},
+      {"&'static Location<'a>", false},
+      {"&'static Location", false},
+      {"&'static Location<'static, u8>", false},
+      {"&'static Location<u8>", false},
+      {"Location<'static>", false},
+      {"&'static Place<'static>", false},
+      {"&'static (Location<'static>)", false},
+      {"Option<&'static Location<'static>>", false},
+  };
+  for (const auto& [type, expected] : cases) {
+    Model model("struct E { f: " + type + " }");
+    ASSERT_TRUE(model.ok()) << type;
+    EXPECT_EQ(expected, type_is_location(model.tokens(), *model.as_struct().fields[0].field_type))
+        << type;
+  }
+}
+
+TEST(FieldRoles, LocationFieldIsTheFirstUnmarkedLocation) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"struct E { #[from] source: A, at: &'static Location<'static> }", "at"},
+      {"struct E(&'static Location<'static>, #[from] A, &'static Location<'static>);", "0"},
+      // A field the attributes give another value to is not filled with the caller's place.
+      {"struct E { #[backtrace] a: &'static Location<'static>, b: &'static Location<'static> }",
+       "b"},
+      {"struct E(#[from] &'static Location<'static>);", "-"},
+      {"struct E { at: Option<&'static Location<'static>> }", "-"},
+  };
+  for (const auto& [item, expected] : cases) {
+    Model model(item);
+    ASSERT_TRUE(model.ok()) << item;
+    EXPECT_EQ(expected, name_of(location_field(model.as_struct()))) << item;
+  }
+  Model model("enum E { A(#[from] X), B { #[from] source: Y, at: &'static Location<'static> } }");
+  ASSERT_TRUE(model.ok());
+  EXPECT_EQ("-", name_of(location_field(model.tokens(), model.as_enum().variants[0])));
+  EXPECT_EQ("at", name_of(location_field(model.tokens(), model.as_enum().variants[1])));
+}
+
 TEST(FieldRoles, SourceSpanPrefersTheAttributeName) {
   const std::pair<std::string, std::string> cases[] = {
       {"struct E { #[source] cause: A }", "source"},

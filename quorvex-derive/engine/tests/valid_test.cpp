@@ -114,6 +114,17 @@ TEST(Validate, FieldListRules) {
       {"struct E { #[from] cause: A, source: B }",
        "deriving From requires no fields other than source and backtrace @ #[from]"},
       {"struct E { source: A, b: u8, c: u8 }", "ok"},
+      // A location is filled by the conversion too; only the first one is.
+      {"struct E { #[from] source: A, location: &'static Location<'static> }", "ok"},
+      {"struct E(&'static core::panic::Location<'static>, #[from] A, Backtrace);", "ok"},
+      {"struct E { #[from] #[backtrace] source: A, at: &'static Location<'static> }", "ok"},
+      {"struct E { #[from] source: A, a: &'static Location<'static>, b: &'static Location<'static> "
+       "}",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"struct E { #[from] source: A, at: &'a Location<'static> }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"struct E { #[from] source: A, #[backtrace] bt: &'static Location<'static>, extra: u8 }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
   });
 }
 

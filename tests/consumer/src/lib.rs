@@ -11,6 +11,7 @@
 
 pub mod enums;
 pub mod generic;
+pub mod located;
 pub mod module_allowances;
 pub mod report_chain;
 pub mod structs;

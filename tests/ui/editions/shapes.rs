@@ -119,6 +119,21 @@ pub enum Traced {
     },
 }
 
+// A location, filled by the conversion with the place of each `?`.
+#[derive(Error, Debug)]
+#[error("bad number")]
+pub struct Located {
+    #[from]
+    source: std::num::ParseIntError,
+    location: &'static std::panic::Location<'static>,
+}
+
+fn parse_two(first: &str) -> Result<(), Located> {
+    first.parse::<u8>()?;
+    "x".parse::<u8>()?;
+    Ok(())
+}
+
 fn chain(error: &dyn std::error::Error) -> String {
     let mut text = error.to_string();
     let mut source = error.source();
@@ -157,6 +172,11 @@ fn main() {
     println!("{}", chain(&parse));
     let other: Load<std::num::ParseIntError> = Load::Other("opaque".into());
     println!("{}", chain(&other));
+    let first = parse_two("x").unwrap_err();
+    let second = parse_two("1").unwrap_err().location;
+    let here = first.location.file() == file!();
+    let next_line = second.line() == first.location.line() + 1;
+    println!("{}: in this file: {}, the second `?` a line later: {}", first, here, next_line);
 
     let outer = Outer {
         cause: Some(Inner {

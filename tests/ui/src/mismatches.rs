@@ -107,6 +107,11 @@ const ROWS: &[Row] = &[
         bootstrap: true,
     },
     row(
+        "mismatches/location_not_location.rs",
+        "error[E0308]: mismatched types",
+        "11:9",
+    ),
+    row(
         "mismatches/generic_unbounded_argument.rs",
         "error[E0277]: `T` doesn't implement `std::fmt::Display`",
         "4:22",

@@ -103,16 +103,26 @@ pub struct Step<E> {
     pub cause: E,
 }
 
+/// A location filled by the conversion: `core::panic::Location` needs no `std`.
+#[derive(Debug, Error)]
+#[error("bad setting at {location}")]
+pub struct Located {
+    #[from]
+    pub source: ParseIntError,
+    pub location: &'static core::panic::Location<'static>,
+}
+
+/// Two `?`, each on a line of its own, which the locations they fill tell apart.
+pub fn parse_pair(first: &str, second: &str) -> Result<(u8, u8), Located> {
+    let first = first.parse::<u8>()?; // pair: first
+    let second = second.parse::<u8>()?; // pair: second
+    Ok((first, second))
+}
+
 /// Uses the derived implementations without formatting into memory, which needs no allocator:
 /// the chain's length, as a firmware without `alloc` would walk it.
 pub fn chain_length(error: &(dyn core::error::Error + 'static)) -> usize {
-    let mut length = 1;
-    let mut cause = error.source();
-    while let Some(error) = cause {
-        length += 1;
-        cause = error.source();
-    }
-    length
+    quorvex::chain(error).len()
 }
 
 /// A value of each kind that the firmware crate links in.

@@ -2,8 +2,8 @@
 
 use no_std_alloc_errors::{boxed, LoadError, Plugin, Stage};
 use no_std_core_errors::{
-    chain_length, register_failure, BadValue, Busy, DeviceError, Driver, Exhausted, Length, Link,
-    OutOfRange, Setting, Step,
+    chain_length, parse_pair, register_failure, BadValue, Busy, DeviceError, Driver, Exhausted,
+    Length, Link, OutOfRange, Setting, Step,
 };
 use quorvex::Report;
 use std::error::Error;
@@ -104,4 +104,34 @@ fn transparent_and_from_forward_the_chain() {
     }));
     assert_eq!(plugin.to_string(), "plugin lz4 failed");
     assert_eq!(plugin.source().unwrap().to_string(), "eof");
+}
+
+/// The line of the `no_std` crate's source that ends with `marker`, and the column of the
+/// expression after its `let name = `, both counted from 1.
+fn place_in_core_errors(marker: &str) -> (u32, u32) {
+    let source = include_str!("../../core-errors/src/lib.rs");
+    let (index, line) = source
+        .lines()
+        .enumerate()
+        .find(|(_, line)| line.ends_with(marker))
+        .expect("the marked line is there");
+    let column = line.find(" = ").expect("a `let`") + " = ".len() + 1;
+    (index as u32 + 1, column as u32)
+}
+
+#[test]
+fn a_location_field_holds_the_place_of_each_question_mark() {
+    for (first, second, marker) in [("x", "1", "// pair: first"), ("1", "x", "// pair: second")] {
+        let location = parse_pair(first, second).unwrap_err().location;
+        let (line, column) = place_in_core_errors(marker);
+        assert!(
+            location.file().ends_with("core-errors/src/lib.rs"),
+            "{location}"
+        );
+        assert_eq!(
+            (location.line(), location.column()),
+            (line, column),
+            "{marker}"
+        );
+    }
 }
