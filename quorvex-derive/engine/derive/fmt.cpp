@@ -82,6 +82,9 @@ struct Rewrite {
   Slice<Field> fields;
   NamedPositions named;
   TextIndex names;  // Explicit names, then every argument name added.
+  // How many arguments the attribute passes without a name, when known: a count `N$` below it
+  // reads one of them, as it does in hand-written code, not a field.
+  Opt<size_t> positional_arguments;
   SpanId span;
   Str rest;
   TextBuffer text;
@@ -160,6 +163,18 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
   binding(w.arguments);
 }
 
+// Writes the name of the argument `written` (`r#` included) into the text and adds the argument
+// unless the attribute or an earlier reference passes it; `position` is the field it names, if
+// any, and `plain` tells whether the reference is a placeholder without a format specifier.
+void name_argument(Rewrite& w, Str written, Opt<FieldPosition> position, bool plain) {
+  // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
+  Str name = written.starts_with("r#") ? platform::concat("r_", written.substr(2)) : written;
+  w.text += name;
+  bool added = false;
+  w.names.insert(name, added);
+  if (added) w.added.push_back({name, written, position, plain});
+}
+
 // A reference to the argument `written` (`r#` included); `position` is the field it names, if any.
 Step add_reference(Rewrite& w, Str written, Opt<FieldPosition> position) {
   if (position) {
@@ -167,12 +182,7 @@ Step add_reference(Rewrite& w, Str written, Opt<FieldPosition> position) {
     if (!close) return Step::Stop;
     w.traits.push_back({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
-  // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
-  Str name = written.starts_with("r#") ? platform::concat("r_", written.substr(2)) : written;
-  w.text += name;
-  bool added = false;
-  w.names.insert(name, added);
-  if (added) w.added.push_back({name, written, position, w.rest.starts_with('}')});
+  name_argument(w, written, position, w.rest.starts_with('}'));
   return Step::Continue;
 }
 
@@ -216,12 +226,98 @@ Step rewrite_named(Rewrite& w) {
   return add_reference(w, name, position);
 }
 
-// Reads what follows a `{` that opens a placeholder.
-Step rewrite_placeholder(Rewrite& w) {
-  if (w.rest.empty()) return Step::Stop;
+// ---- Format specifiers ----------------------------------------------------------------------
+//
+// A width or precision may be read from an argument: `{:>1$}`, `{:.prec$}`. Such a count names a
+// field as a placeholder does, so that `1$` in a tuple struct's message is its field `.1`; it asks
+// no formatting trait of the field, which the formatting macro requires to be a `usize`.
+
+constexpr bool is_align(char c) {
+  return c == '<' || c == '^' || c == '>';
+}
+
+// Parses [[fill] align] [sign] ['#'] ['0'] and returns its length. A `0` that a `$` follows is no
+// flag but the count `0$`, as the formatting macro reads it.
+size_t flags_length(Str spec) {
+  char32_t fill_char = 0;
+  size_t fill = platform::decode_utf8(spec, fill_char);
+  if (fill == 0) fill = 1;
+  size_t at = 0;
+  if (spec.size() > fill && is_align(spec[fill])) {
+    at = fill + 1;
+  } else if (!spec.empty() && is_align(spec[0])) {
+    at = 1;
+  }
+  if (at < spec.size() && (spec[at] == '+' || spec[at] == '-')) ++at;
+  if (at < spec.size() && spec[at] == '#') ++at;
+  if (at < spec.size() && spec[at] == '0' && !spec.substr(at + 1).starts_with('$')) ++at;
+  return at;
+}
+
+// The field that a count read from the argument `argument` names, if any.
+Opt<FieldPosition> field_of_count(const Rewrite& w, Str argument) {
+  if (!platform::is_ascii_digit(argument[0])) return w.position_of(argument);
+  uint64_t index = platform::read_digits(argument, 10, false).value;
+  if (index > UINT32_MAX || !w.positional_arguments) return platform::nothing;
+  if (index < *w.positional_arguments) return platform::nothing;
+  return w.position_of(static_cast<uint32_t>(index));
+}
+
+// Copies the count at the front of `spec` (an integer or a word, followed by `$` when it is read
+// from an argument) into the text, rewritten when its argument is a field.
+void rewrite_count(Rewrite& w, Str& spec) {
+  if (spec.empty() || (platform::is_ascii(spec[0]) && !platform::is_ident_continue(spec[0]))) {
+    return;
+  }
+  Str argument = platform::is_ascii_digit(spec[0]) ? take_int(spec)
+                                                   : take_rest_of_name(Str(spec.data(), 0), spec);
+  Opt<FieldPosition> position =
+      spec.starts_with('$') ? field_of_count(w, argument) : platform::nothing;
+  if (!position) {
+    w.text += argument;
+    return;
+  }
+  bool named = !platform::is_ascii_digit(argument[0]);
+  name_argument(w, named ? argument : positional_binding(*position), position, false);
+  w.text += '$';
+  spec.remove_prefix(1);
+}
+
+// Copies the format specifier that begins the rest (`:` included, up to the placeholder's `}`)
+// into the text, with the counts that name fields rewritten. A placeholder without `}` is left for
+// the formatting macro to report, and so is an ill-formed specifier, whose text is kept.
+void rewrite_specifier(Rewrite& w) {
+  if (!w.rest.starts_with(':')) return;
+  Opt<size_t> close = w.close_in_rest();
+  if (!close) return;
+  Str spec = w.rest.substr(1, *close - 1);
+  w.rest.remove_prefix(*close);
+  w.text += ':';
+  size_t flags = flags_length(spec);
+  w.text += spec.substr(0, flags);
+  spec.remove_prefix(flags);
+  rewrite_count(w, spec);
+  if (spec.starts_with(".") && !spec.starts_with(".*")) {
+    w.text += '.';
+    spec.remove_prefix(1);
+    rewrite_count(w, spec);
+  }
+  w.text += spec;
+}
+
+// Reads the argument that a placeholder's `{` is followed by, if any.
+Step rewrite_argument(Rewrite& w) {
   if (platform::is_ascii_digit(w.rest[0])) return rewrite_positional(w);
   if (platform::is_ident_start(w.rest[0])) return rewrite_named(w);
   return Step::Continue;
+}
+
+// Reads what follows a `{` that opens a placeholder.
+Step rewrite_placeholder(Rewrite& w) {
+  if (w.rest.empty()) return Step::Stop;
+  Step step = rewrite_argument(w);
+  if (step == Step::Continue) rewrite_specifier(w);
+  return step;
 }
 
 // Copies the text up to the next `{` into the rewritten text and handles what follows it; nothing
@@ -316,6 +412,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
       .fields = fields,
       .named = position_map(fields),
       .names = {},
+      .positional_arguments = explicit_args.positional_count,
       .span = literal.span,
       .rest = *value,
       .text = TextBuffer(value->size()),
@@ -361,12 +458,18 @@ FmtArguments explicit_named_args(ParseStream& input) {
 
 platform::Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   FmtArguments found;
+  size_t positional = 0;
   while (!input.is_empty()) {
     QV_CHECK(input.expect_punct(","));
     if (input.is_empty()) break;
-    if (named_argument_at(input, 0)) found.explicit_names.push_back(take_argument_name(input));
+    if (named_argument_at(input, 0)) {
+      found.explicit_names.push_back(take_argument_name(input));
+    } else {
+      ++positional;
+    }
     QV_CHECK(scan_expr(input));
   }
+  found.positional_count = positional;
   sort_names(found);
   return found;
 }

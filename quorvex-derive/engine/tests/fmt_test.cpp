@@ -208,7 +208,6 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
       {"x",
        R"("{x:?}", x = 1, x = 2)",
        {R"("{x:?}")", ", x = 1 , x = 2", "(0, Debug)", false, true}},
-      {"2", R"("{0:1$}")", {R"("{_0:1$}")", ", _0 = _0", "(0, Display)", false, true}},
       {"x y",
        R"("{y}", z, x = 1,)",
        {R"("{y}")", ", z , x = 1 , y = quorvex :: __private :: Field ( y ) . as_display ( )",
@@ -222,6 +221,76 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
         false, true}},
       // A non-ASCII last character selects no trait of its own.
       {"x", R"("{x:é}")", {R"("{x:é}")", ", x = x", "(0, Display)", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, CountsReadFromFieldsNameThem) {
+  expect_expansions({
+      // A width or precision read from an argument names a field as a placeholder does, and
+      // asks no trait of it.
+      {"2",
+       R"("{0:>1$}|")",
+       {R"("{_0:>_1$}|")", ", _0 = _0 , _1 = _1", "(0, Display)", false, true}},
+      {"2", R"("{1:.0$}")", {R"("{_1:._0$}")", ", _1 = _1 , _0 = _0", "(1, Display)", false, true}},
+      {"1", R"("{:>0$}")", {R"("{:>_0$}")", ", _0 = _0", "", false, true}},
+      {"2", R"("{:>1$}", a)", {R"("{:>_1$}")", ", a , _1 = _1", "", false, true}},
+      {"3",
+       R"("{0:1$.2$}")",
+       {R"("{_0:_1$._2$}")", ", _0 = _0 , _1 = _1 , _2 = _2", "(0, Display)", false, true}},
+      {"2", R"("{0:0$}")", {R"("{_0:_0$}")", ", _0 = _0", "(0, Display)", false, true}},
+      // Every flag ahead of the width is stepped over: fill, alignment, sign, `#` and `0`.
+      {"2",
+       R"("{0:1>+#01$}")",
+       {R"("{_0:1>+#0_1$}")", ", _0 = _0 , _1 = _1", "(0, Display)", false, true}},
+      {"2",
+       R"("{0:é^1$?}")",
+       {R"("{_0:é^_1$?}")", ", _0 = _0 , _1 = _1", "(0, Debug)", false, true}},
+      {"2",
+       R"("{0:$>1$}")",
+       {R"("{_0:$>_1$}")", ", _0 = _0 , _1 = _1", "(0, Display)", false, true}},
+      // The field a count names is one argument with its placeholders.
+      {"2",
+       R"("{1} {0:>1$}")",
+       {R"("{_1} {_0:>_1$}")",
+        ", _1 = quorvex :: __private :: Field ( _1 ) . as_display ( ) , _0 = _0",
+        "(0, Display), (1, Display)", true, true}},
+      // Named counts: a field is passed under its binding, anything else is left to the
+      // formatting macro, which reads it from the arguments or the scope.
+      {"x w p",
+       R"("{x:>w$.p$}")",
+       {R"("{x:>w$.p$}")", ", x = x , w = w , p = p", "(0, Display)", false, true}},
+      {"x LIMIT",
+       R"("{x:LIMIT$}")",
+       {R"("{x:LIMIT$}")", ", x = x , LIMIT = __field_LIMIT", "(0, Display)", false, true}},
+      {"x w",
+       R"("{x:w$}", w = 3)",
+       {R"("{x:w$}")", ", w = 3 , x = x", "(0, Display)", false, true}},
+      {"x", R"("{x:width$}")", {R"("{x:width$}")", ", x = x", "(0, Display)", false, true}},
+      {"x", R"("{x:x}")", {R"("{x:x}")", ", x = x", "(0, LowerHex)", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, CountsLeftToTheFormattingMacro) {
+  expect_expansions({
+      // The attribute's own positional arguments are read by the counts they cover.
+      {"2", R"("{:>1$}", a, b)", {R"("{:>1$}")", ", a , b", "", false, true}},
+      {"2",
+       R"("{0:>1$}", a, b)",
+       {R"("{_0:>1$}")", ", a , b , _0 = _0", "(0, Display)", false, true}},
+      // So is every count when the arguments cannot be told apart.
+      {"2", R"("{:>1$}", a = 1 2)", {R"("{:>1$}")", ", a = 1 2", "", false, true}},
+      // `*` takes its precision from the next positional argument.
+      {"2", R"("{:.*}", a, b)", {R"("{:.*}")", ", a , b", "", false, true}},
+      {"2", R"("{0:.*}", a)", {R"("{_0:.*}")", ", a , _0 = _0", "(0, Display)", false, true}},
+      // A position past the fields, and plain numbers, are not arguments of the message.
+      {"2", R"("{0:>5$}")", {R"("{_0:>5$}")", ", _0 = _0", "(0, Display)", false, true}},
+      {"2", R"("{0:>1}{0:.1}")", {R"("{_0:>1}{_0:.1}")", ", _0 = _0", "(0, Display)", false, true}},
+      {"2",
+       R"("{0:>4294967296$}")",
+       {R"("{_0:>4294967296$}")", ", _0 = _0", "(0, Display)", false, true}},
+      // A named field's position is no count; a positional field's name is none either.
+      {"x", R"("{x:0$}")", {R"("{x:0$}")", ", x = x", "(0, Display)", false, true}},
+      {"2", R"("{0:_1$}")", {R"("{_0:_1$}")", ", _0 = _0", "(0, Display)", false, true}},
   });
 }
 
