@@ -97,6 +97,7 @@ struct Rewrite {
   // In the order met, made into the set once at the end: references in any order (all of a
   // hundred thousand fields, last first) then cost n log n, not a shift per reference.
   Vec<FieldTraits::value_type> traits;
+  Vec<FieldReference> missing;
   // The first `}` at or after some earlier front of `rest` (its end when there is none). The
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
@@ -113,6 +114,17 @@ struct Rewrite {
     uint32_t number = named.keys.find(name);
     if (number == TextIndex::kAbsent) return platform::nothing;
     return named.positions[number];
+  }
+
+  // Notes a reference to `name`, which names no field, unless the attribute passes it.
+  void note_missing(Str name) {
+    if (names.find(name) == TextIndex::kAbsent) missing.push_back({name, 0});
+  }
+  // Notes a reference to position `index`, which names no field, unless the attribute passes it
+  // or may pass it.
+  void note_missing(uint64_t index) {
+    if (!positional_arguments || index < *positional_arguments || index > UINT32_MAX) return;
+    missing.push_back({{}, static_cast<uint32_t>(index)});
   }
 
   // Where the first `c` of `rest` stands (npos when there is none), counting the bytes read.
@@ -134,6 +146,11 @@ struct Rewrite {
 };
 
 enum class Step : uint8_t { Continue, Stop };
+
+// The value of a run of decimal digits, saturated above 32 bits.
+uint64_t read_index(Str digits) {
+  return platform::read_digits(digits, 10, false).value;
+}
 
 // Appends `, name = value` (comma unless one ends the list) for an argument the string added.
 // A plain `{field}` passes the field through the runtime's display adapter, wrapped so that no
@@ -172,7 +189,9 @@ void name_argument(Rewrite& w, Str written, Opt<FieldPosition> position, bool pl
   w.text += name;
   bool added = false;
   w.names.insert(name, added);
-  if (added) w.added.push_back({name, written, position, plain});
+  if (!added) return;
+  w.added.push_back({name, written, position, plain});
+  if (!position) w.missing.push_back({written, 0});
 }
 
 // A reference to the argument `written` (`r#` included); `position` is the field it names, if any.
@@ -188,10 +207,11 @@ Step add_reference(Rewrite& w, Str written, Opt<FieldPosition> position) {
 
 Step rewrite_positional(Rewrite& w) {
   Str number = take_int(w.rest);
-  uint64_t index = platform::read_digits(number, 10, false).value;
+  uint64_t index = read_index(number);
   if (index > UINT32_MAX) return Step::Stop;
   Opt<FieldPosition> position = w.position_of(static_cast<uint32_t>(index));
   if (!position) {
+    w.note_missing(index);
     w.text += number;
     return Step::Continue;
   }
@@ -219,6 +239,7 @@ Step rewrite_named(Rewrite& w) {
   // a name is rewritten only when it is a field's, whose text the compiler has accepted; any
   // other is left as written for the formatting macro, as a name that begins with such a letter.
   if (beyond_ascii && !position) {
+    w.note_missing(name);
     w.text += name;
     return Step::Continue;
   }
@@ -257,7 +278,7 @@ size_t flags_length(Str spec) {
 // The field that a count read from the argument `argument` names, if any.
 Opt<FieldPosition> field_of_count(const Rewrite& w, Str argument) {
   if (!platform::is_ascii_digit(argument[0])) return w.position_of(argument);
-  uint64_t index = platform::read_digits(argument, 10, false).value;
+  uint64_t index = read_index(argument);
   if (index > UINT32_MAX || !w.positional_arguments) return platform::nothing;
   if (index < *w.positional_arguments) return platform::nothing;
   return w.position_of(static_cast<uint32_t>(index));
@@ -271,13 +292,17 @@ void rewrite_count(Rewrite& w, Str& spec) {
   }
   Str argument = platform::is_ascii_digit(spec[0]) ? take_int(spec)
                                                    : take_rest_of_name(Str(spec.data(), 0), spec);
-  Opt<FieldPosition> position =
-      spec.starts_with('$') ? field_of_count(w, argument) : platform::nothing;
-  if (!position) {
+  bool named = !platform::is_ascii_digit(argument[0]);
+  if (!spec.starts_with('$')) {
     w.text += argument;
     return;
   }
-  bool named = !platform::is_ascii_digit(argument[0]);
+  Opt<FieldPosition> position = field_of_count(w, argument);
+  if (!position) {
+    named ? w.note_missing(argument) : w.note_missing(read_index(argument));
+    w.text += argument;
+    return;
+  }
   name_argument(w, named ? argument : positional_binding(*position), position, false);
   w.text += '$';
   spec.remove_prefix(1);
@@ -421,6 +446,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
       .as_display = false,
       .added = {},
       .traits = {},
+      .missing = {},
       .next_close = nullptr,
       .work = work ? *work : uncounted,
   };
@@ -439,6 +465,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
   display.arguments = move(w.arguments);
   display.uses_as_display = w.as_display;
   display.field_traits = move(traits);
+  display.missing_fields = move(w.missing);
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {

@@ -385,15 +385,15 @@ TEST(ImplEnum, TransparentAndDisplay) {
            "quorvex::__private::Field(_0).as_display()), "
            "E::Unit {} => __formatter.write_str(\"unit\"), } } }"},
       // The item-level string is rewritten per variant, against that variant's own fields.
-      {"#[error(\"bad {0}\")] enum E { A(u8), B { x: u8 } }",
+      {"#[error(\"bad {0} {}\", 1)] enum E { A(u8), B { x: u8 } }",
        kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kFmtSig +
            "use quorvex::__private::AsDisplay as _; "
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { "
-           "E::A(_0) => ::core::write!(__formatter, \"bad {_0}\", _0 = "
+           "E::A(_0) => ::core::write!(__formatter, \"bad {_0} {}\", 1, _0 = "
            "quorvex::__private::Field(_0).as_display()), "
-           "E::B { x } => ::core::write!(__formatter, \"bad {0}\"), } } }"},
+           "E::B { x } => ::core::write!(__formatter, \"bad {0} {}\", 1), } } }"},
       {"#[error(transparent)] enum E { A { inner: Inner } }",
        kImpl + "quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { E::A {inner: transparent} => "
