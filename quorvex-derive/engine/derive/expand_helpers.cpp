@@ -2,6 +2,7 @@
 
 #include "derive/span.h"
 #include "platform/quote.h"
+#include "platform/span_range.h"
 
 namespace quorvex::derive {
 namespace {
@@ -49,6 +50,12 @@ void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item) {
 // at the low end): a stream that grew from nothing by doubling would allocate some twenty times,
 // twice the final size in all, where this allocates once or twice.
 constexpr size_t kExpansionRecordsPerItemRecord = 4;
+
+// From the field's `#[from]` to the end of its type.
+platform::SpanRange from_field_range(const TokenStream& tokens, const Field& from_field) {
+  return {platform::span_range(tokens, from_field.attrs.from->range).first,
+          platform::span_range(tokens, from_field.field_type->range).last};
+}
 
 }  // namespace
 
@@ -219,10 +226,20 @@ void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStr
                       const Field* backtrace_field) {
   TokenStream from_type = unoptional_type(tokens, *from_field.field_type);
   TokenStream initializer = from_initializer(tokens, from_field, backtrace_field);
-  append_trait_impl(
-      out, header, quote("::core::convert::From<#from>", {from_type}), header.where_clause,
-      quote("#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer }",
-            {from_type, constructor, initializer}));
+  // The compiler reports two conflicting implementations (E0119) over each one's span, from its
+  // `impl` to the end of its body. With those at the `#[from]` field, a conflict that only the
+  // compiler can see (two spellings of one type, two type parameters) points at the fields of
+  // both conversions, not twice at the derive.
+  platform::SpanRange field = from_field_range(tokens, from_field);
+  quote(out, "#[allow(unused_qualifications)] #[automatically_derived]");
+  quote_spanned(out, field.first, "impl");
+  quote(out, "#impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause",
+        {header.impl_generics, from_type, header.ty, header.ty_generics, header.where_clause});
+  SpanId last = platform::located_at(field.last);
+  size_t body = out.open_group(platform::Delimiter::Brace, last, last, last);
+  quote(out, "#[allow(deprecated)] fn from(source: #from) -> Self { #constructor #initializer }",
+        {from_type, constructor, initializer});
+  out.close_group(body);
 }
 
 void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,

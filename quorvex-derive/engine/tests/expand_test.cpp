@@ -554,5 +554,28 @@ TEST(ImplSpans, GeneratedAccessPointsAtTheField) {
   }
 }
 
+// The compiler reports conflicting implementations over each one's span, from its `impl` to its
+// body's end: a `From` conversion spans its field, from the `#[from]` to the end of the type.
+TEST(ImplSpans, FromConversionSpansTheFromField) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"struct E(#[from] io::Error);", "#[from] io::Error"},
+      {"enum E { A, B { /// doc\n #[from] cause: Option<T> } }", "#[from] cause: Option<T>"},
+  };
+  for (const auto& [item, covered] : cases) {
+    Model model(item);
+    ASSERT_TRUE(model.ok()) << item;
+    TokenStream out = model.expand();
+    // The conversion is the last implementation: its `impl` is the last at the top level, and
+    // its body the last tree.
+    size_t impl = out.size(), body = out.size();
+    for (size_t at = 0; at < out.size(); at = out.tree_end(at)) {
+      if (out[at].is_ident("impl")) impl = at;
+      body = at;
+    }
+    ASSERT_LT(impl, out.size()) << item;
+    EXPECT_EQ(covered, model.source().text_of({out[impl].span, out[body].span})) << item;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::derive
