@@ -211,16 +211,16 @@ enum CountOfField {
 #[test]
 fn counts_read_from_tuple_fields() {
     let width = format!("{0:>1$}|", "ab", 6);
-    let precision = format!("{1:.0$}|", 2, 3.14159);
+    let precision = format!("{1:.0$}|", 2, 1.23456);
     let next_argument = format!("{:>1$}|", "ab", 6);
-    assert_eq!([&*width, &*precision], ["    ab|", "3.14|"]);
+    assert_eq!([&*width, &*precision], ["    ab|", "1.23|"]);
     assert_messages(&[
         (&WidthOfField("ab", 6), &width),
-        (&PrecisionOfField(2, 3.14159), &precision),
+        (&PrecisionOfField(2, 1.23456), &precision),
         (&NextArgumentWidthOfField("ab", 6), &next_argument),
         (&WidthOfArgument("ab", 6), &next_argument),
         (&CountOfField::Width("ab", 6), &width),
-        (&CountOfField::Precision(2, 3.14159), &precision),
+        (&CountOfField::Precision(2, 1.23456), &precision),
         (&CountOfField::NextArgumentWidth("ab", 6), &next_argument),
     ]);
 }
