@@ -84,7 +84,7 @@ TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
 }
 
 TokenStream use_as_display(bool needed) {
-  return needed ? quote("use quorvex::__private::AsDisplay as _;") : TokenStream();
+  return needed ? quote("use ::quorvex::__private::AsDisplay as _;") : TokenStream();
 }
 
 TokenStream unoptional_type(const TokenStream& tokens, const Type& type) {
@@ -126,10 +126,11 @@ ImplHeader impl_header(const DeriveInput& item) {
 }
 
 void append_source_method(TokenStream& out, platform::Fragment body) {
-  quote(out,
-        "fn source(&self) -> ::core::option::Option<&(dyn quorvex::__private::Error + 'static)> { "
-        "use quorvex::__private::AsDynError as _; #body }",
-        {body});
+  quote(
+      out,
+      "fn source(&self) -> ::core::option::Option<&(dyn ::quorvex::__private::Error + 'static)> { "
+      "use ::quorvex::__private::AsDynError as _; #body }",
+      {body});
 }
 
 void append_provide_method(TokenStream& out, platform::Fragment body) {
@@ -147,10 +148,10 @@ TokenStream provide_from_source(const TokenStream& tokens, const Field& source, 
   if (type_is_option(tokens, *source.field_type)) {
     return quote_spanned(span,
                          "if let ::core::option::Option::Some(source) = #place { "
-                         "quorvex::__private::Field(source).quorvex_provide(#request); }",
+                         "::quorvex::__private::Field(source).quorvex_provide(#request); }",
                          {place, request});
   }
-  return quote_spanned(span, "quorvex::__private::Field(#place).quorvex_provide(#request);",
+  return quote_spanned(span, "::quorvex::__private::Field(#place).quorvex_provide(#request);",
                        {place, request});
 }
 
@@ -173,14 +174,14 @@ void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, cons
   if (attrs.transparent) {
     const Field& only = fields.front();
     if (only.mentions_type_param) {
-      bounds.insert(type_tokens(tokens, *only.field_type), quote("quorvex::__private::Error"));
+      bounds.insert(type_tokens(tokens, *only.field_type), quote("::quorvex::__private::Error"));
     }
     return;
   }
   const Field* source = source_field(fields);
   if (source && source->mentions_type_param) {
     bounds.insert(unoptional_type(tokens, *source->field_type),
-                  quote("quorvex::__private::Error + 'static"));
+                  quote("::quorvex::__private::Error + 'static"));
   }
 }
 
@@ -190,12 +191,13 @@ TokenStream some_source(const TokenStream& tokens, const Field& source,
   // Two templates rather than one with an empty `#asref`: a template is read at every call.
   if (!type_is_option(tokens, *source.field_type)) {
     return quote_spanned(
-        span, "::core::option::Option::Some(quorvex::__private::Field(#place).as_dyn_error())",
+        span, "::core::option::Option::Some(::quorvex::__private::Field(#place).as_dyn_error())",
         {place});
   }
   TokenStream as_ref = quote_spanned(member_span(source.member), ".as_ref()?");
   return quote_spanned(
-      span, "::core::option::Option::Some(quorvex::__private::Field(#place #asref).as_dyn_error())",
+      span,
+      "::core::option::Option::Some(::quorvex::__private::Field(#place #asref).as_dyn_error())",
       {option_place, as_ref});
 }
 
@@ -245,7 +247,7 @@ void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStr
 void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,
                        InferredBounds& error_bounds, platform::Fragment methods) {
   insert_self_bounds(error_bounds, item);
-  append_trait_impl(out, header, quote("quorvex::__private::Error"),
+  append_trait_impl(out, header, quote("::quorvex::__private::Error"),
                     error_bounds.augment_where_clause(item), methods);
 }
 

@@ -175,7 +175,7 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
   if (added.position && added.plain) {
     w.as_display = true;
     return platform::quote_spanned(w.arguments, w.span,
-                                   "quorvex::__private::Field(#binding).as_display()", {value});
+                                   "::quorvex::__private::Field(#binding).as_display()", {value});
   }
   binding(w.arguments);
 }

@@ -118,28 +118,28 @@ TEST(ExpandShorthandTest, WorkedResults) {
       {"id name",
        R"("invalid {id} for {name:?}")",
        {R"("invalid {id} for {name:?}")",
-        ", id = quorvex :: __private :: Field ( id ) . as_display ( ) , name = name",
+        ", id = :: quorvex :: __private :: Field ( id ) . as_display ( ) , name = name",
         "(0, Display), (1, Debug)", true, true}},
       {"2",
        R"("code {0}: {1:#x}")",
        {R"("code {_0}: {_1:#x}")",
-        ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1",
+        ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1",
         "(0, Display), (1, LowerHex)", true, true}},
       {"x",
        R"("{x} and {x:?}")",
-       {R"("{x} and {x:?}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {R"("{x} and {x:?}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Debug), (0, Display)", true, true}},
       {"x", R"("{x}", x = 1)", {R"("{x}")", ", x = 1", "(0, Display)", false, true}},
       {"x", R"("{x:?}", y,)", {R"("{x:?}")", ", y , x = x", "(0, Debug)", false, true}},
       {"r#type",
        R"("{r#type}")",
-       {R"("{r_type}")", ", r_type = quorvex :: __private :: Field ( r#type ) . as_display ( )",
+       {R"("{r_type}")", ", r_type = :: quorvex :: __private :: Field ( r#type ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x", R"("{foo}")", {R"("{foo}")", ", foo = foo", "", false, true}},
       {"größe Straße",
        R"("{größe} {Straße:?}")",
        {R"("{größe} {Straße:?}")",
-        ", größe = quorvex :: __private :: Field ( größe ) . as_display ( ) , Straße = "
+        ", größe = :: quorvex :: __private :: Field ( größe ) . as_display ( ) , Straße = "
         "__field_Straße",
         "(0, Display), (1, Debug)", true, true}},
       {"2", R"("{5} {}", a)", {R"("{5} {}")", ", a", "", false, true}},
@@ -175,8 +175,8 @@ TEST(ExpandShorthandTest, MatchesMembersByKind) {
       {"x", R"("{_} {_:?}")", {R"("{_} {_:?}")", ", _ = _", "", false, true}},
       {"2",
        R"("{00}")",
-       {R"("{_0}")", ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("{_0}")", ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"1", R"("{4294967295}")", {R"("{4294967295}")", "", "", false, true}},
   });
 }
@@ -198,19 +198,19 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
       {"LIMIT",
        R"("{LIMIT} {LIMIT:?}")",
        {R"("{LIMIT} {LIMIT:?}")",
-        ", LIMIT = quorvex :: __private :: Field ( __field_LIMIT ) . as_display ( )",
+        ", LIMIT = :: quorvex :: __private :: Field ( __field_LIMIT ) . as_display ( )",
         "(0, Debug), (0, Display)", true, true}},
       {"x", R"("{LIMIT}")", {R"("{LIMIT}")", ", LIMIT = LIMIT", "", false, true}},
       {"x",
        R"("{x} {x:?}")",
-       {R"("{x} {x:?}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {R"("{x} {x:?}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Debug), (0, Display)", true, true}},
       {"x",
        R"("{x:?}", x = 1, x = 2)",
        {R"("{x:?}")", ", x = 1 , x = 2", "(0, Debug)", false, true}},
       {"x y",
        R"("{y}", z, x = 1,)",
-       {R"("{y}")", ", z , x = 1 , y = quorvex :: __private :: Field ( y ) . as_display ( )",
+       {R"("{y}")", ", z , x = 1 , y = :: quorvex :: __private :: Field ( y ) . as_display ( )",
         "(1, Display)", true, true}},
       {"a b c d e f g h i",
        R"("{a:#?}{b:o}{c:08x}{d:X}{e:p}{f:b}{g:e}{h:E}{i:>10}")",
@@ -252,7 +252,7 @@ TEST(ExpandShorthandTest, CountsReadFromFieldsNameThem) {
       {"2",
        R"("{1} {0:>1$}")",
        {R"("{_1} {_0:>_1$}")",
-        ", _1 = quorvex :: __private :: Field ( _1 ) . as_display ( ) , _0 = _0",
+        ", _1 = :: quorvex :: __private :: Field ( _1 ) . as_display ( ) , _0 = _0",
         "(0, Display), (1, Display)", true, true}},
       // Named counts: a field is passed under its binding, anything else is left to the
       // formatting macro, which reads it from the arguments or the scope.
@@ -298,8 +298,8 @@ TEST(ExpandShorthandTest, SharedEnumStringFollowsEachVariantsFields) {
   expect_expansions({
       {"1",
        R"("{0}")",
-       {R"("{_0}")", ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("{_0}")", ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x", R"("{0}")", {R"("{0}")", "", "", false, true}},
   });
 }
@@ -345,7 +345,7 @@ TEST(ExpandShorthandTest, RewritesAStringWithUnicodeEscapesAtTheLimits) {
   expect_expansions({
       {"x",
        R"("\u{0000_41}\u{10_FFFF} {x}")",
-       {"\"A\U0010FFFF {x}\"", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {"\"A\U0010FFFF {x}\"", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x",
        R"("\u{D7FF}\u{E000}\u{10000} {x:?}")",
@@ -364,22 +364,22 @@ TEST(ExpandShorthandTest, RewritesTheValueNotTheSpelling) {
       // `\x7b` is a `{`, so this is the reference `{x}`.
       {"x",
        R"("\x7bx}")",
-       {R"("{x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
+       {R"("{x}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
         true, true}},
       // `{\x7b` is an escaped brace, not a reference.
       {"x", R"("{\x7bx}}")", {R"("{{x}}")", "", "", false, true}},
       {"x",
        R"(r#"say "{x}""#)",
-       {R"("say \"{x}\"")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {R"("say \"{x}\"")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x",
        R"(r"\n{x}")",
-       {R"("\\n{x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("\\n{x}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x",
        "\"a \\\n      {x}\"",
-       {R"("a {x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("a {x}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x",
        R"("\t\\ \" \' \0 \u{1F600} \u{e9}{x:?}")",
        {R"("\t\\ \" ' \0 😀 é{x:?}")", ", x = x", "(0, Debug)", false, true}},
@@ -454,7 +454,7 @@ TEST(ExpandShorthandTest, NewTokensAreLocatedAtTheLiteral) {
   expand_shorthand(display, fields);
   EXPECT_EQ(display.literal_span(), platform::located_at(literal_span));
   const TokenStream& arguments = display.arguments;
-  ASSERT_EQ(print(arguments), ", a , x = quorvex :: __private :: Field ( x ) . as_display ( )");
+  ASSERT_EQ(print(arguments), ", a , x = :: quorvex :: __private :: Field ( x ) . as_display ( )");
   EXPECT_EQ(arguments[1].span, user_argument_span);
   for (size_t i = 2; i < arguments.size(); ++i) {
     EXPECT_EQ(arguments[i].span, platform::located_at(literal_span)) << i;
