@@ -168,6 +168,12 @@ TEST(ExpandShorthandTest, MatchesMembersByKind) {
       {"x", R"("{0}", a)", {R"("{0}")", ", a", "", false, true}},
       {"2", R"("{2}")", {R"("{2}")", "", "", false, true}},
       {"1", R"("{_0}")", {R"("{_0}")", ", _0 = _0", "", false, true}},
+      // Only `r#` begins a raw name: a name that merely begins with `r` is a plain one.
+      {"r rx r12",
+       R"("{r} {rx:?} {r12:?}")",
+       {R"("{r} {rx:?} {r12:?}")",
+        ", r = :: quorvex :: __private :: Field ( r ) . as_display ( ) , rx = rx , r12 = r12",
+        "(0, Display), (1, Debug), (2, Debug)", true, true}},
       // A raw name and the plain word are different members.
       {"r#type", R"("{type}")", {R"("{type}")", ", type = type", "", false, true}},
       {"x", R"("{r#x}")", {R"("{r_x}")", ", r_x = r#x", "", false, true}},
