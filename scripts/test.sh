@@ -464,9 +464,15 @@ no_std_crates() {
 
 # The published crates, as `cargo package` makes them, each built from its package alone against
 # the others' packages: an `include` list that misses a file fails here, not at a user's build.
+# The README each package ships must link nothing that exists only in the repository.
 packages_build() {
+  local version package="$ROOT/target/package/package"
+  version="$(sed -n 's/^version = "\(.*\)"$/\1/p' Cargo.toml)"
   cargo package --offline --allow-dirty -p quorvex-bridge -p quorvex-derive -p quorvex \
     --target-dir "$ROOT/target/package"
+  python3 scripts/check-package-readmes.py \
+    "$package/quorvex-bridge-$version.crate" "$package/quorvex-derive-$version.crate" \
+    "$package/quorvex-$version.crate"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -548,7 +554,7 @@ declare_stages() {
   stage editions-diagnostics "every edition: each diagnostic with its message at its place" \
     cargo run --offline -q -p quorvex-ui -- --editions diagnostics
   stage editions-shapes "every edition: valid shapes build and print (RUSTC_BOOTSTRAP=1)" \
-    cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015
+    cargo run --offline -q -p quorvex-ui -- --editions shapes names_2015 without_extern_crate
   stage no-std "no_std crates: without std, with alloc, and beside a crate that turns std on" \
     no_std_crates
   stage cargo-doc "cargo doc" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --workspace

@@ -108,18 +108,82 @@ pub mod __private {
 
     /// A field for a plain placeholder: itself, which `Display` formats and which the same
     /// argument hands to the field's other placeholders (`{x:?}`, `{x:x}`) too.
+    #[cfg(feature = "std")]
     pub trait AsDisplay<'b> {
         type Target;
 
         fn as_display(&self) -> Self::Target;
     }
 
+    #[cfg(feature = "std")]
     impl<'b, T: ?Sized> AsDisplay<'b> for Field<'b, T> {
         type Target = &'b T;
 
         #[inline]
         fn as_display(&self) -> &'b T {
             self.0
+        }
+    }
+
+    #[cfg(not(feature = "std"))]
+    pub use displayed::{AsDisplay, DisplayWithoutStd};
+
+    /// Without `std` a field for a plain placeholder is itself as well, and its type must
+    /// implement `Display`, as the runtime's own trait asks: so a field that does not, a `Path`
+    /// above all, is reported with what would display it. Of the trait's two implementations
+    /// no type has the second, so the compiler neither looks through to `Display` nor settles
+    /// the call's result from the first: the field is one error, worded here, at the message.
+    #[cfg(not(feature = "std"))]
+    mod displayed {
+        use super::Field;
+        use core::fmt::Display;
+
+        #[diagnostic::on_unimplemented(
+            message = "`{Self}` doesn't implement `core::fmt::Display`",
+            label = "`{Self}` cannot be formatted with the default formatter",
+            note = "a `Path` or `PathBuf` is displayed by quorvex's `std` feature, which is off in \
+                    this build"
+        )]
+        pub trait DisplayWithoutStd<'b, Shown> {
+            fn shown(field: &'b Self) -> Shown;
+        }
+
+        impl<'b, T: ?Sized + Display + 'b> DisplayWithoutStd<'b, &'b T> for T {
+            #[inline]
+            fn shown(field: &'b T) -> &'b T {
+                field
+            }
+        }
+
+        mod unshown {
+            pub trait Never {}
+            pub struct Unshown;
+        }
+
+        impl<'b, T: ?Sized + unshown::Never + 'b> DisplayWithoutStd<'b, unshown::Unshown> for T {
+            fn shown(_: &'b T) -> unshown::Unshown {
+                unshown::Unshown
+            }
+        }
+
+        pub trait AsDisplay<'b> {
+            type Field: ?Sized;
+
+            fn as_display<Shown>(&self) -> Shown
+            where
+                Self::Field: DisplayWithoutStd<'b, Shown>;
+        }
+
+        impl<'b, T: ?Sized> AsDisplay<'b> for Field<'b, T> {
+            type Field = T;
+
+            #[inline]
+            fn as_display<Shown>(&self) -> Shown
+            where
+                T: DisplayWithoutStd<'b, Shown>,
+            {
+                T::shown(self.0)
+            }
         }
     }
 

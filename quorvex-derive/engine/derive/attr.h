@@ -80,6 +80,12 @@ class FieldTraits {
   Vec<value_type> entries_;  // Sorted, without repeats.
 };
 
+// A field as a message refers to it: by its name as written (`r#` kept), or by its position.
+struct FieldReference {
+  Str name;  // Empty for a position.
+  uint32_t position = 0;
+};
+
 // One parsed `#[error("...")]`.
 struct Display {
   const Attribute* attribute = nullptr;
@@ -91,6 +97,10 @@ struct Display {
   bool needs_formatting = false;
   bool uses_as_display = false;
   FieldTraits field_traits;
+  // What the message refers to that is neither a field of its struct or variant nor an argument
+  // of the attribute, in the order met: a variant sharing the enum's message may lack a field
+  // that another variant has.
+  Vec<FieldReference> missing_fields;
 
   SpanId literal_span() const { return format_literal[0].span; }
   // `::core::write!(__formatter, LITERAL ARGUMENTS)` or `__formatter.write_str(LITERAL)`.

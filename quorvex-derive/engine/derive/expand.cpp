@@ -33,7 +33,7 @@ TokenStream fallback(const DeriveInput& item, const Error& error) {
   platform::append_where_clause(where_clause, item);
   platform::quote(out,
                   "#[allow(unused_qualifications)] #[automatically_derived] "
-                  "impl # quorvex::__private::Error for # # "
+                  "impl # ::quorvex::__private::Error for # # "
                   "where # for<'workaround> # #: ::core::fmt::Debug, {}",
                   {impl_generics, ty, ty_generics, item_predicates, ty, ty_generics});
   platform::quote(out,

@@ -1,4 +1,12 @@
 // The expansion driver, the fallback, and the struct and enum generators.
+//
+// Generated code names its runtime `::quorvex::__private::...`. The derive's own tokens resolve at
+// its call site in the derive crate's edition (2021), where a leading `::` names crates only: the
+// path finds the `quorvex` dependency beside a local `mod quorvex` or `use x as quorvex` too, in
+// crates of every edition (tried through rustc in 2015, 2018, 2021 and 2024, the 2015 ones with
+// and without `extern crate quorvex;`). Without the `::` such an item shadows the crate; with the
+// user's own span a 2015 crate would read `::quorvex` as an item of its root, which only
+// `extern crate quorvex;` makes.
 #pragma once
 
 #include "derive/ast.h"

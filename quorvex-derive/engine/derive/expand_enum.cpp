@@ -82,8 +82,8 @@ class EnumExpansion {
     const Field& only = variant.fields.front();
     TokenStream source_call =
         quote_spanned(variant.attrs.transparent->keyword_span,
-                      "quorvex::__private::Error::source("
-                      "quorvex::__private::Field(transparent).as_dyn_error())");
+                      "::quorvex::__private::Error::source("
+                      "::quorvex::__private::Field(transparent).as_dyn_error())");
     quote(out, "#path {#member: transparent} => #source_call,",
           {path, member_tokens(only.member), source_call});
   }
@@ -111,7 +111,7 @@ class EnumExpansion {
     if (source && source->member == backtrace->member) {
       return quote(out,
                    "#path {#backtrace: #varsource, ..} => { "
-                   "use quorvex::__private::QuorvexProvide as _; #source_provide }",
+                   "use ::quorvex::__private::QuorvexProvide as _; #source_provide }",
                    {path, backtrace_member, binding,
                     forward_to_source(*source, member_span(backtrace->member))});
     }
@@ -119,7 +119,7 @@ class EnumExpansion {
       return quote(
           out,
           "#path { #backtrace: backtrace, #source: #varsource, .. } => { "
-          "use quorvex::__private::QuorvexProvide as _; #source_provide #self_provide }",
+          "use ::quorvex::__private::QuorvexProvide as _; #source_provide #self_provide }",
           {path, backtrace_member, member_tokens(source->member), binding,
            forward_to_source(*source, member_span(source->member)), offer_backtrace(*backtrace)});
     }

@@ -2,6 +2,7 @@
 
 #include "derive/span.h"
 #include "platform/quote.h"
+#include "platform/span_range.h"
 
 namespace quorvex::derive {
 namespace {
@@ -50,6 +51,12 @@ void insert_self_bounds(InferredBounds& bounds, const DeriveInput& item) {
 // twice the final size in all, where this allocates once or twice.
 constexpr size_t kExpansionRecordsPerItemRecord = 4;
 
+// From the field's `#[from]` to the end of its type.
+platform::SpanRange from_field_range(const TokenStream& tokens, const Field& from_field) {
+  return {platform::span_range(tokens, from_field.attrs.from->range).first,
+          platform::span_range(tokens, from_field.field_type->range).last};
+}
+
 }  // namespace
 
 TokenStream fields_pat(Fields fields) {
@@ -84,7 +91,7 @@ TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
 }
 
 TokenStream use_as_display(bool needed) {
-  return needed ? quote("use quorvex::__private::AsDisplay as _;") : TokenStream();
+  return needed ? quote("use ::quorvex::__private::AsDisplay as _;") : TokenStream();
 }
 
 TokenStream unoptional_type(const TokenStream& tokens, const Type& type) {
@@ -126,10 +133,11 @@ ImplHeader impl_header(const DeriveInput& item) {
 }
 
 void append_source_method(TokenStream& out, platform::Fragment body) {
-  quote(out,
-        "fn source(&self) -> ::core::option::Option<&(dyn quorvex::__private::Error + 'static)> { "
-        "use quorvex::__private::AsDynError as _; #body }",
-        {body});
+  quote(
+      out,
+      "fn source(&self) -> ::core::option::Option<&(dyn ::quorvex::__private::Error + 'static)> { "
+      "use ::quorvex::__private::AsDynError as _; #body }",
+      {body});
 }
 
 void append_provide_method(TokenStream& out, platform::Fragment body) {
@@ -147,10 +155,10 @@ TokenStream provide_from_source(const TokenStream& tokens, const Field& source, 
   if (type_is_option(tokens, *source.field_type)) {
     return quote_spanned(span,
                          "if let ::core::option::Option::Some(source) = #place { "
-                         "quorvex::__private::Field(source).quorvex_provide(#request); }",
+                         "::quorvex::__private::Field(source).quorvex_provide(#request); }",
                          {place, request});
   }
-  return quote_spanned(span, "quorvex::__private::Field(#place).quorvex_provide(#request);",
+  return quote_spanned(span, "::quorvex::__private::Field(#place).quorvex_provide(#request);",
                        {place, request});
 }
 
@@ -173,14 +181,14 @@ void insert_source_bound(InferredBounds& bounds, const TokenStream& tokens, cons
   if (attrs.transparent) {
     const Field& only = fields.front();
     if (only.mentions_type_param) {
-      bounds.insert(type_tokens(tokens, *only.field_type), quote("quorvex::__private::Error"));
+      bounds.insert(type_tokens(tokens, *only.field_type), quote("::quorvex::__private::Error"));
     }
     return;
   }
   const Field* source = source_field(fields);
   if (source && source->mentions_type_param) {
     bounds.insert(unoptional_type(tokens, *source->field_type),
-                  quote("quorvex::__private::Error + 'static"));
+                  quote("::quorvex::__private::Error + 'static"));
   }
 }
 
@@ -190,12 +198,13 @@ TokenStream some_source(const TokenStream& tokens, const Field& source,
   // Two templates rather than one with an empty `#asref`: a template is read at every call.
   if (!type_is_option(tokens, *source.field_type)) {
     return quote_spanned(
-        span, "::core::option::Option::Some(quorvex::__private::Field(#place).as_dyn_error())",
+        span, "::core::option::Option::Some(::quorvex::__private::Field(#place).as_dyn_error())",
         {place});
   }
   TokenStream as_ref = quote_spanned(member_span(source.member), ".as_ref()?");
   return quote_spanned(
-      span, "::core::option::Option::Some(quorvex::__private::Field(#place #asref).as_dyn_error())",
+      span,
+      "::core::option::Option::Some(::quorvex::__private::Field(#place #asref).as_dyn_error())",
       {option_place, as_ref});
 }
 
@@ -228,17 +237,28 @@ void append_from_impl(TokenStream& out, const ImplHeader& header, const TokenStr
   TokenStream initializer = from_initializer(tokens, from_field, backtrace_field, location_field);
   // `?` passes its own place through a `#[track_caller]` `from`, which `Location::caller()` reads.
   TokenStream track_caller = location_field ? quote("#[track_caller]") : TokenStream();
-  append_trait_impl(out, header, quote("::core::convert::From<#from>", {from_type}),
-                    header.where_clause,
-                    quote("#[allow(deprecated)] #track_caller fn from(source: #from) -> Self { "
-                          "#constructor #initializer }",
-                          {track_caller, from_type, constructor, initializer}));
+  // The compiler reports two conflicting implementations (E0119) over each one's span, from its
+  // `impl` to the end of its body. With those at the `#[from]` field, a conflict that only the
+  // compiler can see (two spellings of one type, two type parameters) points at the fields of
+  // both conversions, not twice at the derive.
+  platform::SpanRange field = from_field_range(tokens, from_field);
+  quote(out, "#[allow(unused_qualifications)] #[automatically_derived]");
+  quote_spanned(out, field.first, "impl");
+  quote(out, "#impl_generics ::core::convert::From<#from> for #ty #ty_generics #where_clause",
+        {header.impl_generics, from_type, header.ty, header.ty_generics, header.where_clause});
+  SpanId last = platform::located_at(field.last);
+  size_t body = out.open_group(platform::Delimiter::Brace, last, last, last);
+  quote(out,
+        "#[allow(deprecated)] #track_caller fn from(source: #from) -> Self { "
+        "#constructor #initializer }",
+        {track_caller, from_type, constructor, initializer});
+  out.close_group(body);
 }
 
 void append_error_impl(TokenStream& out, const ImplHeader& header, const DeriveInput& item,
                        InferredBounds& error_bounds, platform::Fragment methods) {
   insert_self_bounds(error_bounds, item);
-  append_trait_impl(out, header, quote("quorvex::__private::Error"),
+  append_trait_impl(out, header, quote("::quorvex::__private::Error"),
                     error_bounds.augment_where_clause(item), methods);
 }
 

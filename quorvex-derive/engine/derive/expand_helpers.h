@@ -23,7 +23,7 @@ void append_fields_pat(TokenStream& out, Fields fields);
 // and the location field, when given, the place `from` was called from.
 TokenStream from_initializer(const TokenStream& tokens, const Field& from_field,
                              const Field* backtrace_field, const Field* location_field);
-// `use quorvex::__private::AsDisplay as _;` when `needed`, else no tokens at all.
+// `use ::quorvex::__private::AsDisplay as _;` when `needed`, else no tokens at all.
 TokenStream use_as_display(bool needed);
 
 // The tokens of `Option`'s argument for an `Option` type, else of the type itself.
@@ -52,7 +52,7 @@ void append_source_method(TokenStream& out, platform::Fragment body);
 // `fn provide<'_request>(&'_request self, request: ...) { #body }`.
 void append_provide_method(TokenStream& out, platform::Fragment body);
 // Forwards the request to the source field, which `place` refers to:
-// `quorvex::__private::Field(#place).quorvex_provide(request);`, or for an `Option` source the
+// `::quorvex::__private::Field(#place).quorvex_provide(request);`, or for an `Option` source the
 // same on its content. The template is spanned at `span`; the place is interpolated as given, so a
 // caller whose place belongs to the spanned text builds it at `span` too.
 TokenStream provide_from_source(const TokenStream& tokens, const Field& source, SpanId span,

@@ -45,8 +45,8 @@ class StructExpansion {
   TokenStream transparent_source() const {
     const Field& only = input_.fields.front();
     return quote_spanned(input_.attrs.transparent->keyword_span,
-                         "quorvex::__private::Error::source("
-                         "quorvex::__private::Field(&self.#member).as_dyn_error())",
+                         "::quorvex::__private::Error::source("
+                         "::quorvex::__private::Field(&self.#member).as_dyn_error())",
                          {member_tokens(only.member)});
   }
 
@@ -68,7 +68,7 @@ class StructExpansion {
     if (!source) return append_provide_method(out, offer_backtrace);
     if (source->member == backtrace->member) offer_backtrace = TokenStream();
     TokenStream body =
-        quote("use quorvex::__private::QuorvexProvide as _; #source_provide #self_provide",
+        quote("use ::quorvex::__private::QuorvexProvide as _; #source_provide #self_provide",
               {forward_to_source(*source), offer_backtrace});
     append_provide_method(out, body);
   }

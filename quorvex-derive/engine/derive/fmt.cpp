@@ -82,6 +82,9 @@ struct Rewrite {
   Slice<Field> fields;
   NamedPositions named;
   TextIndex names;  // Explicit names, then every argument name added.
+  // How many arguments the attribute passes without a name, when known: a count `N$` below it
+  // reads one of them, as it does in hand-written code, not a field.
+  Opt<size_t> positional_arguments;
   SpanId span;
   Str rest;
   TextBuffer text;
@@ -94,6 +97,7 @@ struct Rewrite {
   // In the order met, made into the set once at the end: references in any order (all of a
   // hundred thousand fields, last first) then cost n log n, not a shift per reference.
   Vec<FieldTraits::value_type> traits;
+  Vec<FieldReference> missing;
   // The first `}` at or after some earlier front of `rest` (its end when there is none). The
   // front only moves forward, so it is searched again only once the front has passed it: a string
   // of many `{x` that no `}` follows until its end is read once, not once per reference.
@@ -110,6 +114,17 @@ struct Rewrite {
     uint32_t number = named.keys.find(name);
     if (number == TextIndex::kAbsent) return platform::nothing;
     return named.positions[number];
+  }
+
+  // Notes a reference to `name`, which names no field, unless the attribute passes it.
+  void note_missing(Str name) {
+    if (names.find(name) == TextIndex::kAbsent) missing.push_back({name, 0});
+  }
+  // Notes a reference to position `index`, which names no field, unless the attribute passes it
+  // or may pass it.
+  void note_missing(uint64_t index) {
+    if (!positional_arguments || index < *positional_arguments || index > UINT32_MAX) return;
+    missing.push_back({{}, static_cast<uint32_t>(index)});
   }
 
   // Where the first `c` of `rest` stands (npos when there is none), counting the bytes read.
@@ -131,6 +146,11 @@ struct Rewrite {
 };
 
 enum class Step : uint8_t { Continue, Stop };
+
+// The value of a run of decimal digits, saturated above 32 bits.
+uint64_t read_index(Str digits) {
+  return platform::read_digits(digits, 10, false).value;
+}
 
 // Appends `, name = value` (comma unless one ends the list) for an argument the string added.
 // A plain `{field}` passes the field through the runtime's display adapter, wrapped so that no
@@ -155,9 +175,23 @@ void emit_argument(Rewrite& w, const AddedArgument& added, const FieldTraits& tr
   if (added.position && added.plain) {
     w.as_display = true;
     return platform::quote_spanned(w.arguments, w.span,
-                                   "quorvex::__private::Field(#binding).as_display()", {value});
+                                   "::quorvex::__private::Field(#binding).as_display()", {value});
   }
   binding(w.arguments);
+}
+
+// Writes the name of the argument `written` (`r#` included) into the text and adds the argument
+// unless the attribute or an earlier reference passes it; `position` is the field it names, if
+// any, and `plain` tells whether the reference is a placeholder without a format specifier.
+void name_argument(Rewrite& w, Str written, Opt<FieldPosition> position, bool plain) {
+  // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
+  Str name = written.starts_with("r#") ? platform::concat("r_", written.substr(2)) : written;
+  w.text += name;
+  bool added = false;
+  w.names.insert(name, added);
+  if (!added) return;
+  w.added.push_back({name, written, position, plain});
+  if (!position) w.missing.push_back({written, 0});
 }
 
 // A reference to the argument `written` (`r#` included); `position` is the field it names, if any.
@@ -167,21 +201,17 @@ Step add_reference(Rewrite& w, Str written, Opt<FieldPosition> position) {
     if (!close) return Step::Stop;
     w.traits.push_back({*position, trait_of_specifier(w.rest.substr(0, *close))});
   }
-  // A raw name cannot be a format argument's name, so `r#type` is passed as `r_type`.
-  Str name = written.starts_with("r#") ? platform::concat("r_", written.substr(2)) : written;
-  w.text += name;
-  bool added = false;
-  w.names.insert(name, added);
-  if (added) w.added.push_back({name, written, position, w.rest.starts_with('}')});
+  name_argument(w, written, position, w.rest.starts_with('}'));
   return Step::Continue;
 }
 
 Step rewrite_positional(Rewrite& w) {
   Str number = take_int(w.rest);
-  uint64_t index = platform::read_digits(number, 10, false).value;
+  uint64_t index = read_index(number);
   if (index > UINT32_MAX) return Step::Stop;
   Opt<FieldPosition> position = w.position_of(static_cast<uint32_t>(index));
   if (!position) {
+    w.note_missing(index);
     w.text += number;
     return Step::Continue;
   }
@@ -209,6 +239,7 @@ Step rewrite_named(Rewrite& w) {
   // a name is rewritten only when it is a field's, whose text the compiler has accepted; any
   // other is left as written for the formatting macro, as a name that begins with such a letter.
   if (beyond_ascii && !position) {
+    w.note_missing(name);
     w.text += name;
     return Step::Continue;
   }
@@ -216,12 +247,102 @@ Step rewrite_named(Rewrite& w) {
   return add_reference(w, name, position);
 }
 
-// Reads what follows a `{` that opens a placeholder.
-Step rewrite_placeholder(Rewrite& w) {
-  if (w.rest.empty()) return Step::Stop;
+// ---- Format specifiers ----------------------------------------------------------------------
+//
+// A width or precision may be read from an argument: `{:>1$}`, `{:.prec$}`. Such a count names a
+// field as a placeholder does, so that `1$` in a tuple struct's message is its field `.1`; it asks
+// no formatting trait of the field, which the formatting macro requires to be a `usize`.
+
+constexpr bool is_align(char c) {
+  return c == '<' || c == '^' || c == '>';
+}
+
+// Parses [[fill] align] [sign] ['#'] ['0'] and returns its length. A `0` that a `$` follows is no
+// flag but the count `0$`, as the formatting macro reads it.
+size_t flags_length(Str spec) {
+  char32_t fill_char = 0;
+  size_t fill = platform::decode_utf8(spec, fill_char);
+  if (fill == 0) fill = 1;
+  size_t at = 0;
+  if (spec.size() > fill && is_align(spec[fill])) {
+    at = fill + 1;
+  } else if (!spec.empty() && is_align(spec[0])) {
+    at = 1;
+  }
+  if (at < spec.size() && (spec[at] == '+' || spec[at] == '-')) ++at;
+  if (at < spec.size() && spec[at] == '#') ++at;
+  if (at < spec.size() && spec[at] == '0' && !spec.substr(at + 1).starts_with('$')) ++at;
+  return at;
+}
+
+// The field that a count read from the argument `argument` names, if any.
+Opt<FieldPosition> field_of_count(const Rewrite& w, Str argument) {
+  if (!platform::is_ascii_digit(argument[0])) return w.position_of(argument);
+  uint64_t index = read_index(argument);
+  if (index > UINT32_MAX || !w.positional_arguments) return platform::nothing;
+  if (index < *w.positional_arguments) return platform::nothing;
+  return w.position_of(static_cast<uint32_t>(index));
+}
+
+// Copies the count at the front of `spec` (an integer or a word, followed by `$` when it is read
+// from an argument) into the text, rewritten when its argument is a field.
+void rewrite_count(Rewrite& w, Str& spec) {
+  if (spec.empty() || (platform::is_ascii(spec[0]) && !platform::is_ident_continue(spec[0]))) {
+    return;
+  }
+  Str argument = platform::is_ascii_digit(spec[0]) ? take_int(spec)
+                                                   : take_rest_of_name(Str(spec.data(), 0), spec);
+  bool named = !platform::is_ascii_digit(argument[0]);
+  if (!spec.starts_with('$')) {
+    w.text += argument;
+    return;
+  }
+  Opt<FieldPosition> position = field_of_count(w, argument);
+  if (!position) {
+    named ? w.note_missing(argument) : w.note_missing(read_index(argument));
+    w.text += argument;
+    return;
+  }
+  name_argument(w, named ? argument : positional_binding(*position), position, false);
+  w.text += '$';
+  spec.remove_prefix(1);
+}
+
+// Copies the format specifier that begins the rest (`:` included, up to the placeholder's `}`)
+// into the text, with the counts that name fields rewritten. A placeholder without `}` is left for
+// the formatting macro to report, and so is an ill-formed specifier, whose text is kept.
+void rewrite_specifier(Rewrite& w) {
+  if (!w.rest.starts_with(':')) return;
+  Opt<size_t> close = w.close_in_rest();
+  if (!close) return;
+  Str spec = w.rest.substr(1, *close - 1);
+  w.rest.remove_prefix(*close);
+  w.text += ':';
+  size_t flags = flags_length(spec);
+  w.text += spec.substr(0, flags);
+  spec.remove_prefix(flags);
+  rewrite_count(w, spec);
+  if (spec.starts_with(".") && !spec.starts_with(".*")) {
+    w.text += '.';
+    spec.remove_prefix(1);
+    rewrite_count(w, spec);
+  }
+  w.text += spec;
+}
+
+// Reads the argument that a placeholder's `{` is followed by, if any.
+Step rewrite_argument(Rewrite& w) {
   if (platform::is_ascii_digit(w.rest[0])) return rewrite_positional(w);
   if (platform::is_ident_start(w.rest[0])) return rewrite_named(w);
   return Step::Continue;
+}
+
+// Reads what follows a `{` that opens a placeholder.
+Step rewrite_placeholder(Rewrite& w) {
+  if (w.rest.empty()) return Step::Stop;
+  Step step = rewrite_argument(w);
+  if (step == Step::Continue) rewrite_specifier(w);
+  return step;
 }
 
 // Copies the text up to the next `{` into the rewritten text and handles what follows it; nothing
@@ -316,6 +437,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
       .fields = fields,
       .named = position_map(fields),
       .names = {},
+      .positional_arguments = explicit_args.positional_count,
       .span = literal.span,
       .rest = *value,
       .text = TextBuffer(value->size()),
@@ -324,6 +446,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
       .as_display = false,
       .added = {},
       .traits = {},
+      .missing = {},
       .next_close = nullptr,
       .work = work ? *work : uncounted,
   };
@@ -342,6 +465,7 @@ void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work) 
   display.arguments = move(w.arguments);
   display.uses_as_display = w.as_display;
   display.field_traits = move(traits);
+  display.missing_fields = move(w.missing);
 }
 
 FmtArguments explicit_named_args(ParseStream& input) {
@@ -361,12 +485,18 @@ FmtArguments explicit_named_args(ParseStream& input) {
 
 platform::Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   FmtArguments found;
+  size_t positional = 0;
   while (!input.is_empty()) {
     QV_CHECK(input.expect_punct(","));
     if (input.is_empty()) break;
-    if (named_argument_at(input, 0)) found.explicit_names.push_back(take_argument_name(input));
+    if (named_argument_at(input, 0)) {
+      found.explicit_names.push_back(take_argument_name(input));
+    } else {
+      ++positional;
+    }
     QV_CHECK(scan_expr(input));
   }
+  found.positional_count = positional;
   sort_names(found);
   return found;
 }

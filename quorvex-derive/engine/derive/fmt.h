@@ -28,6 +28,8 @@ Str take_ident(Str& rest);
 struct FmtArguments {
   // Identifiers as written (a raw identifier keeps its `r#`), sorted, each once.
   Vec<Str> explicit_names;
+  // How many arguments come without a name, when the list was walked argument by argument.
+  Opt<size_t> positional_count;
 };
 
 // Consumes the whole stream and always succeeds.

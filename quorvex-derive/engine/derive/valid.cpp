@@ -206,6 +206,53 @@ Status check_distinct_from_types(const Spans& spans, const Enum& input) {
   return Ok{};
 }
 
+bool has_field(Fields fields, const FieldReference& reference) {
+  for (const Field& field : fields) {
+    const Member& member = field.member;
+    if (reference.name.empty()) {
+      if (!member.is_named() && member.position.value == reference.position) return true;
+    } else if (member.is_named()) {
+      bool raw = reference.name.starts_with("r#");
+      Str name = raw ? reference.name.substr(2) : reference.name;
+      if (member.raw() == raw && member.name() == name) return true;
+    }
+  }
+  return false;
+}
+
+// `variant NAME has no field REFERENCE, which the enum's #[error("...")] names`.
+Str missing_field_message(const TokenStream& tokens, const Variant& variant,
+                          const FieldReference& reference) {
+  platform::TextBuffer message;
+  message += "variant `";
+  if (tokens[variant.name].raw()) message += "r#";
+  message += tokens[variant.name].text;
+  message += "` has no field `";
+  if (reference.name.empty()) {
+    message.append_decimal(reference.position);
+  } else {
+    message += reference.name;
+  }
+  message += "`, which the enum's #[error(\"...\")] names";
+  return message.text();
+}
+
+// A variant that shares the enum's message must have what the message refers to: a field that
+// another variant has and this one lacks is this variant's mistake, not the message's.
+Status check_shared_message_fields(const Spans& spans, const Enum& input, const Variant& variant) {
+  const Opt<Display>& shared = input.attrs.display;
+  const Opt<Display>& display = variant.attrs.display;
+  if (!shared || !display || display->attribute != shared->attribute) return Ok{};
+  for (const FieldReference& reference : display->missing_fields) {
+    for (const Variant& other : input.variants) {
+      if (has_field(other.fields, reference)) {
+        return spans.at_variant(variant, missing_field_message(spans.tokens(), variant, reference));
+      }
+    }
+  }
+  return Ok{};
+}
+
 Status validate_enum(const Enum& input) {
   Spans spans(*input.item->tokens);
   QV_CHECK(check_non_field_attrs(spans, input.attrs));
@@ -215,6 +262,7 @@ Status validate_enum(const Enum& input) {
     if (display_derived && !variant.attrs.display && !variant.attrs.transparent) {
       return spans.at_variant(variant, "missing #[error(\"...\")] display attribute");
     }
+    QV_CHECK(check_shared_message_fields(spans, input, variant));
   }
   return check_distinct_from_types(spans, input);
 }

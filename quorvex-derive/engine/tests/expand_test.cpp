@@ -40,8 +40,8 @@ std::string expand_text(const std::string& item) {
 
 const std::string kImpl = "#[allow(unused_qualifications)] #[automatically_derived] impl ";
 const std::string kSourceSig =
-    "fn source(&self) -> ::core::option::Option< &(dyn quorvex::__private::Error + 'static)> { "
-    "use quorvex::__private::AsDynError as _; ";
+    "fn source(&self) -> ::core::option::Option< &(dyn ::quorvex::__private::Error + 'static)> { "
+    "use ::quorvex::__private::AsDynError as _; ";
 const std::string kProvideSig =
     "fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) { ";
 const std::string kFmtSig =
@@ -104,7 +104,8 @@ TEST(GenerationHelpers, FromInitializer) {
 
 TEST(GenerationHelpers, UseAsDisplayIsNothingWhenNotNeeded) {
   EXPECT_TRUE(use_as_display(false).empty());
-  EXPECT_EQ("use quorvex :: __private :: AsDisplay as _ ;", testing::print(use_as_display(true)));
+  EXPECT_EQ("use :: quorvex :: __private :: AsDisplay as _ ;",
+            testing::print(use_as_display(true)));
 }
 
 TEST(GenerationHelpers, OptionTypes) {
@@ -141,31 +142,35 @@ TEST(GenerationHelpers, OptionTypes) {
 TEST(ImplStruct, SourceMethod) {
   expect_expansions({
       // No source, no backtrace, no display: an empty error implementation only.
-      {"struct E { a: u8 }", kImpl + "quorvex::__private::Error for E { }"},
+      {"struct E { a: u8 }", kImpl + "::quorvex::__private::Error for E { }"},
       {"struct E { #[source] cause: io::Error }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.cause).as_dyn_error()) } "
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.cause).as_dyn_error()) "
+           "} "
            "}"},
       {"struct E { other: u8, source: io::Error }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.source).as_dyn_error()) "
+           "} "
            "}"},
       {"struct E(u8, #[source] io::Error);",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.1).as_dyn_error()) } }"},
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.1).as_dyn_error()) } }"},
       // The bound is on what the `Option` holds.
       {"struct E<T> { source: Option<T> }",
        kImpl +
-           "<T> quorvex::__private::Error for E<T> where T: quorvex::__private::Error + 'static, " +
+           "<T> ::quorvex::__private::Error for E<T> where T: ::quorvex::__private::Error + "
+           "'static, " +
            kSelfBound + " { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(self.source.as_ref()?).as_dyn_"
+           "::core::option::Option::Some(::quorvex::__private::Field(self.source.as_ref()?).as_dyn_"
            "error()) } }"},
       {"struct E<T> { #[source] cause: Box<T> }",
        kImpl +
-           "<T> quorvex::__private::Error for E<T> where Box<T> : quorvex::__private::Error + "
+           "<T> ::quorvex::__private::Error for E<T> where Box<T> : ::quorvex::__private::Error + "
            "'static, " +
            kSelfBound + " { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.cause).as_dyn_error()) } "
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.cause).as_dyn_error()) "
+           "} "
            "}"},
   });
 }
@@ -173,16 +178,18 @@ TEST(ImplStruct, SourceMethod) {
 TEST(ImplStruct, Transparent) {
   expect_expansions({
       {"#[error(transparent)] struct E<T>(T);",
-       kImpl + "<T> quorvex::__private::Error for E<T> where T: quorvex::__private::Error, " +
+       kImpl + "<T> ::quorvex::__private::Error for E<T> where T: ::quorvex::__private::Error, " +
            kSelfBound + " { " + kSourceSig +
-           "quorvex::__private::Error::source(quorvex::__private::Field(&self.0).as_dyn_error()) } "
+           "::quorvex::__private::Error::source(::quorvex::__private::Field(&self.0).as_dyn_error()"
+           ") } "
            "} " +
            kImpl + "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " +
            kStructFmt + "::core::fmt::Display::fmt(&self.0, __formatter) } }"},
       // A concrete field type needs no predicate.
       {"#[error(transparent)] struct E { inner: Box<dyn std::error::Error> }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "quorvex::__private::Error::source(quorvex::__private::Field(&self.inner).as_dyn_error()"
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::quorvex::__private::Error::source(::quorvex::__private::Field(&self.inner).as_dyn_"
+           "error()"
            ") } } " +
            kImpl + "::core::fmt::Display for E { " + kStructFmt +
            "::core::fmt::Display::fmt(&self.inner, __formatter) } }"},
@@ -192,62 +199,62 @@ TEST(ImplStruct, Transparent) {
 TEST(ImplStruct, Provide) {
   expect_expansions({
       {"struct E { #[source] cause: io::Error, backtrace: Backtrace }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.cause).as_dyn_error()) "
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.cause).as_dyn_error()) "
            "} " +
            kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; "
-           "quorvex::__private::Field(&self.cause).quorvex_provide(request); "
+           "use ::quorvex::__private::QuorvexProvide as _; "
+           "::quorvex::__private::Field(&self.cause).quorvex_provide(request); "
            "request.provide_ref:: <std::backtrace::Backtrace>(&self.backtrace); } }"},
       // The source is asked to provide even though the backtrace is marked.
       {"struct E { #[source] cause: Option<io::Error>, #[backtrace] bt: Option<Backtrace> }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(self.cause.as_ref()?).as_dyn_"
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(self.cause.as_ref()?).as_dyn_"
            "error()) } " +
            kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; "
+           "use ::quorvex::__private::QuorvexProvide as _; "
            "if let ::core::option::Option::Some(source) = &self.cause { "
-           "quorvex::__private::Field(source).quorvex_provide(request); } "
+           "::quorvex::__private::Field(source).quorvex_provide(request); } "
            "if let ::core::option::Option::Some(backtrace) = &self.bt { "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } }"},
       // Without a source there is nothing to forward, and nothing to import.
       {"struct E { #[backtrace] bt: Option<Backtrace> }",
-       kImpl + "quorvex::__private::Error for E { " + kProvideSig +
+       kImpl + "::quorvex::__private::Error for E { " + kProvideSig +
            "if let ::core::option::Option::Some(backtrace) = &self.bt { "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } }"},
       // A source that is its own backtrace only forwards.
       {"struct E { #[source] #[backtrace] inner: Inner }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.inner).as_dyn_error()) "
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.inner).as_dyn_error()) "
            "} " +
            kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; "
-           "quorvex::__private::Field(&self.inner).quorvex_provide(request); } }"},
+           "use ::quorvex::__private::QuorvexProvide as _; "
+           "::quorvex::__private::Field(&self.inner).quorvex_provide(request); } }"},
   });
 }
 
 TEST(ImplStruct, Display) {
   expect_expansions({
       {"#[error(\"oops\")] struct E;",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self {} = self; "
            "__formatter.write_str(\"oops\") } }"},
       {"#[error(\"{}\", .0)] struct E(u8, u8);",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
            "::core::write!(__formatter, \"{}\", _0) } }"},
       {"#[error(\"read {path}\")] struct E { path: String }",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kStructFmt +
-           "use quorvex::__private::AsDisplay as _; "
+           "use ::quorvex::__private::AsDisplay as _; "
            "#[allow(unused_variables, deprecated)] let Self { path } = self; "
            "::core::write!(__formatter, \"read {path}\", path = "
-           "quorvex::__private::Field(path).as_display()) } }"},
+           "::quorvex::__private::Field(path).as_display()) } }"},
       // Bounds are on the type as written; a field without type parameters adds none.
       {"#[error(\"{0:?} {1:?}\")] struct E<T>(Option<T>, u8);",
-       kImpl + "<T> quorvex::__private::Error for E<T> where " + kSelfBound + " { } " + kImpl +
+       kImpl + "<T> ::quorvex::__private::Error for E<T> where " + kSelfBound + " { } " + kImpl +
            "<T> ::core::fmt::Display for E<T> where Option<T>: ::core::fmt::Debug { " + kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
            "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
@@ -255,7 +262,7 @@ TEST(ImplStruct, Display) {
       // look into.
       {"#[error(\"{0:?} {1:?}\")] struct E<T>(for<'a> extern \"C\" fn(&'a T), for<'a> unsafe "
        "fn(&'a T));",
-       kImpl + "<T> quorvex::__private::Error for E<T> where " + kSelfBound + " { } " + kImpl +
+       kImpl + "<T> ::quorvex::__private::Error for E<T> where " + kSelfBound + " { } " + kImpl +
            "<T> ::core::fmt::Display for E<T> { " + kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self(_0, _1) = self; "
            "::core::write!(__formatter, \"{_0:?} {_1:?}\", _0 = _0, _1 = _1) } }"},
@@ -265,15 +272,16 @@ TEST(ImplStruct, Display) {
 TEST(ImplStruct, From) {
   expect_expansions({
       {"struct E { #[from] source: io::Error }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
-           "} " +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.source).as_dyn_error()) "
+           "} } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
            "fn from(source: io::Error) -> Self { E { source: source, } } }"},
       {"struct E(#[from] Option<io::Error>);",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(self.0.as_ref()?).as_dyn_error()"
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(self.0.as_ref()?).as_dyn_"
+           "error()"
            ") } } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
@@ -281,33 +289,33 @@ TEST(ImplStruct, From) {
            "} }"},
       // A distinct backtrace is captured by the conversion; one that is the source is not.
       {"struct E { #[from] source: io::Error, backtrace: Backtrace }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) "
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.source).as_dyn_error()) "
            "} " +
            kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; "
-           "quorvex::__private::Field(&self.source).quorvex_provide(request); "
+           "use ::quorvex::__private::QuorvexProvide as _; "
+           "::quorvex::__private::Field(&self.source).quorvex_provide(request); "
            "request.provide_ref:: <std::backtrace::Backtrace>(&self.backtrace); } } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
            "fn from(source: io::Error) -> Self { E { source: source, backtrace: "
            "::core::convert::From::from(std::backtrace::Backtrace::capture()), } } }"},
       {"struct E { #[from] #[backtrace] source: Inner }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) "
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.source).as_dyn_error()) "
            "} " +
            kProvideSig +
-           "use quorvex::__private::QuorvexProvide as _; "
-           "quorvex::__private::Field(&self.source).quorvex_provide(request); } "
+           "use ::quorvex::__private::QuorvexProvide as _; "
+           "::quorvex::__private::Field(&self.source).quorvex_provide(request); } "
            "} " +
            kImpl +
            "::core::convert::From<Inner> for E { #[allow(deprecated)] "
            "fn from(source: Inner) -> Self { E { source: source, } } }"},
       // A location is filled with the caller's place, which only a `#[track_caller]` `from` sees.
       {"struct E { at: &'static Location<'static>, #[from] source: io::Error }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
-           "} " +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.source).as_dyn_error()) "
+           "} } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] #[track_caller] "
            "fn from(source: io::Error) -> Self { E { source: source, "
@@ -319,7 +327,7 @@ TEST(ImplStruct, Generics) {
   expect_expansions({
       // Lifetimes alone ask for no `Self` predicate.
       {"#[error(\"x\")] struct E<'a> { msg: &'a str }",
-       kImpl + "<'a> quorvex::__private::Error for E<'a> { } " + kImpl +
+       kImpl + "<'a> ::quorvex::__private::Error for E<'a> { } " + kImpl +
            "<'a> ::core::fmt::Display for E<'a> { " + kStructFmt +
            "#[allow(unused_variables, deprecated)] let Self { msg } = self; "
            "__formatter.write_str(\"x\") } }"},
@@ -327,11 +335,11 @@ TEST(ImplStruct, Generics) {
       // the where clause as written.
       {"struct E<T: Clone = u8, const N: usize = 1> where T: Send { #[from] source: Inner<T> }",
        kImpl +
-           "<T: Clone, const N: usize> quorvex::__private::Error for E<T, N> where T: Send, "
-           "Inner<T> : quorvex::__private::Error + 'static, " +
+           "<T: Clone, const N: usize> ::quorvex::__private::Error for E<T, N> where T: Send, "
+           "Inner<T> : ::quorvex::__private::Error + 'static, " +
            kSelfBound + " { " + kSourceSig +
-           "::core::option::Option::Some(quorvex::__private::Field(&self.source).as_dyn_error()) } "
-           "} " +
+           "::core::option::Option::Some(::quorvex::__private::Field(&self.source).as_dyn_error()) "
+           "} } " +
            kImpl +
            "<T: Clone, const N: usize> ::core::convert::From<Inner<T> > for E<T, N> where T: Send "
            "{ #[allow(deprecated)] fn from(source: Inner<T>) -> Self { E { source: source, } } }"},
@@ -340,7 +348,7 @@ TEST(ImplStruct, Generics) {
 
 TEST(ImplEnum, EmptyEnum) {
   expect_expansions({
-      {"enum E {}", kImpl + "quorvex::__private::Error for E { } " + kImpl +
+      {"enum E {}", kImpl + "::quorvex::__private::Error for E { } " + kImpl +
                         "::core::fmt::Display for E { " + kFmtSig +
                         "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
                         "match *self { } } }"},
@@ -351,31 +359,33 @@ TEST(ImplEnum, SourceAndFrom) {
   expect_expansions({
       // No display anywhere, not all transparent: no Display implementation.
       {"enum E { A(#[from] io::Error), B { source: Inner }, C }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {0: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::B {source: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::C {..} => ::core::option::Option::None, } } } " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] "
            "fn from(source: io::Error) -> Self { E::A { 0: source, } } }"},
       {"enum E { A { #[source] cause: Option<Inner> } }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { E::A {cause: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source.as_ref()?).as_dyn_error()"
+           "::core::option::Option::Some(::quorvex::__private::Field(source.as_ref()?).as_dyn_"
+           "error()"
            "), } } }"},
       // One predicate for two sources written alike, then `Self`.
       {"enum E<T> { A(#[source] T), B { #[source] inner: T } }",
        kImpl +
-           "<T> quorvex::__private::Error for E<T> where T: quorvex::__private::Error + 'static, " +
+           "<T> ::quorvex::__private::Error for E<T> where T: ::quorvex::__private::Error + "
+           "'static, " +
            kSelfBound + " { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {0: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::B {inner: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "} } }"},
   });
 }
@@ -384,36 +394,38 @@ TEST(ImplEnum, TransparentAndDisplay) {
   expect_expansions({
       {"enum E<T> { #[error(transparent)] Io(T), #[error(\"other {0}\")] Other(u8), "
        "#[error(\"unit\")] Unit }",
-       kImpl + "<T> quorvex::__private::Error for E<T> where T: quorvex::__private::Error, " +
+       kImpl + "<T> ::quorvex::__private::Error for E<T> where T: ::quorvex::__private::Error, " +
            kSelfBound + " { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::Io {0: transparent} => "
-           "quorvex::__private::Error::source(quorvex::__private::Field(transparent).as_dyn_error()"
+           "::quorvex::__private::Error::source(::quorvex::__private::Field(transparent).as_dyn_"
+           "error()"
            "), "
            "E::Other {..} => ::core::option::Option::None, "
            "E::Unit {..} => ::core::option::Option::None, } } } " +
            kImpl + "<T> ::core::fmt::Display for E<T> where T: ::core::fmt::Display { " + kFmtSig +
-           "use quorvex::__private::AsDisplay as _; "
+           "use ::quorvex::__private::AsDisplay as _; "
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { "
            "E::Io(_0) => ::core::fmt::Display::fmt(_0, __formatter), "
            "E::Other(_0) => ::core::write!(__formatter, \"other {_0}\", _0 = "
-           "quorvex::__private::Field(_0).as_display()), "
+           "::quorvex::__private::Field(_0).as_display()), "
            "E::Unit {} => __formatter.write_str(\"unit\"), } } }"},
       // The item-level string is rewritten per variant, against that variant's own fields.
-      {"#[error(\"bad {0}\")] enum E { A(u8), B { x: u8 } }",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+      {"#[error(\"bad {0} {}\", 1)] enum E { A(u8), B { x: u8 } }",
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kFmtSig +
-           "use quorvex::__private::AsDisplay as _; "
+           "use ::quorvex::__private::AsDisplay as _; "
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { "
-           "E::A(_0) => ::core::write!(__formatter, \"bad {_0}\", _0 = "
-           "quorvex::__private::Field(_0).as_display()), "
-           "E::B { x } => ::core::write!(__formatter, \"bad {0}\"), } } }"},
+           "E::A(_0) => ::core::write!(__formatter, \"bad {_0} {}\", 1, _0 = "
+           "::quorvex::__private::Field(_0).as_display()), "
+           "E::B { x } => ::core::write!(__formatter, \"bad {0} {}\", 1), } } }"},
       {"#[error(transparent)] enum E { A { inner: Inner } }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { E::A {inner: transparent} => "
-           "quorvex::__private::Error::source(quorvex::__private::Field(transparent).as_dyn_error()"
+           "::quorvex::__private::Error::source(::quorvex::__private::Field(transparent).as_dyn_"
+           "error()"
            "), } } "
            "} " +
            kImpl + "::core::fmt::Display for E { " + kFmtSig +
@@ -426,7 +438,7 @@ TEST(ImplEnum, TransparentAndDisplay) {
 TEST(ImplEnum, EveryVariantAfterAShiftedDiscriminantHasItsArm) {
   expect_expansions({
       {"enum E { #[error(\"a\")] A = 2 >> 1, #[error(\"b\")] B }",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kFmtSig +
            "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
            "match self { E::A {} => __formatter.write_str(\"a\"), "
@@ -442,24 +454,26 @@ TEST(ImplEnum, ImportsTheDisplayAdapterOnlyWhenAMessageUsesIt) {
       "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { ";
   expect_expansions({
       {"enum E { #[error(\"no field\")] A(u8), #[error(\"field {0}\")] B(u8) }",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
-           kFmtSig + "use quorvex::__private::AsDisplay as _; " + kDisplayMatch +
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+           kFmtSig + "use ::quorvex::__private::AsDisplay as _; " + kDisplayMatch +
            "E::A(_0) => __formatter.write_str(\"no field\"), "
            "E::B(_0) => ::core::write!(__formatter, \"field {_0}\", _0 = "
-           "quorvex::__private::Field(_0).as_display()), } } }"},
+           "::quorvex::__private::Field(_0).as_display()), } } }"},
       {"enum E { #[error(\"no field\")] A(u8), #[error(\"debug {0:?}\")] B(u8) }",
-       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+       kImpl + "::quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
            kFmtSig + kDisplayMatch +
            "E::A(_0) => __formatter.write_str(\"no field\"), "
            "E::B(_0) => ::core::write!(__formatter, \"debug {_0:?}\", _0 = _0), } } }"},
       {"enum E { #[error(transparent)] A(io::Error), #[error(transparent)] B { inner: Inner } }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {0: transparent} => "
-           "quorvex::__private::Error::source(quorvex::__private::Field(transparent).as_dyn_error()"
+           "::quorvex::__private::Error::source(::quorvex::__private::Field(transparent).as_dyn_"
+           "error()"
            "), "
            "E::B {inner: transparent} => "
-           "quorvex::__private::Error::source(quorvex::__private::Field(transparent).as_dyn_error()"
+           "::quorvex::__private::Error::source(::quorvex::__private::Field(transparent).as_dyn_"
+           "error()"
            "), "
            "} } } " +
            kImpl + "::core::fmt::Display for E { " + kFmtSig + kDisplayMatch +
@@ -478,19 +492,21 @@ TEST(ImplEnum, Provide) {
        "F, "
        // One field that is the source and, by its type alone, the backtrace.
        "G { #[source] cause: my::Backtrace } }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {cause: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::B {cause: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::C {cause: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source.as_ref()?).as_dyn_error()"
+           "::core::option::Option::Some(::quorvex::__private::Field(source.as_ref()?).as_dyn_"
+           "error()"
            "), "
            "E::D {..} => ::core::option::Option::None, "
            "E::F {..} => ::core::option::Option::None, "
            "E::G {cause: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), } } " +
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), } "
+           "} " +
            kProvideSig +
            "#[allow(deprecated)] match self { "
            // An explicit backtrace on another field: only the backtrace is offered.
@@ -498,18 +514,18 @@ TEST(ImplEnum, Provide) {
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } "
            // A backtrace found by its type: the source provides first.
            "E::B { bt: backtrace, cause: source, .. } => { "
-           "use quorvex::__private::QuorvexProvide as _; "
-           "quorvex::__private::Field(source).quorvex_provide(request); "
+           "use ::quorvex::__private::QuorvexProvide as _; "
+           "::quorvex::__private::Field(source).quorvex_provide(request); "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } "
-           "E::C {cause: source, ..} => { use quorvex::__private::QuorvexProvide as _; "
+           "E::C {cause: source, ..} => { use ::quorvex::__private::QuorvexProvide as _; "
            "if let ::core::option::Option::Some(source) = source { "
-           "quorvex::__private::Field(source).quorvex_provide(request); } } "
+           "::quorvex::__private::Field(source).quorvex_provide(request); } } "
            "E::D {1: backtrace, ..} => { "
            "if let ::core::option::Option::Some(backtrace) = backtrace { "
            "request.provide_ref:: <std::backtrace::Backtrace>(backtrace); } } "
            "E::F {..} => {} "
-           "E::G {cause: source, ..} => { use quorvex::__private::QuorvexProvide as _; "
-           "quorvex::__private::Field(source).quorvex_provide(request); } } } }"},
+           "E::G {cause: source, ..} => { use ::quorvex::__private::QuorvexProvide as _; "
+           "::quorvex::__private::Field(source).quorvex_provide(request); } } } }"},
   });
 }
 
@@ -517,13 +533,14 @@ TEST(ImplEnum, FromPerVariant) {
   expect_expansions({
       {"enum E<'a> { A { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }, "
        "B(&'a str), C(#[from] fmt::Error) }",
-       kImpl + "<'a> quorvex::__private::Error for E<'a> { " + kSourceSig +
+       kImpl + "<'a> ::quorvex::__private::Error for E<'a> { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {source: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::B {..} => ::core::option::Option::None, "
            "E::C {0: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), } } " +
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), } "
+           "} " +
            kProvideSig +
            "#[allow(deprecated)] match self { "
            "E::A {backtrace: backtrace, ..} => { "
@@ -539,12 +556,12 @@ TEST(ImplEnum, FromPerVariant) {
            "fn from(source: fmt::Error) -> Self { E::C { 0: source, } } }"},
       // Each variant's own location decides whether its conversion tracks the caller.
       {"enum E { A(#[from] io::Error, &'static Location<'static>), B(#[from] fmt::Error) }",
-       kImpl + "quorvex::__private::Error for E { " + kSourceSig +
+       kImpl + "::quorvex::__private::Error for E { " + kSourceSig +
            "#[allow(deprecated)] match self { "
            "E::A {0: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), "
            "E::B {0: source, ..} => "
-           "::core::option::Option::Some(quorvex::__private::Field(source).as_dyn_error()), } } "
+           "::core::option::Option::Some(::quorvex::__private::Field(source).as_dyn_error()), } } "
            "} " +
            kImpl +
            "::core::convert::From<io::Error> for E { #[allow(deprecated)] #[track_caller] "
@@ -595,6 +612,29 @@ TEST(ImplSpans, GeneratedAccessPointsAtTheField) {
     }
     ASSERT_TRUE(span.has_value()) << c.item << ": no token " << c.token;
     EXPECT_EQ(c.covered, model.source().text_of(*span)) << c.item << ": " << c.token;
+  }
+}
+
+// The compiler reports conflicting implementations over each one's span, from its `impl` to its
+// body's end: a `From` conversion spans its field, from the `#[from]` to the end of the type.
+TEST(ImplSpans, FromConversionSpansTheFromField) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"struct E(#[from] io::Error);", "#[from] io::Error"},
+      {"enum E { A, B { /// doc\n #[from] cause: Option<T> } }", "#[from] cause: Option<T>"},
+  };
+  for (const auto& [item, covered] : cases) {
+    Model model(item);
+    ASSERT_TRUE(model.ok()) << item;
+    TokenStream out = model.expand();
+    // The conversion is the last implementation: its `impl` is the last at the top level, and
+    // its body the last tree.
+    size_t impl = out.size(), body = out.size();
+    for (size_t at = 0; at < out.size(); at = out.tree_end(at)) {
+      if (out[at].is_ident("impl")) impl = at;
+      body = at;
+    }
+    ASSERT_LT(impl, out.size()) << item;
+    EXPECT_EQ(covered, model.source().text_of({out[impl].span, out[body].span})) << item;
   }
 }
 

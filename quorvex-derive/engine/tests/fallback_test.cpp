@@ -27,7 +27,7 @@ std::string expected_fallback(std::string_view message, std::string_view impl_ge
                               std::string_view display_where) {
   std::string out = ":: core :: compile_error ! { \"" + std::string(message) + "\" } ";
   out += std::string(kAttrs) + "impl " + std::string(impl_generics) +
-         "quorvex :: __private :: Error for " + std::string(ty) + " where " +
+         ":: quorvex :: __private :: Error for " + std::string(ty) + " where " +
          std::string(error_where) + "for < 'workaround > " + std::string(ty) +
          " : :: core :: fmt :: Debug , { } ";
   out += std::string(kAttrs) + "impl " + std::string(impl_generics) +
@@ -95,7 +95,7 @@ TEST(DeriveError, AValidItemYieldsItsImplementationsOnly) {
   std::string out = print(derive_error(source.tokens).tokens);
   EXPECT_EQ(std::string::npos, out.find("compile_error")) << out;
   EXPECT_EQ(std::string::npos, out.find("unreachable")) << out;
-  EXPECT_NE(std::string::npos, out.find("quorvex :: __private :: Error for Oops")) << out;
+  EXPECT_NE(std::string::npos, out.find(":: quorvex :: __private :: Error for Oops")) << out;
 }
 
 TEST(DeriveError, InputThatIsNoItemYieldsOnlyTheParsersError) {

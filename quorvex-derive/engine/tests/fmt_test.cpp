@@ -118,28 +118,28 @@ TEST(ExpandShorthandTest, WorkedResults) {
       {"id name",
        R"("invalid {id} for {name:?}")",
        {R"("invalid {id} for {name:?}")",
-        ", id = quorvex :: __private :: Field ( id ) . as_display ( ) , name = name",
+        ", id = :: quorvex :: __private :: Field ( id ) . as_display ( ) , name = name",
         "(0, Display), (1, Debug)", true, true}},
       {"2",
        R"("code {0}: {1:#x}")",
        {R"("code {_0}: {_1:#x}")",
-        ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1",
+        ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1",
         "(0, Display), (1, LowerHex)", true, true}},
       {"x",
        R"("{x} and {x:?}")",
-       {R"("{x} and {x:?}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {R"("{x} and {x:?}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Debug), (0, Display)", true, true}},
       {"x", R"("{x}", x = 1)", {R"("{x}")", ", x = 1", "(0, Display)", false, true}},
       {"x", R"("{x:?}", y,)", {R"("{x:?}")", ", y , x = x", "(0, Debug)", false, true}},
       {"r#type",
        R"("{r#type}")",
-       {R"("{r_type}")", ", r_type = quorvex :: __private :: Field ( r#type ) . as_display ( )",
+       {R"("{r_type}")", ", r_type = :: quorvex :: __private :: Field ( r#type ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x", R"("{foo}")", {R"("{foo}")", ", foo = foo", "", false, true}},
       {"größe Straße",
        R"("{größe} {Straße:?}")",
        {R"("{größe} {Straße:?}")",
-        ", größe = quorvex :: __private :: Field ( größe ) . as_display ( ) , Straße = "
+        ", größe = :: quorvex :: __private :: Field ( größe ) . as_display ( ) , Straße = "
         "__field_Straße",
         "(0, Display), (1, Debug)", true, true}},
       {"2", R"("{5} {}", a)", {R"("{5} {}")", ", a", "", false, true}},
@@ -168,6 +168,12 @@ TEST(ExpandShorthandTest, MatchesMembersByKind) {
       {"x", R"("{0}", a)", {R"("{0}")", ", a", "", false, true}},
       {"2", R"("{2}")", {R"("{2}")", "", "", false, true}},
       {"1", R"("{_0}")", {R"("{_0}")", ", _0 = _0", "", false, true}},
+      // Only `r#` begins a raw name: a name that merely begins with `r` is a plain one.
+      {"r rx r12",
+       R"("{r} {rx:?} {r12:?}")",
+       {R"("{r} {rx:?} {r12:?}")",
+        ", r = :: quorvex :: __private :: Field ( r ) . as_display ( ) , rx = rx , r12 = r12",
+        "(0, Display), (1, Debug), (2, Debug)", true, true}},
       // A raw name and the plain word are different members.
       {"r#type", R"("{type}")", {R"("{type}")", ", type = type", "", false, true}},
       {"x", R"("{r#x}")", {R"("{r_x}")", ", r_x = r#x", "", false, true}},
@@ -175,8 +181,8 @@ TEST(ExpandShorthandTest, MatchesMembersByKind) {
       {"x", R"("{_} {_:?}")", {R"("{_} {_:?}")", ", _ = _", "", false, true}},
       {"2",
        R"("{00}")",
-       {R"("{_0}")", ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("{_0}")", ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"1", R"("{4294967295}")", {R"("{4294967295}")", "", "", false, true}},
   });
 }
@@ -198,20 +204,19 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
       {"LIMIT",
        R"("{LIMIT} {LIMIT:?}")",
        {R"("{LIMIT} {LIMIT:?}")",
-        ", LIMIT = quorvex :: __private :: Field ( __field_LIMIT ) . as_display ( )",
+        ", LIMIT = :: quorvex :: __private :: Field ( __field_LIMIT ) . as_display ( )",
         "(0, Debug), (0, Display)", true, true}},
       {"x", R"("{LIMIT}")", {R"("{LIMIT}")", ", LIMIT = LIMIT", "", false, true}},
       {"x",
        R"("{x} {x:?}")",
-       {R"("{x} {x:?}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {R"("{x} {x:?}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Debug), (0, Display)", true, true}},
       {"x",
        R"("{x:?}", x = 1, x = 2)",
        {R"("{x:?}")", ", x = 1 , x = 2", "(0, Debug)", false, true}},
-      {"2", R"("{0:1$}")", {R"("{_0:1$}")", ", _0 = _0", "(0, Display)", false, true}},
       {"x y",
        R"("{y}", z, x = 1,)",
-       {R"("{y}")", ", z , x = 1 , y = quorvex :: __private :: Field ( y ) . as_display ( )",
+       {R"("{y}")", ", z , x = 1 , y = :: quorvex :: __private :: Field ( y ) . as_display ( )",
         "(1, Display)", true, true}},
       {"a b c d e f g h i",
        R"("{a:#?}{b:o}{c:08x}{d:X}{e:p}{f:b}{g:e}{h:E}{i:>10}")",
@@ -225,12 +230,82 @@ TEST(ExpandShorthandTest, AddsEachArgumentOnceAndRecordsEveryTrait) {
   });
 }
 
+TEST(ExpandShorthandTest, CountsReadFromFieldsNameThem) {
+  expect_expansions({
+      // A width or precision read from an argument names a field as a placeholder does, and
+      // asks no trait of it.
+      {"2",
+       R"("{0:>1$}|")",
+       {R"("{_0:>_1$}|")", ", _0 = _0 , _1 = _1", "(0, Display)", false, true}},
+      {"2", R"("{1:.0$}")", {R"("{_1:._0$}")", ", _1 = _1 , _0 = _0", "(1, Display)", false, true}},
+      {"1", R"("{:>0$}")", {R"("{:>_0$}")", ", _0 = _0", "", false, true}},
+      {"2", R"("{:>1$}", a)", {R"("{:>_1$}")", ", a , _1 = _1", "", false, true}},
+      {"3",
+       R"("{0:1$.2$}")",
+       {R"("{_0:_1$._2$}")", ", _0 = _0 , _1 = _1 , _2 = _2", "(0, Display)", false, true}},
+      {"2", R"("{0:0$}")", {R"("{_0:_0$}")", ", _0 = _0", "(0, Display)", false, true}},
+      // Every flag ahead of the width is stepped over: fill, alignment, sign, `#` and `0`.
+      {"2",
+       R"("{0:1>+#01$}")",
+       {R"("{_0:1>+#0_1$}")", ", _0 = _0 , _1 = _1", "(0, Display)", false, true}},
+      {"2",
+       R"("{0:é^1$?}")",
+       {R"("{_0:é^_1$?}")", ", _0 = _0 , _1 = _1", "(0, Debug)", false, true}},
+      {"2",
+       R"("{0:$>1$}")",
+       {R"("{_0:$>_1$}")", ", _0 = _0 , _1 = _1", "(0, Display)", false, true}},
+      // The field a count names is one argument with its placeholders.
+      {"2",
+       R"("{1} {0:>1$}")",
+       {R"("{_1} {_0:>_1$}")",
+        ", _1 = :: quorvex :: __private :: Field ( _1 ) . as_display ( ) , _0 = _0",
+        "(0, Display), (1, Display)", true, true}},
+      // Named counts: a field is passed under its binding, anything else is left to the
+      // formatting macro, which reads it from the arguments or the scope.
+      {"x w p",
+       R"("{x:>w$.p$}")",
+       {R"("{x:>w$.p$}")", ", x = x , w = w , p = p", "(0, Display)", false, true}},
+      {"x LIMIT",
+       R"("{x:LIMIT$}")",
+       {R"("{x:LIMIT$}")", ", x = x , LIMIT = __field_LIMIT", "(0, Display)", false, true}},
+      {"x w",
+       R"("{x:w$}", w = 3)",
+       {R"("{x:w$}")", ", w = 3 , x = x", "(0, Display)", false, true}},
+      {"x", R"("{x:width$}")", {R"("{x:width$}")", ", x = x", "(0, Display)", false, true}},
+      {"x", R"("{x:x}")", {R"("{x:x}")", ", x = x", "(0, LowerHex)", false, true}},
+  });
+}
+
+TEST(ExpandShorthandTest, CountsLeftToTheFormattingMacro) {
+  expect_expansions({
+      // The attribute's own positional arguments are read by the counts they cover.
+      {"2", R"("{:>1$}", a, b)", {R"("{:>1$}")", ", a , b", "", false, true}},
+      {"2",
+       R"("{0:>1$}", a, b)",
+       {R"("{_0:>1$}")", ", a , b , _0 = _0", "(0, Display)", false, true}},
+      // So is every count when the arguments cannot be told apart.
+      {"2", R"("{:>1$}", a = 1 2)", {R"("{:>1$}")", ", a = 1 2", "", false, true}},
+      // `*` takes its precision from the next positional argument.
+      {"2", R"("{:.*}", a, b)", {R"("{:.*}")", ", a , b", "", false, true}},
+      {"2", R"("{0:.*}", a)", {R"("{_0:.*}")", ", a , _0 = _0", "(0, Display)", false, true}},
+      // A position past the fields, and plain numbers, are not arguments of the message.
+      {"2", R"("{0:>5$}")", {R"("{_0:>5$}")", ", _0 = _0", "(0, Display)", false, true}},
+      {"2", R"("{0:>1}{0:.1}")", {R"("{_0:>1}{_0:.1}")", ", _0 = _0", "(0, Display)", false, true}},
+      {"2",
+       R"("{0:>4294967296$}")",
+       {R"("{_0:>4294967296$}")", ", _0 = _0", "(0, Display)", false, true}},
+      // A named field's position is no count; a positional field's name is none either.
+      {"x", R"("{x:0$}")", {R"("{x:0$}")", ", x = x", "(0, Display)", false, true}},
+      {"2", R"("{0:_1$}")", {R"("{_0:_1$}")", ", _0 = _0", "(0, Display)", false, true}},
+  });
+}
+
 TEST(ExpandShorthandTest, SharedEnumStringFollowsEachVariantsFields) {
   expect_expansions({
       {"1",
        R"("{0}")",
-       {R"("{_0}")", ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("{_0}")", ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x", R"("{0}")", {R"("{0}")", "", "", false, true}},
   });
 }
@@ -276,7 +351,7 @@ TEST(ExpandShorthandTest, RewritesAStringWithUnicodeEscapesAtTheLimits) {
   expect_expansions({
       {"x",
        R"("\u{0000_41}\u{10_FFFF} {x}")",
-       {"\"A\U0010FFFF {x}\"", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {"\"A\U0010FFFF {x}\"", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x",
        R"("\u{D7FF}\u{E000}\u{10000} {x:?}")",
@@ -300,22 +375,22 @@ TEST(ExpandShorthandTest, RewritesTheValueNotTheSpelling) {
       // `\x7b` is a `{`, so this is the reference `{x}`.
       {"x",
        R"("\x7bx}")",
-       {R"("{x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
+       {R"("{x}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
         true, true}},
       // `{\x7b` is an escaped brace, not a reference.
       {"x", R"("{\x7bx}}")", {R"("{{x}}")", "", "", false, true}},
       {"x",
        R"(r#"say "{x}""#)",
-       {R"("say \"{x}\"")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )",
+       {R"("say \"{x}\"")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
         "(0, Display)", true, true}},
       {"x",
        R"(r"\n{x}")",
-       {R"("\\n{x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("\\n{x}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x",
        "\"a \\\n      {x}\"",
-       {R"("a {x}")", ", x = quorvex :: __private :: Field ( x ) . as_display ( )", "(0, Display)",
-        true, true}},
+       {R"("a {x}")", ", x = :: quorvex :: __private :: Field ( x ) . as_display ( )",
+        "(0, Display)", true, true}},
       {"x",
        R"("\t\\ \" \' \0 \u{1F600} \u{e9}{x:?}")",
        {R"("\t\\ \" ' \0 😀 é{x:?}")", ", x = x", "(0, Debug)", false, true}},
@@ -390,7 +465,7 @@ TEST(ExpandShorthandTest, NewTokensAreLocatedAtTheLiteral) {
   expand_shorthand(display, fields);
   EXPECT_EQ(display.literal_span(), platform::located_at(literal_span));
   const TokenStream& arguments = display.arguments;
-  ASSERT_EQ(print(arguments), ", a , x = quorvex :: __private :: Field ( x ) . as_display ( )");
+  ASSERT_EQ(print(arguments), ", a , x = :: quorvex :: __private :: Field ( x ) . as_display ( )");
   EXPECT_EQ(arguments[1].span, user_argument_span);
   for (size_t i = 2; i < arguments.size(); ++i) {
     EXPECT_EQ(arguments[i].span, platform::located_at(literal_span)) << i;

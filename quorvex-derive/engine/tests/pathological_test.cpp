@@ -414,12 +414,13 @@ const FormatCase kFormatCases[] = {
      [](size_t i) {
        return std::string(i % 3 == 0 ? "{x}" : i % 3 == 1 ? "{y:?}" : "{z:#x}");
      },
-     ", x = quorvex :: __private :: Field ( x ) . as_display ( ) , y = y , z = z",
+     ", x = :: quorvex :: __private :: Field ( x ) . as_display ( ) , y = y , z = z",
      "0:Display 1:Debug 2:LowerHex"},
     {"two positional fields", "(u8, u8);",
      [](size_t i) { return std::string(i % 2 == 0 ? "{0}" : "{1:?}"); },
      [](size_t i) { return std::string(i % 2 == 0 ? "{_0}" : "{_1:?}"); },
-     ", _0 = quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1", "0:Display 1:Debug"},
+     ", _0 = :: quorvex :: __private :: Field ( _0 ) . as_display ( ) , _1 = _1",
+     "0:Display 1:Debug"},
     {"a distinct name in every reference", "{ x: u8 }", [](size_t i) { return "{n" + n(i) + "}"; },
      [](size_t i) { return "{n" + n(i) + "}"; }, numbered(kReferences, named_argument).substr(1),
      ""},

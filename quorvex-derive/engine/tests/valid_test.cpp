@@ -87,6 +87,35 @@ TEST(Validate, DisplayAttributes) {
   });
 }
 
+TEST(Validate, FieldsOfASharedMessage) {
+  const std::string names = ", which the enum's #[error(\"...\")] names @ ";
+  expect_all({
+      {"#[error(\"code {code}\")] enum E { A { code: u8 }, B }",
+       "variant `B` has no field `code`" + names + "B"},
+      {"#[error(\"{0}\")] enum E { A(u8), #[doc = \"b\"] B { x: u8 } }",
+       "variant `B` has no field `0`" + names + "#[doc = \"b\"] B { x: u8 }"},
+      {"#[error(\"{r#type}\")] enum E { A { r#type: u8 }, r#B }",
+       "variant `r#B` has no field `r#type`" + names + "r#B"},
+      // Counts name fields as placeholders do.
+      {"#[error(\"{0:>1$}\")] enum E { A(u8, usize), B(u8) }",
+       "variant `B` has no field `1`" + names + "B(u8)"},
+      {"#[error(\"{x:w$}\")] enum E { A { x: u8, w: usize }, B { x: u8 } }",
+       "variant `B` has no field `w`" + names + "B { x: u8 }"},
+      // The first variant that lacks a field, and the first field it lacks.
+      {"#[error(\"{a} {b} {c}\")] enum E { A { a: u8, b: u8, c: u8 }, B { a: u8 }, C }",
+       "variant `B` has no field `b`" + names + "B { a: u8 }"},
+      // What no variant has is some other name in scope; what the attribute passes, an argument.
+      {"#[error(\"{VERSION} {0}\")] enum E { A, B }", "ok"},
+      {"#[error(\"{code}\", code = 1)] enum E { A { code: u8 }, B }", "ok"},
+      {"#[error(\"{0} {}\", 1)] enum E { A(u8), B }", "ok"},
+      {"#[error(\"{0}\", a = 1 2)] enum E { A(u8), B }", "ok"},
+      {"#[error(\"{type}\")] enum E { A { r#type: u8 }, B }", "ok"},
+      // A variant with a message of its own does not share the enum's.
+      {"#[error(\"{code}\")] enum E { A { code: u8 }, #[error(\"b\")] B }", "ok"},
+      {"enum E { #[error(\"{code}\")] A { code: u8 }, #[error(\"{code}\")] B }", "ok"},
+  });
+}
+
 TEST(Validate, FieldListRules) {
   expect_all({
       // A second attribute of a kind is reported at the later field's (spaced apart here).

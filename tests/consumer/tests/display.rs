@@ -180,6 +180,52 @@ fn format_specifiers_and_arguments() {
 }
 
 #[derive(Debug, Error)]
+#[error("{0:>1$}|")]
+struct WidthOfField(&'static str, usize);
+
+#[derive(Debug, Error)]
+#[error("{1:.0$}|")]
+struct PrecisionOfField(usize, f64);
+
+#[derive(Debug, Error)]
+#[error("{:>1$}|", .0)]
+struct NextArgumentWidthOfField(&'static str, usize);
+
+/// The attribute's own positional arguments are read by the counts that they cover.
+#[derive(Debug, Error)]
+#[error("{:>1$}|", .0, .1)]
+struct WidthOfArgument(&'static str, usize);
+
+#[derive(Debug, Error)]
+enum CountOfField {
+    #[error("{0:>1$}|")]
+    Width(&'static str, usize),
+    #[error("{1:.0$}|")]
+    Precision(usize, f64),
+    #[error("{:>1$}|", .0)]
+    NextArgumentWidth(&'static str, usize),
+}
+
+/// A width or precision read from a position reads the tuple field there, as `write!` does
+/// with the fields passed in order.
+#[test]
+fn counts_read_from_tuple_fields() {
+    let width = format!("{0:>1$}|", "ab", 6);
+    let precision = format!("{1:.0$}|", 2, 1.23456);
+    let next_argument = format!("{:>1$}|", "ab", 6);
+    assert_eq!([&*width, &*precision], ["    ab|", "1.23|"]);
+    assert_messages(&[
+        (&WidthOfField("ab", 6), &width),
+        (&PrecisionOfField(2, 1.23456), &precision),
+        (&NextArgumentWidthOfField("ab", 6), &next_argument),
+        (&WidthOfArgument("ab", 6), &next_argument),
+        (&CountOfField::Width("ab", 6), &width),
+        (&CountOfField::Precision(2, 1.23456), &precision),
+        (&CountOfField::NextArgumentWidth("ab", 6), &next_argument),
+    ]);
+}
+
+#[derive(Debug, Error)]
 #[error("raw {0:p}")]
 struct RawPointer(*const u8);
 

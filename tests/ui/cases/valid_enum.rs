@@ -1,4 +1,5 @@
-// Enum-wide rules: every variant needs a message once one has, and From types are unique.
+// Enum-wide rules: every variant needs a message once one has, a variant sharing the enum's
+// message has the fields it names, and From types are unique.
 use quorvex::Error;
 use std::io;
 
@@ -9,6 +10,13 @@ pub enum MissingDisplay {
     Second {
         code: u8,
     },
+}
+
+#[derive(Debug, Error)]
+#[error("request {id} failed")]
+pub enum SharedMessage {
+    Timeout { id: u32 },
+    Refused,
 }
 
 #[derive(Debug, Error)]

@@ -133,6 +133,13 @@ pub enum SecondWithoutMessage {
 }
 
 #[derive(Debug, Error)]
+#[error("request {id} failed")]
+pub enum SharedMessage {
+    Timeout { id: u32 },
+    Refused,
+}
+
+#[derive(Debug, Error)]
 #[error("x")]
 pub enum MessageAndTransparent {
     #[error(transparent)]

@@ -134,6 +134,38 @@ fn parse_two(first: &str) -> Result<(), Located> {
     Ok(())
 }
 
+// A local item named `quorvex` beside the derive: the generated code still names the crate.
+pub mod beside_a_module {
+    mod quorvex {}
+
+    #[derive(Error, Debug)]
+    pub enum Shadowed<E: std::error::Error + 'static> {
+        #[error("code {0:>1$}")]
+        Code(u8, usize),
+        #[error(transparent)]
+        Io(#[from] std::io::Error),
+        #[error("traced")]
+        Traced {
+            #[source]
+            cause: E,
+            backtrace: std::backtrace::Backtrace,
+        },
+    }
+}
+
+pub mod beside_an_import {
+    #[allow(unused_imports)]
+    use std::fmt as quorvex;
+
+    #[derive(Error, Debug)]
+    #[error("cannot open {path}")]
+    pub struct Aliased {
+        pub path: std::path::PathBuf,
+        #[source]
+        pub cause: std::fmt::Error,
+    }
+}
+
 fn chain(error: &dyn std::error::Error) -> String {
     let mut text = error.to_string();
     let mut source = error.source();
@@ -199,4 +231,22 @@ fn main() {
     };
     let Traced::Variant { cause, .. } = &variant;
     println!("{}: source backtrace first: {}", chain(&variant), provides_inner(&variant, cause.as_ref().unwrap()));
+
+    let shadowed: beside_a_module::Shadowed<Inner> = beside_a_module::Shadowed::Code(7, 3);
+    println!("{}", shadowed);
+    let shadowed: beside_a_module::Shadowed<Inner> = std::io::Error::other("io").into();
+    println!("{}", chain(&shadowed));
+    let traced = beside_a_module::Shadowed::Traced {
+        cause: Inner {
+            backtrace: Backtrace::capture(),
+        },
+        backtrace: Backtrace::capture(),
+    };
+    let beside_a_module::Shadowed::Traced { cause, .. } = &traced else { unreachable!() };
+    println!("{}: source backtrace first: {}", chain(&traced), provides_inner(&traced, cause));
+    let aliased = beside_an_import::Aliased {
+        path: "/tmp/x".into(),
+        cause: std::fmt::Error,
+    };
+    println!("{}", chain(&aliased));
 }

@@ -48,6 +48,12 @@ const CASES: &[Case] = &[
         editions: &["2015"],
         expect: Expect::Output,
     },
+    // The one edition whose `use` paths need `extern crate`, which the derive does not.
+    Case {
+        name: "without_extern_crate_2015",
+        editions: &["2015"],
+        expect: Expect::Output,
+    },
 ];
 
 /// The case that reports every message of the diagnostics page.

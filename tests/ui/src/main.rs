@@ -1,5 +1,6 @@
 //! Compile-fail harness: every `cases/NAME.rs` must fail to compile with exactly the compiler
-//! output stored in `cases/NAME.stderr`, and every row of mismatches.rs with the first error it
+//! output stored in `cases/NAME.stderr`, every `no-std/NAME.rs` likewise against the runtime
+//! built without its `std` feature, and every row of mismatches.rs with the first error it
 //! names. With `--editions` first, it runs the cases of `editions/` instead, each in every
 //! edition it names (see editions.rs).
 //!
@@ -30,12 +31,14 @@ struct Runtime {
     build: Build,
 }
 
-/// How the runtime is built: as a plain stable build, or with `RUSTC_BOOTSTRAP=1`, which lets
-/// its feature probe enable backtrace provision. The second goes to a target directory of its
-/// own, the one the test script's other bootstrap runs use, so that neither rebuilds the other.
+/// How the runtime is built: as a plain stable build, without its `std` feature, or with
+/// `RUSTC_BOOTSTRAP=1`, which lets its feature probe enable backtrace provision. The last two go
+/// to target directories of their own (the bootstrap one is the test script's other bootstrap
+/// runs'), so that no build rebuilds or overwrites another's `libquorvex.rlib`.
 #[derive(Clone, Copy, PartialEq)]
 enum Build {
     Stable,
+    WithoutStd,
     Bootstrap,
 }
 
@@ -43,11 +46,28 @@ impl Build {
     /// Sets `RUSTC_BOOTSTRAP=1` for a bootstrap build, and removes any inherited one otherwise.
     fn set_bootstrap(self, command: &mut Command) {
         match self {
-            Build::Stable => command.env_remove("RUSTC_BOOTSTRAP"),
+            Build::Stable | Build::WithoutStd => command.env_remove("RUSTC_BOOTSTRAP"),
             Build::Bootstrap => command.env("RUSTC_BOOTSTRAP", "1"),
         };
     }
 }
+
+/// A folder of compile-fail cases and the runtime its cases are compiled against.
+struct CaseDir {
+    name: &'static str,
+    build: Build,
+}
+
+const CASE_DIRS: &[CaseDir] = &[
+    CaseDir {
+        name: "cases",
+        build: Build::Stable,
+    },
+    CaseDir {
+        name: "no-std",
+        build: Build::WithoutStd,
+    },
+];
 
 enum Outcome {
     Matched,
@@ -87,31 +107,47 @@ fn main() -> ExitCode {
     }
 }
 
-/// The compile-fail cases of `cases/`, each under edition 2021, named by their file.
+/// The compile-fail cases of `cases/` and `no-std/`, each under edition 2021, named by their
+/// file.
 fn run_cases(
     workspace: &Path,
     filters: &[String],
     bless: bool,
 ) -> Result<Vec<(String, Outcome)>, String> {
-    let cases_dir = Path::new(HARNESS_DIR).join("cases");
-    let cases = list_cases(&cases_dir, filters)?;
-    let rows = mismatches::selected_rows(filters);
-    if cases.is_empty() && rows.is_empty() {
-        return Err(format!("no cases selected in {}", cases_dir.display()));
+    let mut dirs = Vec::new();
+    for dir in CASE_DIRS {
+        let cases = list_cases(&Path::new(HARNESS_DIR).join(dir.name), filters)?;
+        if !cases.is_empty() {
+            dirs.push((dir, cases));
+        }
     }
-    let runtime = build_runtime(workspace, Build::Stable)?;
-    let mut named = mismatches::run(&rows, &runtime, workspace)?;
-    let outcomes = run_parallel(&cases, usize::MAX, |case| {
-        run_case(case, &runtime, workspace, bless)
-    });
-    let names = cases.iter().map(|case| {
-        case.file_name()
-            .unwrap_or_default()
-            .to_string_lossy()
-            .into_owned()
-    });
-    let mut all: Vec<(String, Outcome)> = names.zip(outcomes).collect();
-    all.append(&mut named);
+    let rows = mismatches::selected_rows(filters);
+    if dirs.is_empty() && rows.is_empty() {
+        return Err("no cases selected".into());
+    }
+    let stable = build_runtime(workspace, Build::Stable)?;
+    let mut all = Vec::new();
+    for (dir, cases) in dirs {
+        let other;
+        let runtime = if dir.build == Build::Stable {
+            &stable
+        } else {
+            other = build_runtime(workspace, dir.build)?;
+            &other
+        };
+        let outcomes = run_parallel(&cases, usize::MAX, |case| {
+            run_case(dir.name, case, runtime, workspace, bless)
+        });
+        let names = cases.iter().map(|case| {
+            let file = case.file_name().unwrap_or_default().to_string_lossy();
+            match dir.build {
+                Build::Stable => file.into_owned(),
+                _ => format!("{}/{file}", dir.name),
+            }
+        });
+        all.extend(names.zip(outcomes));
+    }
+    all.append(&mut mismatches::run(&rows, &stable, workspace)?);
     Ok(all)
 }
 
@@ -124,11 +160,20 @@ fn build_runtime(workspace: &Path, build: Build) -> Result<Runtime, String> {
         .args(["build", "--offline", "-p", "quorvex"])
         .arg("--message-format=json-render-diagnostics");
     build.set_bootstrap(&mut command);
-    if build == Build::Bootstrap {
-        command.env(
-            "CARGO_TARGET_DIR",
-            workspace.join("target").join("bootstrap"),
-        );
+    match build {
+        Build::Stable => {}
+        Build::WithoutStd => {
+            command.arg("--no-default-features").env(
+                "CARGO_TARGET_DIR",
+                workspace.join("target").join("without-std"),
+            );
+        }
+        Build::Bootstrap => {
+            command.env(
+                "CARGO_TARGET_DIR",
+                workspace.join("target").join("bootstrap"),
+            );
+        }
     }
     let output = command
         .output()
@@ -254,8 +299,8 @@ fn run_parallel<T: Sync, R: Send>(
     outcomes.into_iter().map(|(_, outcome)| outcome).collect()
 }
 
-fn run_case(case: &Path, runtime: &Runtime, workspace: &Path, bless: bool) -> Outcome {
-    let relative = Path::new("cases").join(case.file_name().unwrap_or_default());
+fn run_case(dir: &str, case: &Path, runtime: &Runtime, workspace: &Path, bless: bool) -> Outcome {
+    let relative = Path::new(dir).join(case.file_name().unwrap_or_default());
     let (compiled, actual) = compile_to_metadata(&relative, "2021", runtime, workspace);
     if compiled {
         return Outcome::Compiled;
@@ -335,7 +380,7 @@ fn normalize(stderr: &str, workspace: &Path) -> String {
 }
 
 /// The harness's own directories of cases, whose locations the expected outputs keep.
-const OWN_DIRS: [&str; 3] = ["cases/", "editions/", "mismatches/"];
+const OWN_DIRS: [&str; 4] = ["cases/", "editions/", "mismatches/", "no-std/"];
 
 /// `--> path:line:column` lines that point outside the case keep only the path.
 fn hide_foreign_line_numbers(line: &str) -> String {

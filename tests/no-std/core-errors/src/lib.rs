@@ -96,6 +96,12 @@ pub struct BadValue<T: core::fmt::Debug> {
 }
 
 #[derive(Debug, Error)]
+#[error("{name} ({name:?}) is not ready")]
+pub struct NotReady<N> {
+    pub name: N,
+}
+
+#[derive(Debug, Error)]
 #[error("step {step} failed")]
 pub struct Step<E> {
     pub step: u8,

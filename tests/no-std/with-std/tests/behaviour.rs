@@ -3,7 +3,7 @@
 use no_std_alloc_errors::{boxed, LoadError, Plugin, Stage};
 use no_std_core_errors::{
     chain_length, parse_pair, register_failure, BadValue, Busy, DeviceError, Driver, Exhausted,
-    Length, Link, OutOfRange, Setting, Step,
+    Length, Link, NotReady, OutOfRange, Setting, Step,
 };
 use quorvex::Report;
 use std::error::Error;
@@ -12,7 +12,7 @@ static DRIVER_FAULT: Busy = Busy;
 
 #[test]
 fn messages() {
-    let cases: [(&dyn Error, &str); 10] = [
+    let cases: [(&dyn Error, &str); 11] = [
         (
             &OutOfRange {
                 id: 3,
@@ -36,6 +36,7 @@ fn messages() {
             },
             "bad value 'x' at 7",
         ),
+        (&NotReady { name: "adc" }, r#"adc ("adc") is not ready"#),
         (
             &LoadError::Missing {
                 expected: 3,
