@@ -145,7 +145,11 @@ fn prints(job: &Job, runtime: Option<&Runtime>, workspace: &Path, bless: bool) -
         let actual = normalize(&String::from_utf8_lossy(&build.stderr), workspace);
         return Outcome::NotBuilt { actual };
     }
+    // A report prints a backtrace when the environment asks for one; the expected output is
+    // the program's own, whatever the developer's shell sets.
     let run = Command::new(&program)
+        .env_remove("RUST_BACKTRACE")
+        .env_remove("RUST_LIB_BACKTRACE")
         .output()
         .expect("cannot run a built case");
     let stdout = String::from_utf8_lossy(&run.stdout).into_owned();
