@@ -77,6 +77,9 @@ pub fn highlight(code: &str) -> String {
             (block_comment_end(&chars, i), COMMENT)
         } else if let Some(end) = string_end(&chars, i) {
             (end, STRING)
+        } else if c == '\'' {
+            // A lifetime, `'static` included: no keyword.
+            (word_end(&chars, i + 1), "")
         } else if c.is_alphabetic() || c == '_' {
             let end = word_end(&chars, i);
             let word: String = chars[i..end].iter().collect();
@@ -267,8 +270,8 @@ mod tests {
 
     #[test]
     fn tells_keywords_strings_comments_and_impl_headers_apart() {
-        let code = "// A (f.rs:1:8)\n#[automatically_derived]\nimpl<'a> ::core::fmt::Display for A<'a> {\n    fn fmt(&self) -> R { f.write_str(\"a \\\" {}\") /* x */ }\n}\nstruct B<T: impl_trait>(r#match, 'c', b'\\n');\n";
-        let expected = "\x1b[2m// A (f.rs:1:8)\x1b[0m\n#[automatically_derived]\n\x1b[1;33mimpl<'a> ::core::fmt::Display for A<'a> \x1b[0m{\n    \x1b[35mfn\x1b[0m fmt(&\x1b[35mself\x1b[0m) -> R { f.write_str(\x1b[32m\"a \\\" {}\"\x1b[0m) \x1b[2m/* x */\x1b[0m }\n}\n\x1b[35mstruct\x1b[0m B<T: impl_trait>(r#match, \x1b[32m'c'\x1b[0m, \x1b[32mb'\\n'\x1b[0m);\n";
+        let code = "// A (f.rs:1:8)\n#[automatically_derived]\nimpl<'a> ::core::fmt::Display for A<'a> {\n    fn fmt(&self) -> R { f.write_str(\"a \\\" {}\") /* x */ }\n}\nstruct B<T: impl_trait + 'static>(r#match, 'c', b'\\n');\n";
+        let expected = "\x1b[2m// A (f.rs:1:8)\x1b[0m\n#[automatically_derived]\n\x1b[1;33mimpl<'a> ::core::fmt::Display for A<'a> \x1b[0m{\n    \x1b[35mfn\x1b[0m fmt(&\x1b[35mself\x1b[0m) -> R { f.write_str(\x1b[32m\"a \\\" {}\"\x1b[0m) \x1b[2m/* x */\x1b[0m }\n}\n\x1b[35mstruct\x1b[0m B<T: impl_trait + 'static>(r#match, \x1b[32m'c'\x1b[0m, \x1b[32mb'\\n'\x1b[0m);\n";
         assert_eq!(highlight(code), expected);
         let strip = |s: &str| {
             let mut out = String::new();

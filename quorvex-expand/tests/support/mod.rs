@@ -11,3 +11,18 @@ pub fn rustc_on_path() -> PathBuf {
         .find(|rustc| rustc.is_file())
         .expect("rustc is on PATH")
 }
+
+/// Compares `actual` with the expected file `dir/name`, or writes it when `QUORVEX_BLESS` is set.
+pub fn expect_file(dir: &std::path::Path, name: &str, actual: &str) {
+    let path = dir.join(name);
+    if std::env::var_os("QUORVEX_BLESS").is_some() {
+        std::fs::write(&path, actual).expect("the expected file can be written");
+        return;
+    }
+    let expected =
+        std::fs::read_to_string(&path).unwrap_or_else(|e| panic!("{}: {e}", path.display()));
+    assert!(
+        expected == actual,
+        "{name} differs; expected:\n{expected}\nactual:\n{actual}"
+    );
+}
