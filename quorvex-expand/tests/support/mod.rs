@@ -13,6 +13,7 @@ pub fn rustc_on_path() -> PathBuf {
 }
 
 /// Compares `actual` with the expected file `dir/name`, or writes it when `QUORVEX_BLESS` is set.
+#[allow(dead_code)] // Not every test crate compares files.
 pub fn expect_file(dir: &std::path::Path, name: &str, actual: &str) {
     let path = dir.join(name);
     if std::env::var_os("QUORVEX_BLESS").is_some() {
