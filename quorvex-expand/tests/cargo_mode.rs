@@ -5,7 +5,7 @@
 mod support;
 
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output};
+use std::process::Output;
 
 fn package() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/oracle/crate")
@@ -14,19 +14,8 @@ fn package() -> PathBuf {
 /// `cargo quorvex-expand ARGS` in `dir`, as cargo runs it; no rustfmt on PATH.
 fn cargo_expand(dir: &Path, args: &[&str]) -> Output {
     let empty = Path::new(env!("CARGO_TARGET_TMPDIR")).join("no-programs");
-    std::fs::create_dir_all(&empty).unwrap();
-    Command::new(env!("CARGO_BIN_EXE_cargo-quorvex-expand"))
-        .arg("quorvex-expand")
+    support::cargo_viewer(dir, &empty)
         .args(args)
-        .current_dir(dir)
-        .env("PATH", &empty)
-        .env(
-            "CARGO",
-            std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()),
-        )
-        .env("RUSTC", support::rustc_on_path())
-        .env_remove("RUSTFLAGS")
-        .env_remove("CARGO_ENCODED_RUSTFLAGS")
         .output()
         .expect("the viewer runs")
 }

@@ -513,6 +513,38 @@ fn first_difference(compiler: &[String], replayed: &[String]) -> Option<String> 
     (i < compiler.len()).then(|| format!("the compiler has more: {}", compiler[i..].join(" ")))
 }
 
+/// A fresh directory of the viewer's items for the replay derive, each in the file of its key;
+/// the keys.
+fn write_replay(dir: &Path, items: &[(String, String)]) -> BTreeSet<String> {
+    let _ = std::fs::remove_dir_all(dir);
+    std::fs::create_dir_all(dir).unwrap();
+    for (key, code) in items {
+        std::fs::write(dir.join(format!("{key}.rs")), code).unwrap();
+    }
+    items.iter().map(|(key, _)| key.clone()).collect()
+}
+
+/// The keys the replay derive wrote to its log `log` (`used` or `unmatched`).
+fn replay_log(dir: &Path, log: &str) -> BTreeSet<String> {
+    std::fs::read_to_string(dir.join(log))
+        .unwrap_or_default()
+        .lines()
+        .map(String::from)
+        .collect()
+}
+
+/// The items shown that the compiler did not hand the derive, as a problem.
+fn not_derived(dir: &Path, shown: &BTreeSet<String>) -> Result<(), String> {
+    let used = replay_log(dir, "used");
+    let unused: Vec<_> = shown.difference(&used).collect();
+    if unused.is_empty() {
+        return Ok(());
+    }
+    Err(format!(
+        "the viewer shows items the compiler does not derive: {unused:?}"
+    ))
+}
+
 /// Replays the viewer's items for one file and configuration; the problems found, if any.
 fn check(case: &Case, crates: &Crates, cfg: &Configuration) -> Result<&'static str, String> {
     let name = case.file.display();
@@ -529,32 +561,13 @@ fn check(case: &Case, crates: &Crates, cfg: &Configuration) -> Result<&'static s
         return Ok("rejected by both");
     }
     let replay_dir = scratch().join("replay");
-    let _ = std::fs::remove_dir_all(&replay_dir);
-    std::fs::create_dir_all(&replay_dir).unwrap();
-    let mut shown = BTreeSet::new();
-    for (key, code) in &viewed.items {
-        std::fs::write(replay_dir.join(format!("{key}.rs")), code).unwrap();
-        shown.insert(key.clone());
-    }
+    let shown = write_replay(&replay_dir, &viewed.items);
     let replayed = expand(case, crates, &crates.shim, cfg, Some(&replay_dir));
-    let read_log = |log: &str| -> BTreeSet<String> {
-        std::fs::read_to_string(replay_dir.join(log))
-            .unwrap_or_default()
-            .lines()
-            .map(String::from)
-            .collect()
-    };
-    let used = read_log("used");
-    if used != shown {
-        let unused: Vec<_> = shown.difference(&used).collect();
-        return Err(format!(
-            "{name}: the viewer shows items the compiler does not derive: {unused:?}"
-        ));
-    }
+    not_derived(&replay_dir, &shown).map_err(|unused| format!("{name}: {unused}"))?;
     let file_key = key_of(&case.file.to_string_lossy());
     let source = std::fs::read_to_string(&case.file).unwrap();
     let in_macros = macro_lines(&source);
-    let unexplained: Vec<String> = read_log("unmatched")
+    let unexplained: Vec<String> = replay_log(&replay_dir, "unmatched")
         .into_iter()
         .filter(|key| key.starts_with(&format!("{file_key}_")))
         .filter(|key| {
@@ -773,22 +786,8 @@ fn cargo_expansion(
 /// `cargo quorvex-expand --raw SETTING`'s items, as (`FILE_LINE_COLUMN`, code): in the crate's
 /// layout each header line is followed by the item's one line (after its `// cfg` line, if any).
 fn crate_view(place: &CratePlace, setting: &CargoSetting) -> Vec<(String, String)> {
-    let empty = scratch().join("no-programs");
-    std::fs::create_dir_all(&empty).unwrap();
-    let mut command = Command::new(env!("CARGO_BIN_EXE_cargo-quorvex-expand"));
-    command
-        .arg("quorvex-expand")
-        .arg("--raw")
-        .args(setting.viewer)
-        .current_dir(&place.package)
-        .env("PATH", &empty)
-        .env(
-            "CARGO",
-            std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()),
-        )
-        .env("RUSTC", support::rustc_on_path())
-        .env_remove("RUSTFLAGS")
-        .env_remove("CARGO_ENCODED_RUSTFLAGS");
+    let mut command = support::cargo_viewer(&place.package, &scratch().join("no-programs"));
+    command.arg("--raw").args(setting.viewer);
     let output = checked(command);
     let stderr = String::from_utf8_lossy(&output.stderr);
     assert!(stderr.is_empty(), "{:?}: {stderr}", setting.viewer);
@@ -812,35 +811,16 @@ fn check_crate(place: &CratePlace, setting: &CargoSetting) -> Result<usize, Stri
     let items = crate_view(place, setting);
     let compiler_text = cargo_expansion(place, setting, None)?;
     let replay_dir = scratch().join("crate-replay");
-    let _ = std::fs::remove_dir_all(&replay_dir);
-    std::fs::create_dir_all(&replay_dir).unwrap();
-    let mut shown = BTreeSet::new();
-    let mut others = Vec::new();
+    let mut replayed_items = items.clone();
     if setting.builds_other_targets() {
-        others.extend(crate_view(place, &CARGO_SETTINGS[0]));
-        others.extend(crate_view(place, &CARGO_SETTINGS[6]));
+        replayed_items.extend(crate_view(place, &CARGO_SETTINGS[0]));
+        replayed_items.extend(crate_view(place, &CARGO_SETTINGS[6]));
     }
-    for (key, code) in items.iter().chain(&others) {
-        std::fs::write(replay_dir.join(format!("{key}.rs")), code).unwrap();
-        shown.insert(key.clone());
-    }
+    let shown = write_replay(&replay_dir, &replayed_items);
     depend_on(place, &place.shim);
     let replayed_text = cargo_expansion(place, setting, Some(&replay_dir))?;
-    let read_log = |log: &str| -> BTreeSet<String> {
-        std::fs::read_to_string(replay_dir.join(log))
-            .unwrap_or_default()
-            .lines()
-            .map(String::from)
-            .collect()
-    };
-    let used = read_log("used");
-    if used != shown {
-        let unused: Vec<_> = shown.difference(&used).collect();
-        return Err(format!(
-            "[{name}] the viewer shows items the compiler does not derive: {unused:?}"
-        ));
-    }
-    let unmatched = read_log("unmatched");
+    not_derived(&replay_dir, &shown).map_err(|unused| format!("[{name}] {unused}"))?;
+    let unmatched = replay_log(&replay_dir, "unmatched");
     if !unmatched.is_empty() {
         return Err(format!(
             "[{name}] the compiler derives items the viewer does not show: {unmatched:?}"

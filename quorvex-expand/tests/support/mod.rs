@@ -27,3 +27,23 @@ pub fn expect_file(dir: &std::path::Path, name: &str, actual: &str) {
         "{name} differs; expected:\n{expected}\nactual:\n{actual}"
     );
 }
+
+/// `cargo quorvex-expand` in `dir` as cargo runs it, with `CARGO` and `RUSTC` set, no flags from
+/// the environment, and PATH the empty folder `empty` (so that no rustfmt is found).
+#[allow(dead_code)] // Not every test crate runs it.
+pub fn cargo_viewer(dir: &std::path::Path, empty: &std::path::Path) -> std::process::Command {
+    std::fs::create_dir_all(empty).unwrap();
+    let mut command = std::process::Command::new(env!("CARGO_BIN_EXE_cargo-quorvex-expand"));
+    command
+        .arg("quorvex-expand")
+        .current_dir(dir)
+        .env("PATH", empty)
+        .env(
+            "CARGO",
+            std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()),
+        )
+        .env("RUSTC", rustc_on_path())
+        .env_remove("RUSTFLAGS")
+        .env_remove("CARGO_ENCODED_RUSTFLAGS");
+    command
+}
