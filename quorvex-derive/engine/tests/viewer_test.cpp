@@ -520,3 +520,63 @@ TEST(ViewerSource, CallSiteIsTheDeriveName) {
 
 }  // namespace
 }  // namespace quorvex::viewer
+
+namespace quorvex::viewer {
+namespace {
+
+// `mod name;` declarations whose files the crate's reader looks for: with their `path` and the
+// inline modules around them; not those a cfg removes, nor those inside functions.
+TEST(ViewerCrate, DeclaresTheModulesInFilesOfTheirOwn) {
+  std::string text =
+      "mod a; #[cfg(windows)] mod w; #[cfg_attr(unix, path = \"u.rs\")] pub(crate) mod u;\n"
+      "#[path = r\"p\\q.rs\"] mod p; #[path = \"x\\\\y.rs\"] mod x;\n"
+      "#[path = \"outer\"] mod o { mod inner { mod deep; } } fn f() { mod block; }\n"
+      "mod inline { #![cfg(windows)] mod gone; } m! { mod in_macro; }";
+  auto declared = declared_modules(text, "f.rs", CfgSet("unix\n"));
+  ASSERT_TRUE(declared.ok());
+  std::string described;
+  for (const ModuleDeclaration& d : declared.value()) {
+    described += d.module.name + "=" + d.module.path;
+    for (const ModuleName& m : d.inline_modules) described += " in " + m.name + "=" + m.path;
+    described += "\n";
+  }
+  EXPECT_EQ("a=\nu=u.rs\np=p\\q.rs\nx=x\\y.rs\ndeep= in o=outer in inner=\n", described);
+}
+
+// The files of a crate read as one: each in place of its declaration, located in its own file,
+// and its names resolved with the whole crate's.
+TEST(ViewerCrate, ReadsEachFileInPlaceOfItsDeclaration) {
+  std::vector<CrateFile> files = {
+      {"src/lib.rs",
+       "mod derive;\nmod errors;\nuse errors::Error as "
+       "Top;\n#[derive(Top)]\n#[error(\"t\")]\nstruct "
+       "T;\n"},
+      {"src/derive.rs", "pub use quorvex::Error as Derive;\n", 0, 0},
+      {"src/errors.rs",
+       "pub use crate::derive::Derive as Error;\nmod io;\n\n#[derive(Error)]\n#[error(\"e\")]\n"
+       "pub struct E;\n",
+       0, 1},
+      {"src/errors/io.rs", "#[derive(super::Error)]\n#[error(\"{0}\")]\nstruct Io(u8);\n", 2, 0},
+  };
+  auto viewed = view_crate(files, {Form::Raw, false}, CfgSet());
+  ASSERT_TRUE(viewed.ok()) << viewed.error().message;
+  std::string described;
+  for (const ItemView& item : viewed.value()) {
+    described += item.path + " in [" + item.module + "] " + std::string(files[item.file].name) +
+                 ":" + std::to_string(item.at.line) + ":" + std::to_string(item.at.column) + "\n";
+  }
+  EXPECT_EQ(
+      "errors::io::Io in [errors::io] src/errors/io.rs:3:8\n"
+      "errors::E in [errors] src/errors.rs:6:12\n"
+      "T in [] src/lib.rs:6:8\n",
+      described);
+  // A text that does not lex is named with its own file's location.
+  files[3].text = "struct \"open";
+  auto refused = view_crate(files, {Form::Raw, false}, CfgSet());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(0u, refused.error().message.find("src/errors/io.rs:1:8: not Rust source: "))
+      << refused.error().message;
+}
+
+}  // namespace
+}  // namespace quorvex::viewer

@@ -138,13 +138,6 @@ size_t NameTable::new_scope(std::optional<size_t> parent, bool is_module, size_t
   return first;
 }
 
-bool NameTable::in_module(size_t scope) const {
-  for (std::optional<size_t> at = scope; at; at = scopes_[*at].parent) {
-    if (!scopes_[*at].is_module) return false;
-  }
-  return true;
-}
-
 // The items of a module or block: after a `;` or a brace group (or at the start) an item's
 // attributes begin; `use`, `extern crate` and `mod` are read, everything else is passed over.
 void NameTable::read_items(size_t scope, size_t begin, size_t end) {
@@ -236,7 +229,6 @@ void NameTable::read_module(size_t scope, size_t attributes, size_t name, size_t
   std::string_view binding = text_view(tokens_[name].text);
   if (tokens_[after].is_punct(';')) {
     scopes_[scope].bindings.push_back({binding, Meaning::Unreached, 0, std::nullopt});
-    if (!in_module(scope)) return;
     std::vector<ModuleName> inline_modules;
     for (size_t at = scope; at != kRoot; at = *scopes_[at].parent)
       inline_modules.insert(inline_modules.begin(), scopes_[at].module);

@@ -58,11 +58,9 @@ class NameTable {
 
   // What the path [begin, end) in `scope` names; `$crate` is the crate root.
   Resolution resolve(size_t scope, size_t begin, size_t end) const;
-  // Whether the scope is a module's or within one, rather than within a function or other block.
-  bool in_module(size_t scope) const;
 
-  // The `mod name;` declarations of the crate's modules (inline ones included, not those in
-  // blocks), in source order.
+  // The `mod name;` declarations of the crate's modules (inline ones included; blocks, read only
+  // as `scope_of` meets them, are not), in source order.
   std::vector<ModuleDeclaration> file_modules() const;
 
  private:
