@@ -482,7 +482,8 @@ mod tests {
                 .map(|(n, p)| (n.to_string(), p.to_string()))
                 .collect(),
         };
-        let cases: &[(CrateFile, ModuleDeclaration, &[(&str, bool)])] = &[
+        type Case<'a> = (CrateFile, ModuleDeclaration, &'a [(&'a str, bool)]);
+        let cases: &[Case] = &[
             (
                 file("src/lib.rs", true),
                 declaration("errors", "", &[]),

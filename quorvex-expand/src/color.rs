@@ -203,10 +203,11 @@ fn string_end(chars: &[char], i: usize) -> Option<usize> {
         }
         let mut j = at + 2 + hashes;
         while j < chars.len() {
-            if chars[j] == '"' && chars[j + 1..].iter().take(hashes).all(|&c| c == '#') {
-                if chars[j + 1..].len() >= hashes {
-                    return Some(j + 1 + hashes);
-                }
+            let closes = chars[j] == '"'
+                && chars[j + 1..].len() >= hashes
+                && chars[j + 1..].iter().take(hashes).all(|&c| c == '#');
+            if closes {
+                return Some(j + 1 + hashes);
             }
             j += 1;
         }
@@ -248,7 +249,8 @@ mod tests {
     #[test]
     fn chooses_colour_as_cargo_does() {
         use ColorChoice::*;
-        let cases: &[(ColorChoice, bool, &[(&str, &str)], bool)] = &[
+        type Case<'a> = (ColorChoice, bool, &'a [(&'a str, &'a str)], bool);
+        let cases: &[Case] = &[
             (Auto, true, &[], true),
             (Auto, false, &[], false),
             (Auto, true, &[("NO_COLOR", "1")], false),
