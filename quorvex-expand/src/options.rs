@@ -5,8 +5,7 @@ use crate::color::ColorChoice;
 pub const FILE_USAGE: &str = "usage: quorvex-expand [OPTIONS] FILE | -";
 pub const CARGO_USAGE: &str = "usage: cargo quorvex-expand [OPTIONS] [ITEM]";
 
-const COMMON_OPTIONS: &str = "\
-  --raw               the derive's tokens exactly, one item a line, diagnostics as compile_error!
+const COMMON_OPTIONS: &str = "  --raw               the derive's tokens exactly, one item a line, diagnostics as compile_error!
   --target TRIPLE     read the code as compiled for TRIPLE (`rustc --print cfg --target TRIPLE`)
   --cfg NAME[=VALUE]  set a cfg besides the target's, as rustc's --cfg does (repeatable)
   --features A,B      enable features (repeatable)
@@ -15,12 +14,13 @@ const COMMON_OPTIONS: &str = "\
                       one configuration (modules and functions read whatever their cfg; the names
                       --cfg and --features set are set in every branch)
   --color WHEN        colour the output: auto (on a terminal; the default), always, never
-  -h, --help          print this help
+";
+
+const HELP_OPTIONS: &str = "  -h, --help          print this help
   -V, --version       print the version
 ";
 
-const EXIT_STATUS: &str = "\
-exit status:
+const EXIT_STATUS: &str = "exit status:
   0  the view was printed; derives it cannot show (inside a macro, or named through a file
      that is not read) are named on standard error as warnings
   1  the derive rejected an item (readable form): its diagnostic is on standard error
@@ -28,44 +28,91 @@ exit status:
      derives Error, or no configuration or package information from rustc or cargo
 ";
 
-const CONFIGURATION: &str = "\
-The configuration is the host's, as this command was built for it; with --target, or when the
+const CONFIGURATION: &str =
+    "The configuration is the host's, as this command was built for it; with --target, or when the
 RUSTC environment variable names a compiler, `rustc --print cfg` is asked. CARGO_TERM_COLOR
 and NO_COLOR are read as cargo reads them.
 ";
 
+const FILE_ABOUT: &str = "Shows what #[derive(Error)] expands to, for every item of a Rust file the compiler hands to it.
+";
+
+const FILE_OPERAND: &str =
+    "FILE is read from standard input when it is `-` (or missing, when standard input is not a
+terminal). The file is read alone, not the files of its `mod name;` declarations:
+`cargo quorvex-expand` reads a whole crate.
+";
+
+const FILE_OPTIONS: &str =
+    "  --edition YEAR      the edition the file is in (2015 reads `use` paths from the crate root)
+";
+
+const CARGO_ABOUT: &str = "Shows what #[derive(Error)] expands to in a package's target, read as cargo builds it: its root
+file and every module file it declares, under the package's features.
+";
+
+const CARGO_OPERAND: &str =
+    "ITEM, a path such as `errors::LoadError`, shows that item (or that module's items) only.
+";
+
+const CARGO_OPTIONS: &str =
+    "  -p, --package NAME  the package (by default the one in the current directory)
+  --lib               the library (the default; without one, the only binary)
+  --bin NAME          the binary NAME
+  --test NAME         the test target NAME (with cfg test)
+  --example NAME      the example NAME
+  --bench NAME        the benchmark NAME (with cfg test)
+  --tests             the target as `cargo test` compiles it (cfg test)
+  --all-features      every feature of the package
+  --no-default-features
+                      without the `default` feature
+  --manifest-path PATH
+                      the package's Cargo.toml
+";
+
+const CARGO_CFG: &str =
+    "Cfgs that a build script sets are not known: give them with --cfg. `--cfg` in RUSTFLAGS (or
+CARGO_ENCODED_RUSTFLAGS) is read.
+";
+
 pub fn file_help() -> String {
-    format!(
-        "Shows what #[derive(Error)] expands to, for every item of a Rust file the compiler hands \
-         to it.\n\n{FILE_USAGE}\n\nFILE is read from standard input when it is `-` (or missing \
-         and standard input is not a terminal). The file is read alone: `mod name;` files are \
-         not; `cargo quorvex-expand` reads a whole crate.\n\noptions:\n{COMMON_OPTIONS}  \
-         --edition YEAR      the edition the file is in (2015 reads `use` paths from the crate \
-         root)\n\n{CONFIGURATION}\n{EXIT_STATUS}"
-    )
+    [
+        FILE_ABOUT,
+        "\n",
+        FILE_USAGE,
+        "\n\n",
+        FILE_OPERAND,
+        "\noptions:\n",
+        COMMON_OPTIONS,
+        FILE_OPTIONS,
+        HELP_OPTIONS,
+        "\n",
+        CONFIGURATION,
+        "\n",
+        EXIT_STATUS,
+    ]
+    .concat()
 }
 
 pub fn cargo_help() -> String {
-    format!(
-        "Shows what #[derive(Error)] expands to in a package's target, read as cargo builds it: \
-         its root file and every module file it declares, under its features.\n\n{CARGO_USAGE}\
-         \n\nITEM, a path such as `errors::LoadError`, shows that item (or that module's items) \
-         only.\n\noptions:\n{COMMON_OPTIONS}  \
-         -p, --package NAME  the package (by default the one in the current directory)\n  \
-         --lib               the library (the default, or the only binary)\n  \
-         --bin NAME          the binary NAME\n  \
-         --test NAME         the test target NAME (with cfg test)\n  \
-         --example NAME      the example NAME\n  \
-         --bench NAME        the benchmark NAME (with cfg test)\n  \
-         --tests             the target as `cargo test` compiles it (cfg test)\n  \
-         --all-features      every feature of the package\n  \
-         --no-default-features\n                      \
-         without the `default` feature\n  \
-         --manifest-path PATH\n                      \
-         the package's Cargo.toml\n\nCfgs that a build script sets are not known: give them \
-         with --cfg. `--cfg` in RUSTFLAGS (or CARGO_ENCODED_RUSTFLAGS) is read.\n\n\
-         {CONFIGURATION}\n{EXIT_STATUS}"
-    )
+    [
+        CARGO_ABOUT,
+        "\n",
+        CARGO_USAGE,
+        "\n\n",
+        CARGO_OPERAND,
+        "\noptions:\n",
+        COMMON_OPTIONS,
+        CARGO_OPTIONS,
+        HELP_OPTIONS,
+        "\n",
+        CARGO_CFG,
+        "\n",
+        CONFIGURATION,
+        "\n",
+        EXIT_STATUS,
+    ]
+    .concat()
 }
 
 /// Which target of the package to read.
