@@ -180,7 +180,7 @@ void NameTable::read_items(size_t scope, size_t begin, size_t end) {
       if (keyword + 4 < end && tokens_[keyword + 3].is_ident("as") && ident_at(keyword + 4))
         name = text_view(tokens_[keyword + 4].text);
       Meaning meaning = crate == "quorvex" ? Meaning::Crate : Meaning::Other;
-      scopes_[scope].bindings.push_back({name, meaning, 0, std::nullopt});
+      scopes_[scope].bindings.push_back({name, meaning, 0, false, {}});
       if (scope == kRoot && meaning == Meaning::Crate) crate_aliases_.push_back(name);
     }
     bool module =
@@ -207,7 +207,7 @@ void NameTable::read_use(size_t scope, size_t begin, size_t end) {
     if (leaf.binding == "*") {
       scopes_[scope].globs.push_back(std::move(path));
     } else if (leaf.binding != "_") {
-      scopes_[scope].bindings.push_back({leaf.binding, Meaning::Other, 0, std::move(path)});
+      scopes_[scope].bindings.push_back({leaf.binding, Meaning::Other, 0, true, std::move(path)});
     }
   }
 }
@@ -228,7 +228,7 @@ void NameTable::read_module(size_t scope, size_t attributes, size_t name, size_t
   }
   std::string_view binding = text_view(tokens_[name].text);
   if (tokens_[after].is_punct(';')) {
-    scopes_[scope].bindings.push_back({binding, Meaning::Unreached, 0, std::nullopt});
+    scopes_[scope].bindings.push_back({binding, Meaning::Unreached, 0, false, {}});
     std::vector<ModuleName> inline_modules;
     for (size_t at = scope; at != kRoot; at = *scopes_[at].parent)
       inline_modules.insert(inline_modules.begin(), scopes_[at].module);
@@ -238,7 +238,7 @@ void NameTable::read_module(size_t scope, size_t attributes, size_t name, size_t
   scopes_.push_back(
       {scope, true, std::move(module), after + 1, tokens_.tree_end(after), {}, {}, {}});
   module_groups_.emplace_back(after, scopes_.size() - 1);
-  scopes_[scope].bindings.push_back({binding, Meaning::Module, scopes_.size() - 1, std::nullopt});
+  scopes_[scope].bindings.push_back({binding, Meaning::Module, scopes_.size() - 1, false, {}});
 }
 
 std::vector<ModuleDeclaration> NameTable::file_modules() const {
@@ -364,8 +364,8 @@ std::optional<Resolution> NameTable::member(size_t scope, std::string_view name,
 }
 
 Resolution NameTable::meaning_of(size_t scope, const Binding& binding, int depth) const {
-  if (!binding.use) return {binding.meaning, binding.scope, binding.name};
-  Resolution used = resolve_path(scope, *binding.use, true, depth + 1);
+  if (!binding.is_use) return {binding.meaning, binding.scope, binding.name};
+  Resolution used = resolve_path(scope, binding.path, true, depth + 1);
   // A name imported from what is not known here (another crate) is bound all the same.
   return used.meaning == Meaning::Unbound ? Resolution{} : used;
 }

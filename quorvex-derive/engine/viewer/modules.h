@@ -72,7 +72,8 @@ class NameTable {
     std::string_view name;
     Meaning meaning = Meaning::Other;  // Of what is bound, unless it is a `use`.
     size_t scope = 0;                  // For a module.
-    std::optional<Path> use;           // A `use` binding: resolved when asked.
+    bool is_use = false;               // A `use` binding: `path` resolved when asked.
+    Path path;
     // While its path is resolved: a `use` does not see itself (`use quorvex::{self}`).
     mutable bool resolving = false;
   };
