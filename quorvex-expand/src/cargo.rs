@@ -551,6 +551,12 @@ mod tests {
             select_target(package, choice.as_ref()).map(|t| t.name.clone())
         };
         assert_eq!(target_of(&packages[1], None).unwrap(), "lib");
+        // Whatever crate type the library is built as, it is the library.
+        for kind in ["lib", "rlib", "dylib", "cdylib", "staticlib", "proc-macro"] {
+            let mut only = package(&[]);
+            only.targets = vec![target("main", "bin"), target("core", kind)];
+            assert_eq!(target_of(&only, None).unwrap(), "core", "{kind}");
+        }
         let several = target_of(&packages[0], None).unwrap_err();
         assert!(several.contains("app, tool"), "{several}");
         assert_eq!(

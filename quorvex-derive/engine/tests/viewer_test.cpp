@@ -190,6 +190,10 @@ TEST(ViewerItems, ConfiguresTheItemAsTheCompilerDoes) {
        "D; } #[cfg(windows)] fn f() { #[derive(Error)] struct F; } #[derive(Error)] #[cfg(true)] "
        "struct G; mod m { #![cfg(windows)] #[derive(Error)] struct H; }",
        "G: # [ cfg ( true ) ] struct G ;\n"},
+      // An item the cfg removes ends where its own tokens do, the next item right after it.
+      {"#[cfg(windows)] struct W; #[derive(Error)] struct V; #[cfg(windows)] enum X {} "
+       "#[derive(Error)] struct Y;",
+       "V: struct V ;\nY: struct Y ;\n"},
   };
   CfgSet cfg("unix\nfeature=\"a\"\n");
   expect_scans(kCases, cfg);
