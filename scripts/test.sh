@@ -569,7 +569,7 @@ declare_stages() {
     python3 quorvex/docs/check_diagnostics.py
   stage rust-analyzer "rust-analyzer's proc-macro server expands like the compiler" \
     python3 scripts/ra-proc-macro-srv-check.py
-  stage oracle "the expansion viewer's impls are the compiler's (rustc -Zunpretty=expanded)" \
+  stage oracle "the expansion viewer's impls are the compiler's (rustc -Zunpretty=expanded), file by file and for a crate under cargo's settings" \
     cargo test --offline -q -p quorvex-expand --test oracle -- --ignored
 
   # Fuzzing: each target replays its committed corpus and regressions once, deterministically.

@@ -43,13 +43,14 @@ pub const COMPILE_COSTS: &[(&str, u32)] = &[
     ("platform/text_index.cpp", 90),
     ("platform/token.cpp", 76),
     ("platform/wire.cpp", 96),
-    ("viewer/cfg.cpp", 358),
-    ("viewer/configure.cpp", 198),
-    ("viewer/items.cpp", 1382),
+    ("viewer/cfg.cpp", 865),
+    ("viewer/configure.cpp", 188),
+    ("viewer/items.cpp", 645),
+    ("viewer/modules.cpp", 998),
     ("viewer/pretty.cpp", 243),
-    ("viewer/report.cpp", 309),
-    ("viewer/viewer.cpp", 556),
-    ("viewer/viewer_capi.cpp", 70),
+    ("viewer/report.cpp", 159),
+    ("viewer/viewer.cpp", 645),
+    ("viewer/viewer_capi.cpp", 121),
 ];
 /// The cost of a source not in the table, per KiB: the table's total over its sources' size.
 pub const FALLBACK_MS_PER_KIB: u32 = 25;

@@ -8,7 +8,7 @@ mod answer;
 use answer::{Answer, QuorvexBuffer, Status};
 
 extern "C" {
-    fn quorvex_expand_source(
+    fn quorvex_view_modules(
         source: *const u8,
         source_len: usize,
         file_name: *const u8,
@@ -16,6 +16,15 @@ extern "C" {
         cfg: *const u8,
         cfg_len: usize,
         all_cfg: c_int,
+        output: *mut QuorvexBuffer,
+    ) -> c_int;
+    fn quorvex_view_crate(
+        files: *const u8,
+        files_len: usize,
+        cfg: *const u8,
+        cfg_len: usize,
+        all_cfg: c_int,
+        edition: c_int,
         form: c_int,
         output: *mut QuorvexBuffer,
     ) -> c_int;
@@ -46,6 +55,8 @@ pub enum Kind {
 #[derive(Debug)]
 pub struct Item {
     pub kind: Kind,
+    /// Of the crate's files, the index of the one the item is in.
+    pub file: usize,
     /// 1-based line and column of the item's name (of the derive's, when skipped).
     pub line: u32,
     pub column: u32,
@@ -55,33 +66,57 @@ pub struct Item {
     /// With every branch shown: the predicate under which the item expands to `text` (empty when
     /// it does so in every configuration).
     pub condition: String,
+    /// `a::b`: the module the item is among, empty at the crate root.
+    pub module: String,
 }
 
 /// Which configurations to expand in.
+#[derive(Clone, Copy)]
 pub enum Configuration<'a> {
     /// One: `name` or `name="value"` a line, as `rustc --print cfg` prints it.
     Set(&'a str),
-    /// Every branch of each item.
-    AllBranches,
+    /// Every branch of each item, the names of the text set in every one.
+    AllBranches(&'a str),
 }
 
-/// Every item of `source` that derives `Error` under the configuration, then the derives it
-/// cannot follow; or the one-line reason the file cannot be viewed.
-pub fn expand_source(
+impl Configuration<'_> {
+    fn parts(&self) -> (&str, c_int) {
+        match self {
+            Configuration::Set(cfg) => (cfg, 0),
+            Configuration::AllBranches(cfg) => (cfg, 1),
+        }
+    }
+}
+
+/// A `mod name;` whose contents are in a file of its own, with its `path` attribute, and the
+/// inline modules around it, outermost first.
+#[derive(Debug, PartialEq)]
+pub struct ModuleDeclaration {
+    pub name: String,
+    pub path: String,
+    pub inline_modules: Vec<(String, String)>,
+}
+
+/// One file of a crate: the root, or the contents of the module declaration numbered
+/// `declaration` (in `declared_modules` order) of the file numbered `parent`.
+pub struct CrateFile<'a> {
+    pub name: &'a str,
+    pub source: &'a [u8],
+    pub parent: Option<(usize, usize)>,
+}
+
+/// The `mod name;` declarations of `source` under the configuration, in source order.
+pub fn declared_modules(
     source: &[u8],
     file_name: &str,
     configuration: Configuration,
-    form: Form,
-) -> Result<Vec<Item>, String> {
-    let (cfg, all_cfg) = match configuration {
-        Configuration::Set(cfg) => (cfg, 0),
-        Configuration::AllBranches => ("", 1),
-    };
+) -> Result<Vec<ModuleDeclaration>, String> {
+    let (cfg, all_cfg) = configuration.parts();
     let mut answer = Answer::empty();
-    // SAFETY: both slices are valid for their lengths, `answer.out()` is a valid out-parameter,
+    // SAFETY: the slices are valid for their lengths, `answer.out()` is a valid out-parameter,
     // and the engine catches every C++ exception before returning.
     let code = unsafe {
-        quorvex_expand_source(
+        quorvex_view_modules(
             source.as_ptr(),
             source.len(),
             file_name.as_ptr(),
@@ -89,10 +124,51 @@ pub fn expand_source(
             cfg.as_ptr(),
             cfg.len(),
             all_cfg,
+            answer.out(),
+        )
+    };
+    read_answer(code, &answer, decode_modules)
+}
+
+/// Every item of the crate that derives `Error` under the configuration, then the derives it
+/// cannot follow; or the one-line reason the crate cannot be viewed.
+pub fn view_crate(
+    files: &[CrateFile],
+    configuration: Configuration,
+    edition: u32,
+    form: Form,
+) -> Result<Vec<Item>, String> {
+    let mut entries = Vec::new();
+    for file in files {
+        let (parent, declaration) = file.parent.unwrap_or((u32::MAX as usize, 0));
+        put_u32(&mut entries, parent);
+        put_u32(&mut entries, declaration);
+        put_text(&mut entries, file.name.as_bytes());
+        put_text(&mut entries, file.source);
+    }
+    let (cfg, all_cfg) = configuration.parts();
+    let mut answer = Answer::empty();
+    // SAFETY: as in `declared_modules`.
+    let code = unsafe {
+        quorvex_view_crate(
+            entries.as_ptr(),
+            entries.len(),
+            cfg.as_ptr(),
+            cfg.len(),
+            all_cfg,
+            edition as c_int,
             form as c_int,
             answer.out(),
         )
     };
+    read_answer(code, &answer, decode_items)
+}
+
+fn read_answer<T>(
+    code: c_int,
+    answer: &Answer,
+    decode: impl Fn(&[u8]) -> Option<T>,
+) -> Result<T, String> {
     match Status::of(code) {
         Status::Ok => {
             decode(answer.bytes()).ok_or_else(|| "the engine's answer is malformed".to_string())
@@ -103,9 +179,18 @@ pub fn expand_source(
     }
 }
 
-/// Entries of `u8 kind, u32 line, u32 column`, then the path, the text and the condition, each a
-/// `u32` length and its bytes; little-endian.
-fn decode(mut bytes: &[u8]) -> Option<Vec<Item>> {
+fn put_u32(out: &mut Vec<u8>, value: usize) {
+    out.extend_from_slice(&(value as u32).to_le_bytes());
+}
+
+fn put_text(out: &mut Vec<u8>, text: &[u8]) {
+    put_u32(out, text.len());
+    out.extend_from_slice(text);
+}
+
+/// Entries of `u8 kind, u32 file, u32 line, u32 column`, then the path, the text, the condition
+/// and the module, each a `u32` length and its bytes; little-endian.
+fn decode_items(mut bytes: &[u8]) -> Option<Vec<Item>> {
     let mut items = Vec::new();
     while let Some((&kind, rest)) = bytes.split_first() {
         bytes = rest;
@@ -115,21 +200,38 @@ fn decode(mut bytes: &[u8]) -> Option<Vec<Item>> {
             2 => Kind::Skipped,
             _ => return None,
         };
-        let line = take_u32(&mut bytes)?;
-        let column = take_u32(&mut bytes)?;
-        let path = take_text(&mut bytes)?;
-        let text = take_text(&mut bytes)?;
-        let condition = take_text(&mut bytes)?;
         items.push(Item {
             kind,
-            line,
-            column,
-            path,
-            text,
-            condition,
+            file: take_u32(&mut bytes)? as usize,
+            line: take_u32(&mut bytes)?,
+            column: take_u32(&mut bytes)?,
+            path: take_text(&mut bytes)?,
+            text: take_text(&mut bytes)?,
+            condition: take_text(&mut bytes)?,
+            module: take_text(&mut bytes)?,
         });
     }
     Some(items)
+}
+
+/// Entries of the name, the path, a `u32` count and that many names and paths.
+fn decode_modules(mut bytes: &[u8]) -> Option<Vec<ModuleDeclaration>> {
+    let mut modules = Vec::new();
+    while !bytes.is_empty() {
+        let name = take_text(&mut bytes)?;
+        let path = take_text(&mut bytes)?;
+        let count = take_u32(&mut bytes)?;
+        let mut inline_modules = Vec::new();
+        for _ in 0..count {
+            inline_modules.push((take_text(&mut bytes)?, take_text(&mut bytes)?));
+        }
+        modules.push(ModuleDeclaration {
+            name,
+            path,
+            inline_modules,
+        });
+    }
+    Some(modules)
 }
 
 fn take_u32(bytes: &mut &[u8]) -> Option<u32> {
@@ -149,28 +251,52 @@ fn take_text(bytes: &mut &[u8]) -> Option<String> {
 mod tests {
     use super::*;
 
+    fn text(out: &mut Vec<u8>, text: &str) {
+        put_text(out, text.as_bytes());
+    }
+
     #[test]
     fn decodes_entries_and_refuses_truncated_ones() {
         let mut bytes = vec![1u8];
-        for number in [3u32, 7] {
-            bytes.extend_from_slice(&number.to_le_bytes());
+        for number in [2usize, 3, 7] {
+            put_u32(&mut bytes, number);
         }
-        for text in ["a::E", "text", "unix"] {
-            bytes.extend_from_slice(&(text.len() as u32).to_le_bytes());
-            bytes.extend_from_slice(text.as_bytes());
+        for field in ["a::E", "text", "unix", "a"] {
+            text(&mut bytes, field);
         }
-        let items = decode(&bytes).expect("a whole entry");
+        let items = decode_items(&bytes).expect("a whole entry");
         assert_eq!(items.len(), 1);
         let item = &items[0];
         assert_eq!(
-            (item.kind, item.line, item.column, &*item.path, &*item.text),
-            (Kind::Rejected, 3, 7, "a::E", "text")
+            (item.kind, item.file, item.line, item.column, &*item.path),
+            (Kind::Rejected, 2, 3, 7, "a::E")
         );
-        assert_eq!(item.condition, "unix");
+        assert_eq!(
+            (&*item.text, &*item.condition, &*item.module),
+            ("text", "unix", "a")
+        );
         for cut in 1..bytes.len() {
-            assert!(decode(&bytes[..cut]).is_none(), "cut at {cut}");
+            assert!(decode_items(&bytes[..cut]).is_none(), "cut at {cut}");
         }
         bytes[0] = 3;
-        assert!(decode(&bytes).is_none(), "an unknown kind");
+        assert!(decode_items(&bytes).is_none(), "an unknown kind");
+
+        let mut modules = Vec::new();
+        text(&mut modules, "errors");
+        text(&mut modules, "");
+        put_u32(&mut modules, 1);
+        text(&mut modules, "outer");
+        text(&mut modules, "o.rs");
+        assert_eq!(
+            decode_modules(&modules),
+            Some(vec![ModuleDeclaration {
+                name: "errors".into(),
+                path: String::new(),
+                inline_modules: vec![("outer".into(), "o.rs".into())],
+            }])
+        );
+        for cut in 1..modules.len() {
+            assert!(decode_modules(&modules[..cut]).is_none(), "cut at {cut}");
+        }
     }
 }

@@ -32,19 +32,8 @@ fn text(bytes: &[u8]) -> String {
     String::from_utf8(bytes.to_vec()).expect("the viewer writes UTF-8")
 }
 
-/// Compares `actual` with the expected file, or writes it when blessing.
 fn expect_file(name: &str, actual: &str) {
-    let path = fixtures().join(name);
-    if std::env::var_os("QUORVEX_BLESS").is_some() {
-        std::fs::write(&path, actual).expect("the expected file can be written");
-        return;
-    }
-    let expected =
-        std::fs::read_to_string(&path).unwrap_or_else(|e| panic!("{}: {e}", path.display()));
-    assert!(
-        expected == actual,
-        "{name} differs; expected:\n{expected}\nactual:\n{actual}"
-    );
+    support::expect_file(&fixtures(), name, actual);
 }
 
 #[test]
@@ -221,16 +210,104 @@ fn applies_the_targets_configuration() {
     assert!(text(&output.stderr).contains("--print cfg --target no-such-target"));
 }
 
+// Without a compiler to ask, the host's configuration is the one the viewer was built for.
+#[test]
+fn knows_the_hosts_configuration_without_rustc() {
+    let output = viewer(&["--raw", "configured.rs"])
+        .env_remove("RUSTC")
+        .output()
+        .unwrap();
+    assert!(output.status.success(), "{}", text(&output.stderr));
+    let raw = text(&output.stdout);
+    let host = if cfg!(unix) { "Socket" } else { "Pipe" };
+    assert!(raw.contains(&format!("Transport :: {host} ")), "{raw}");
+}
+
+/// The viewer run in a terminal of its own (util-linux's `script`), `input` typed into it; what
+/// it printed there.
+fn in_terminal(args: &[&str], envs: &[(&str, &str)]) -> String {
+    let mut command = Command::new("script");
+    let line = std::iter::once(env!("CARGO_BIN_EXE_quorvex-expand"))
+        .chain(args.iter().copied())
+        .collect::<Vec<_>>()
+        .join(" ");
+    command
+        .args(["-q", "-e", "-c", &line, "/dev/null"])
+        .current_dir(fixtures())
+        .env("PATH", std::env::var_os("PATH").unwrap_or_default())
+        .env("RUSTC", support::rustc_on_path())
+        .env_remove("NO_COLOR")
+        .env_remove("CARGO_TERM_COLOR")
+        .env("TERM", "xterm")
+        .stdin(Stdio::null());
+    for (name, value) in envs {
+        command.env(name, value);
+    }
+    let output = command.output().expect("script runs");
+    text(&output.stdout)
+}
+
+// A bare run in a terminal would wait for standard input to end: it prints the usage instead.
+#[test]
+fn a_bare_run_in_a_terminal_prints_the_usage() {
+    let shown = in_terminal(&[], &[]);
+    assert!(
+        shown.contains("usage: quorvex-expand [OPTIONS] FILE | -"),
+        "{shown}"
+    );
+}
+
+// Colour as cargo gives it: on a terminal, with `--color always` or CARGO_TERM_COLOR=always;
+// never through a pipe by default, with NO_COLOR, or with `--color never`.
+#[test]
+fn colours_only_where_asked_and_on_a_terminal() {
+    let escapes = |shown: &str| shown.contains('\x1b');
+    assert!(escapes(&in_terminal(&["small.rs"], &[])));
+    assert!(!escapes(&in_terminal(&["small.rs"], &[("NO_COLOR", "1")])));
+    assert!(!escapes(&in_terminal(
+        &["--color", "never", "small.rs"],
+        &[]
+    )));
+    let piped = |args: &[&str], envs: &[(&str, &str)]| {
+        let mut command = viewer(args);
+        command
+            .env_remove("NO_COLOR")
+            .env_remove("CARGO_TERM_COLOR");
+        for (name, value) in envs {
+            command.env(name, value);
+        }
+        text(&command.output().unwrap().stdout)
+    };
+    assert!(!escapes(&piped(&["small.rs"], &[])));
+    assert!(escapes(&piped(
+        &["small.rs"],
+        &[("CARGO_TERM_COLOR", "always")]
+    )));
+    assert!(!escapes(&piped(
+        &["--color=never", "small.rs"],
+        &[("CARGO_TERM_COLOR", "always")]
+    )));
+    // What each colour marks, read as text (ESC written `\e`).
+    let colored = piped(&["--color", "always", "small.rs"], &[("NO_COLOR", "1")]);
+    expect_file("small.color", &colored.replace('\x1b', "\\e"));
+}
+
 #[test]
 fn names_each_derive_inside_a_macro_with_its_location() {
+    // The view is printed, so a script under `set -e` goes on: the skipped derives are
+    // warnings.
     let output = run(&["macros.rs"]);
-    assert_eq!(output.status.code(), Some(3), "{}", text(&output.stderr));
+    assert_eq!(output.status.code(), Some(0), "{}", text(&output.stderr));
     assert_eq!(
         text(&output.stderr),
-        "macros.rs:5:25: derive(Error) not shown: it is inside the `macro_rules! error_type` \
-         body, whose items exist only where the macro is invoked\n\
-         macros.rs:14:30: derive(Error) not shown: it is inside the invocation of `wrapper!`, \
-         whose items only the compiler knows once it expands the macro\n"
+        "macros.rs:5:25: warning: derive(Error) not shown: it is inside the `macro_rules! \
+         error_type` body, whose items exist only where the macro is invoked\n\
+         macros.rs:14:30: warning: derive(Error) not shown: it is inside the invocation of \
+         `wrapper!`, whose items only the compiler knows once it expands the macro\n\
+         macros.rs:27:33: warning: derive(Error) not shown: it is inside the `macro_rules! \
+         from_crate` body, whose items exist only where the macro is invoked\n\
+         macros.rs:35:17: warning: derive(Error) not shown: its name comes from a module in a \
+         file that is not read (`cargo quorvex-expand` reads the crate's modules)\n"
     );
     assert!(text(&output.stdout).starts_with("// main::Local (macros.rs:22:12)\n"));
 }
@@ -245,6 +322,10 @@ fn help_and_version_go_to_standard_output() {
         "--target TRIPLE",
         "--cfg NAME[=VALUE]",
         "--features",
+        "--release",
+        "--all-cfg",
+        "--color WHEN",
+        "--edition YEAR",
         "--help",
         "--version",
     ] {
@@ -252,6 +333,16 @@ fn help_and_version_go_to_standard_output() {
             help.lines()
                 .any(|line| line.trim_start().starts_with('-') && line.contains(option)),
             "no line for {option} in\n{help}"
+        );
+    }
+    for status in [
+        "0  the view was printed",
+        "1  the derive rejected",
+        "2  nothing shown",
+    ] {
+        assert!(
+            help.contains(status),
+            "no exit status `{status}` in\n{help}"
         );
     }
     let version = run(&["-V"]);
@@ -268,16 +359,21 @@ fn shows_every_branch_under_its_predicate() {
     assert!(output.status.success(), "{}", text(&output.stderr));
     let stdout = text(&output.stdout);
     let lines: Vec<&str> = stdout.lines().collect();
-    // Four cfg names, each set or not: sixteen branches, all expanding differently.
-    assert_eq!(lines.len(), 32, "{stdout}");
+    // `unix`, `windows` or neither, `target_os = "none"` or not, and the feature: twelve
+    // branches a target can have, all expanding differently (no target is both unix and windows).
+    assert_eq!(lines.len(), 24, "{stdout}");
     let windows_only = lines
         .iter()
         .position(|line| {
-            *line
-                == "// cfg(all(windows, not(unix), not(target_os = \"none\"), \
-                    not(feature = \"verbose\")))"
+            *line == "// cfg(all(windows, not(target_os = \"none\"), not(feature = \"verbose\")))"
         })
         .expect("the Windows branch");
     let code = lines[windows_only + 1];
     assert!(code.contains("Transport :: Pipe ") && !code.contains("Transport :: Socket "));
+    for code in lines.iter().filter(|line| !line.starts_with("// cfg(")) {
+        assert!(
+            !(code.contains("Transport :: Pipe ") && code.contains("Transport :: Socket ")),
+            "a branch with both unix and windows: {code}"
+        );
+    }
 }

@@ -10,6 +10,12 @@
 //! output (`write!`) are expanded alike on both sides. Items the viewer does not show (in another
 //! file, or made by a macro, which the viewer names instead) are compared as absent.
 //!
+//! Crate mode is compared the same way: the package of `tests/oracle/crate` (modules in files of
+//! their own, a `#[path]` module, default and optional features, a `cfg(test)` module, a test
+//! and a binary target) expanded by `cargo quorvex-expand` and by `cargo rustc --
+//! -Zunpretty=expanded` for the same cargo settings, once against quorvex and once against the
+//! replay, the two expansions equal token for token.
+//!
 //! It builds the crates it needs and runs the compiler about a hundred times: run it with
 //! `cargo test -p quorvex-expand --test oracle -- --ignored`, as the test command's `oracle`
 //! stage does.
@@ -507,6 +513,38 @@ fn first_difference(compiler: &[String], replayed: &[String]) -> Option<String> 
     (i < compiler.len()).then(|| format!("the compiler has more: {}", compiler[i..].join(" ")))
 }
 
+/// A fresh directory of the viewer's items for the replay derive, each in the file of its key;
+/// the keys.
+fn write_replay(dir: &Path, items: &[(String, String)]) -> BTreeSet<String> {
+    let _ = std::fs::remove_dir_all(dir);
+    std::fs::create_dir_all(dir).unwrap();
+    for (key, code) in items {
+        std::fs::write(dir.join(format!("{key}.rs")), code).unwrap();
+    }
+    items.iter().map(|(key, _)| key.clone()).collect()
+}
+
+/// The keys the replay derive wrote to its log `log` (`used` or `unmatched`).
+fn replay_log(dir: &Path, log: &str) -> BTreeSet<String> {
+    std::fs::read_to_string(dir.join(log))
+        .unwrap_or_default()
+        .lines()
+        .map(String::from)
+        .collect()
+}
+
+/// The items shown that the compiler did not hand the derive, as a problem.
+fn not_derived(dir: &Path, shown: &BTreeSet<String>) -> Result<(), String> {
+    let used = replay_log(dir, "used");
+    let unused: Vec<_> = shown.difference(&used).collect();
+    if unused.is_empty() {
+        return Ok(());
+    }
+    Err(format!(
+        "the viewer shows items the compiler does not derive: {unused:?}"
+    ))
+}
+
 /// Replays the viewer's items for one file and configuration; the problems found, if any.
 fn check(case: &Case, crates: &Crates, cfg: &Configuration) -> Result<&'static str, String> {
     let name = case.file.display();
@@ -523,32 +561,13 @@ fn check(case: &Case, crates: &Crates, cfg: &Configuration) -> Result<&'static s
         return Ok("rejected by both");
     }
     let replay_dir = scratch().join("replay");
-    let _ = std::fs::remove_dir_all(&replay_dir);
-    std::fs::create_dir_all(&replay_dir).unwrap();
-    let mut shown = BTreeSet::new();
-    for (key, code) in &viewed.items {
-        std::fs::write(replay_dir.join(format!("{key}.rs")), code).unwrap();
-        shown.insert(key.clone());
-    }
+    let shown = write_replay(&replay_dir, &viewed.items);
     let replayed = expand(case, crates, &crates.shim, cfg, Some(&replay_dir));
-    let read_log = |log: &str| -> BTreeSet<String> {
-        std::fs::read_to_string(replay_dir.join(log))
-            .unwrap_or_default()
-            .lines()
-            .map(String::from)
-            .collect()
-    };
-    let used = read_log("used");
-    if used != shown {
-        let unused: Vec<_> = shown.difference(&used).collect();
-        return Err(format!(
-            "{name}: the viewer shows items the compiler does not derive: {unused:?}"
-        ));
-    }
+    not_derived(&replay_dir, &shown).map_err(|unused| format!("{name}: {unused}"))?;
     let file_key = key_of(&case.file.to_string_lossy());
     let source = std::fs::read_to_string(&case.file).unwrap();
     let in_macros = macro_lines(&source);
-    let unexplained: Vec<String> = read_log("unmatched")
+    let unexplained: Vec<String> = replay_log(&replay_dir, "unmatched")
         .into_iter()
         .filter(|key| key.starts_with(&format!("{file_key}_")))
         .filter(|key| {
@@ -594,6 +613,241 @@ fn the_viewers_impls_are_the_compilers() {
     }
     assert!(failures.is_empty(), "{}", failures.join("\n\n"));
     assert!(compared > 0);
+}
+
+/// One cargo setting, as `cargo quorvex-expand`'s options and as `cargo rustc`'s.
+struct CargoSetting {
+    viewer: &'static [&'static str],
+    cargo: &'static [&'static str],
+}
+
+impl CargoSetting {
+    /// A test or binary target links the library, and a test target has the binaries built,
+    /// which cargo compiles first: the replay answers their items too.
+    fn builds_other_targets(&self) -> bool {
+        !self.cargo.contains(&"--lib")
+    }
+}
+
+const CARGO_SETTINGS: [CargoSetting; 7] = [
+    CargoSetting {
+        viewer: &[],
+        cargo: &["--lib"],
+    },
+    CargoSetting {
+        viewer: &["--features", "network"],
+        cargo: &["--lib", "--features", "network"],
+    },
+    CargoSetting {
+        viewer: &["--no-default-features"],
+        cargo: &["--lib", "--no-default-features"],
+    },
+    CargoSetting {
+        viewer: &["--tests"],
+        cargo: &["--lib", "--profile", "test"],
+    },
+    CargoSetting {
+        viewer: &["--release", "--all-features"],
+        cargo: &["--lib", "--release", "--all-features"],
+    },
+    CargoSetting {
+        viewer: &["--test", "it"],
+        cargo: &["--test", "it"],
+    },
+    CargoSetting {
+        viewer: &["--bin", "tool"],
+        cargo: &["--bin", "tool"],
+    },
+];
+
+fn copy_dir(from: &Path, to: &Path) {
+    std::fs::create_dir_all(to).unwrap();
+    for entry in std::fs::read_dir(from).unwrap() {
+        let entry = entry.unwrap();
+        let target = to.join(entry.file_name());
+        if entry.file_type().unwrap().is_dir() {
+            copy_dir(&entry.path(), &target);
+        } else {
+            std::fs::copy(entry.path(), &target).unwrap();
+        }
+    }
+}
+
+/// The package copied where cargo may build it, its dependency on quorvex made absolute, and
+/// beside it the replay's packages: a proc macro, and a `quorvex` of its own that re-exports the
+/// real one with the replay in place of the derive.
+struct CratePlace {
+    package: PathBuf,
+    target: PathBuf,
+    real: PathBuf,
+    shim: PathBuf,
+}
+
+fn crate_place() -> CratePlace {
+    let root = scratch().join("crate-oracle");
+    let package = root.join("crate");
+    let _ = std::fs::remove_dir_all(&package);
+    let oracle = Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/oracle");
+    copy_dir(&oracle.join("crate"), &package);
+    let real = std::fs::canonicalize(workspace().join("quorvex")).unwrap();
+    let write = |dir: &str, manifest: String| {
+        std::fs::create_dir_all(root.join(dir)).unwrap();
+        std::fs::write(root.join(dir).join("Cargo.toml"), manifest).unwrap();
+    };
+    write(
+        "replay",
+        format!(
+            "[package]\nname = \"quorvex-oracle-replay\"\nversion = \"0.0.1\"\nedition = \"2021\"\n\n\
+             [lib]\nproc-macro = true\npath = {:?}\n\n[workspace]\n",
+            oracle.join("replay.rs")
+        ),
+    );
+    write(
+        "shim",
+        format!(
+            "[package]\nname = \"quorvex\"\nversion = \"0.0.1\"\nedition = \"2021\"\n\n\
+             [lib]\npath = {:?}\n\n[dependencies]\nreal = {{ package = \"quorvex\", path = {:?} }}\n\
+             replay = {{ package = \"quorvex-oracle-replay\", path = \"../replay\" }}\n\n\
+             [workspace]\n",
+            oracle.join("shim.rs"),
+            real
+        ),
+    );
+    CratePlace {
+        package,
+        target: root.join("target"),
+        real,
+        shim: root.join("shim"),
+    }
+}
+
+/// Points the package's `quorvex` dependency at `path`, and marks its sources changed, so that
+/// cargo compiles the package again even where nothing else changed.
+fn depend_on(place: &CratePlace, path: &Path) {
+    let manifest = place.package.join("Cargo.toml");
+    let text = std::fs::read_to_string(&manifest).unwrap();
+    let line = text
+        .lines()
+        .find(|line| line.starts_with("quorvex = "))
+        .expect("the quorvex dependency");
+    let text = text.replace(line, &format!("quorvex = {{ path = {path:?} }}"));
+    std::fs::write(&manifest, text).unwrap();
+    touch_sources(&place.package);
+}
+
+fn touch_sources(dir: &Path) {
+    for entry in std::fs::read_dir(dir).unwrap() {
+        let path = entry.unwrap().path();
+        if path.is_dir() {
+            touch_sources(&path);
+        } else if path.extension().is_some_and(|e| e == "rs") {
+            let file = std::fs::File::options().append(true).open(&path).unwrap();
+            file.set_modified(std::time::SystemTime::now()).unwrap();
+        }
+    }
+}
+
+/// `cargo rustc SETTING -- -Zunpretty=expanded` in the package: the expansion, or why there is
+/// none.
+fn cargo_expansion(
+    place: &CratePlace,
+    setting: &CargoSetting,
+    replay: Option<&Path>,
+) -> Result<String, String> {
+    let mut command = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
+    command
+        .args(["rustc", "--offline", "-q"])
+        .args(setting.cargo)
+        .args(["--", "-Zunpretty=expanded"])
+        .current_dir(&place.package)
+        .env("CARGO_TARGET_DIR", &place.target)
+        .env("RUSTC_BOOTSTRAP", "1")
+        .env_remove("RUSTFLAGS")
+        .env_remove("CARGO_ENCODED_RUSTFLAGS");
+    if let Some(dir) = replay {
+        command.env("QUORVEX_REPLAY_DIR", dir);
+    }
+    let output = command.output().expect("cargo runs");
+    if !output.status.success() {
+        let side = if replay.is_some() {
+            "the replay"
+        } else {
+            "the compiler"
+        };
+        let stderr = String::from_utf8_lossy(&output.stderr);
+        return Err(format!(
+            "[{}] {side} failed:\n{stderr}",
+            setting.viewer.join(" ")
+        ));
+    }
+    Ok(String::from_utf8_lossy(&output.stdout).into_owned())
+}
+
+/// `cargo quorvex-expand --raw SETTING`'s items, as (`FILE_LINE_COLUMN`, code): in the crate's
+/// layout each header line is followed by the item's one line (after its `// cfg` line, if any).
+fn crate_view(place: &CratePlace, setting: &CargoSetting) -> Vec<(String, String)> {
+    let mut command = support::cargo_viewer(&place.package, &scratch().join("no-programs"));
+    command.arg("--raw").args(setting.viewer);
+    let output = checked(command);
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    assert!(stderr.is_empty(), "{:?}: {stderr}", setting.viewer);
+    let stdout = String::from_utf8(output.stdout).unwrap();
+    let mut items = Vec::new();
+    let mut lines = stdout.lines().map(str::trim_start);
+    while let Some(line) = lines.next() {
+        let Some(key) = line.strip_prefix("// ").and_then(location_key) else {
+            continue;
+        };
+        let code = lines.find(|l| !l.starts_with("// cfg(")).unwrap_or("");
+        items.push((key, format!("{code}\n")));
+    }
+    items
+}
+
+/// The crate's impls under one setting, the viewer's replayed against the compiler's.
+fn check_crate(place: &CratePlace, setting: &CargoSetting) -> Result<usize, String> {
+    let name = setting.viewer.join(" ");
+    depend_on(place, &place.real);
+    let items = crate_view(place, setting);
+    let compiler_text = cargo_expansion(place, setting, None)?;
+    let replay_dir = scratch().join("crate-replay");
+    let mut replayed_items = items.clone();
+    if setting.builds_other_targets() {
+        replayed_items.extend(crate_view(place, &CARGO_SETTINGS[0]));
+        replayed_items.extend(crate_view(place, &CARGO_SETTINGS[6]));
+    }
+    let shown = write_replay(&replay_dir, &replayed_items);
+    depend_on(place, &place.shim);
+    let replayed_text = cargo_expansion(place, setting, Some(&replay_dir))?;
+    not_derived(&replay_dir, &shown).map_err(|unused| format!("[{name}] {unused}"))?;
+    let unmatched = replay_log(&replay_dir, "unmatched");
+    if !unmatched.is_empty() {
+        return Err(format!(
+            "[{name}] the compiler derives items the viewer does not show: {unmatched:?}"
+        ));
+    }
+    if compiler_text.trim().is_empty() {
+        return Err(format!("[{name}] the compiler printed no expansion"));
+    }
+    match first_difference(&tokens(&compiler_text), &tokens(&replayed_text)) {
+        Some(difference) => Err(format!("[{name}] {difference}")),
+        None => Ok(items.len()),
+    }
+}
+
+#[test]
+#[ignore = "builds a package and expands it with cargo under seven settings; the `oracle` stage runs it"]
+fn the_crate_views_impls_are_the_compilers() {
+    std::fs::create_dir_all(scratch()).unwrap();
+    let place = crate_place();
+    let mut failures = Vec::new();
+    for setting in &CARGO_SETTINGS {
+        match check_crate(&place, setting) {
+            Ok(count) => println!("crate [{}]: {count} items equal", setting.viewer.join(" ")),
+            Err(problem) => failures.push(problem),
+        }
+    }
+    assert!(failures.is_empty(), "{}", failures.join("\n\n"));
 }
 
 #[test]

@@ -7,6 +7,7 @@
 
 #include "derive/lib.h"
 #include "tests/test_support.h"
+#include "viewer/cfg.h"
 #include "viewer/items.h"
 #include "viewer/pretty.h"
 #include "viewer/report.h"
@@ -20,9 +21,10 @@ using testing::Source;
 
 // Each site as `path: input the derive is handed`, one per line, then each skipped derive as
 // `skipped TEXT-AT: reason`.
-std::string describe_scan(const Source& source, const CfgSet& cfg = CfgSet()) {
+std::string describe_scan(const Source& source, const CfgSet& cfg = CfgSet(),
+                          bool edition_2015 = false) {
   std::string out;
-  FileScan scan = scan_file(source.tokens, cfg);
+  FileScan scan = scan_file(source.tokens, cfg, edition_2015);
   for (const DeriveSite& site : scan.sites) out += site.path + ": " + print(site.input) + "\n";
   for (const SkippedDerive& skipped : scan.skipped) {
     out +=
@@ -36,10 +38,11 @@ struct ScanCase {
   std::string_view sites;
 };
 
-void expect_scans(std::span<const ScanCase> cases, const CfgSet& cfg = CfgSet()) {
+void expect_scans(std::span<const ScanCase> cases, const CfgSet& cfg = CfgSet(),
+                  bool edition_2015 = false) {
   for (const ScanCase& c : cases) {
     Source source{std::string(c.text)};
-    EXPECT_EQ(c.sites, describe_scan(source, cfg)) << c.text;
+    EXPECT_EQ(c.sites, describe_scan(source, cfg, edition_2015)) << c.text;
   }
 }
 
@@ -133,8 +136,38 @@ TEST(ViewerItems, RecognisesTheDeriveUnderItsImportedNames) {
       // Inside cfg_attr.
       {"use quorvex::Error as Q; #[cfg_attr(all(), derive(Debug, Q))] struct A;",
        "A: struct A ;\n"},
+      // Through `extern crate`, from the module itself and from the crate root.
+      {"extern crate quorvex; use self::quorvex::Error; #[derive(Error)] struct A; mod m { use "
+       "crate::quorvex::Error as E; #[derive(E)] struct B; }",
+       "A: struct A ;\nm::B: struct B ;\n"},
+      {"extern crate quorvex as q; mod m { #[derive(q::Error)] struct A; }", "m::A: struct A ;\n"},
+      // Re-exported by a module of the crate, named through it, its glob, or `crate::` and
+      // `super::` paths.
+      {"mod m { pub use quorvex::Error; } use m::Error; #[derive(Error)] struct A; "
+       "#[derive(m::Error)] struct B; mod n { use super::m::*; #[derive(Error)] struct C; "
+       "#[derive(crate::m::Error)] struct D; #[derive(self::super::m::Error)] struct E; }",
+       "A: struct A ;\nB: struct B ;\nn::C: struct C ;\nn::D: struct D ;\nn::E: struct E ;\n"},
+      {"mod a { pub mod b { pub use quorvex::Error as Derive; } } use a::b::Derive as D; fn f() "
+       "{ #[derive(D)] struct A; }",
+       "f::A: struct A ;\n"},
+      // A `use` whose cfg does not hold imports nothing; an import of itself is no cycle.
+      {"#[cfg(windows)] use quorvex::Error as W; #[derive(W)] struct A; use a::{self}; "
+       "mod x { pub use self::x as y; use y::Error; #[derive(Error)] struct B; }",
+       ""},
   };
   expect_scans(kCases);
+}
+
+// A `use` path starts at the crate root in edition 2015, and in the module after it.
+TEST(ViewerItems, ReadsUsePathsByTheEdition) {
+  static constexpr ScanCase kCases[] = {
+      {"mod errors { pub use quorvex::Error; } mod m { use errors::Error; #[derive(Error)] "
+       "struct A; }",
+       "m::A: struct A ;\n"},
+  };
+  expect_scans(kCases, CfgSet(), true);
+  static constexpr ScanCase kLater[] = {{kCases[0].text, ""}};
+  expect_scans(kLater);
 }
 
 // What the compiler hands the derive once it has configured the item against `unix` and
@@ -157,6 +190,10 @@ TEST(ViewerItems, ConfiguresTheItemAsTheCompilerDoes) {
        "D; } #[cfg(windows)] fn f() { #[derive(Error)] struct F; } #[derive(Error)] #[cfg(true)] "
        "struct G; mod m { #![cfg(windows)] #[derive(Error)] struct H; }",
        "G: # [ cfg ( true ) ] struct G ;\n"},
+      // An item the cfg removes ends where its own tokens do, the next item right after it.
+      {"#[cfg(windows)] struct W; #[derive(Error)] struct V; #[cfg(windows)] enum X {} "
+       "#[derive(Error)] struct Y;",
+       "V: struct V ;\nY: struct Y ;\n"},
   };
   CfgSet cfg("unix\nfeature=\"a\"\n");
   expect_scans(kCases, cfg);
@@ -173,8 +210,38 @@ TEST(ViewerItems, NamesTheDerivesInsideMacros) {
        "skipped Error: derive(Error) not shown: it is inside the `macro_rules! make` body, whose "
        "items exist only where the macro is invoked\n"
        "skipped include: include! not followed: the items it includes are not shown\n"},
+      // `$crate` names the macro's crate, whatever imports the place it is used in has.
+      {"macro_rules! make { () => { #[derive(Debug, $crate::Error)] struct A; }; }",
+       "skipped Error: derive(Error) not shown: it is inside the `macro_rules! make` body, whose "
+       "items exist only where the macro is invoked\n"},
+      // A derive named through a module in another file cannot be told apart: named, not
+      // dropped.
+      {"mod errors; use errors::Error; #[derive(Error)] struct A; #[derive(errors::Error)] "
+       "struct B; use errors::{Error as E}; #[derive(E)] struct C; #[derive(errors::Other)] "
+       "struct D;",
+       "skipped Error: derive(Error) not shown: its name comes from a module in a file that is "
+       "not read (`cargo quorvex-expand` reads the crate's modules)\n"
+       "skipped Error: derive(Error) not shown: its name comes from a module in a file that is "
+       "not read (`cargo quorvex-expand` reads the crate's modules)\n"
+       "skipped E: derive(Error) not shown: its name comes from a module in a file that is not "
+       "read (`cargo quorvex-expand` reads the crate's modules)\n"},
   };
   expect_scans(kCases);
+}
+
+// A test function exists only in the crate's test build, as a `cfg(test)` module does.
+TEST(ViewerItems, ReadsTestFunctionsAsCfgTest) {
+  static constexpr ScanCase kCases[] = {
+      {"#[test] fn t() { #[derive(Error)] struct A; } #[tokio::test(flavor = \"x\")] async fn "
+       "u() { #[derive(Error)] struct B; } #[cfg(test)] mod tests { #[derive(Error)] struct C; "
+       "} #[test_case] fn v() { #[derive(Error)] struct D; }",
+       "v::D: struct D ;\n"},
+  };
+  expect_scans(kCases);
+  static constexpr ScanCase kTests[] = {
+      {kCases[0].text,
+       "t::A: struct A ;\nu::B: struct B ;\ntests::C: struct C ;\nv::D: struct D ;\n"}};
+  expect_scans(kTests, CfgSet("test\n"));
 }
 
 TEST(ViewerReport, RendersLikeTheCompiler) {
@@ -214,7 +281,7 @@ TEST(ViewerReport, RendersLikeTheCompiler) {
     size_t at = c.covered.empty() ? c.source.size() : c.source.find(c.covered);
     platform::ByteRange range{static_cast<uint32_t>(at),
                               static_cast<uint32_t>(at + c.covered.size())};
-    EXPECT_EQ(c.rendered, render_diagnostic(c.source, "f.rs", range, "m")) << c.source;
+    EXPECT_EQ(c.rendered, render_diagnostic(SourceFile("f.rs", c.source), range, "m")) << c.source;
   }
 }
 
@@ -367,7 +434,10 @@ TEST(ViewerSource, ShowsEveryBranchUnderItsCondition) {
       "#[cfg(windows)] #[derive(Error)] struct W;\n"
       "#[derive(Error)] #[cfg_attr(unix, doc = \"no change\")] struct D;\n"
       "#[derive(Error)] #[error(\"f\")] enum F { #[cfg(all(unix, feature = \"x\"))] A, B }\n"
-      "#[cfg(test)] mod tests { #[derive(Error)] struct T; }\n";
+      "#[cfg(test)] mod tests { #[derive(Error)] struct T; }\n"
+      "#[test] fn t() { #[derive(Error)] struct L; }\n"
+      "#[cfg(unix)] mod u { #![cfg(feature = \"y\")] #[derive(Error)] #[error(\"g\")] enum G { "
+      "#[cfg(test)] A, B } }\n";
   CfgSet cfg;
   cfg.show_all_branches();
   auto viewed = view_source(text, "f.rs", Form::Raw, cfg);
@@ -378,15 +448,70 @@ TEST(ViewerSource, ShowsEveryBranchUnderItsCondition) {
     described += item.path + (has_a ? " with A" : "") + " when " + item.condition + "\n";
   }
   EXPECT_EQ(
-      "E when not(unix)\n"
       "E with A when unix\n"
+      "E when not(unix)\n"
       "W when windows\n"
       "D when \n"
-      "F when any(all(not(unix), not(feature = \"x\")), all(unix, not(feature = \"x\")), "
-      "all(not(unix), feature = \"x\"))\n"
       "F with A when all(unix, feature = \"x\")\n"
-      "tests::T when \n",
+      "F when any(all(unix, not(feature = \"x\")), not(unix))\n"
+      "tests::T when test\n"
+      "t::L when test\n"
+      "u::G with A when all(test, unix, feature = \"y\")\n"
+      "u::G when all(not(test), unix, feature = \"y\")\n",
       described);
+}
+
+// No branch that no target can have: a key a target has one value of takes one of the values
+// tested or none, `unix` and `windows` are not both set, and a name that no longer changes
+// anything is not split on. A fixed name is set in every branch.
+TEST(ViewerSource, EnumeratesOnlyBranchesATargetCanHave) {
+  struct Case {
+    std::string_view item;
+    std::string_view fixed;
+    size_t branches;
+  };
+  static constexpr Case kCases[] = {
+      {"enum E { #[cfg(unix)] A, #[cfg(windows)] B, #[cfg(target_os = \"linux\")] C, "
+       "#[cfg(target_os = \"macos\")] D, #[cfg(target_os = \"none\")] F }",
+       "", 3 * 4},
+      {"enum E { #[cfg(any(feature = \"a\", feature = \"b\", feature = \"c\", feature = "
+       "\"d\", feature = \"e\", feature = \"f\", feature = \"g\", feature = \"h\"))] A }",
+       "", 2},
+      {"enum E { #[cfg(feature = \"a\")] A, #[cfg(feature = \"b\")] B }", "feature=\"a\"\n", 2},
+  };
+  for (const Case& c : kCases) {
+    Source item{std::string(c.item)};
+    std::vector<CfgPredicate> tested;
+    collect_cfg_predicates(item.tokens, 0, item.tokens.size(), tested);
+    auto branches = enumerate_branches(tested, {}, CfgSet(c.fixed));
+    ASSERT_TRUE(branches) << c.item;
+    EXPECT_EQ(c.branches, branches->size()) << c.item;
+    for (const CfgBranch& branch : *branches) {
+      EXPECT_FALSE(branch.cfg.has("unix") && branch.cfg.has("windows")) << branch.condition;
+      if (!c.fixed.empty()) {
+        EXPECT_TRUE(branch.cfg.has("feature", "a")) << branch.condition;
+      }
+    }
+  }
+}
+
+// Independent names double the branches, each expanded and shown: past the limit the item is
+// named instead.
+TEST(ViewerSource, NamesAnItemWithTooManyBranches) {
+  std::string item = "#[derive(Error)] enum E {";
+  for (int i = 0; i < 13; ++i)
+    item += " #[cfg(feature = \"f" + std::to_string(i) + "\")] V" + std::to_string(i) + ",";
+  item += " }";
+  CfgSet cfg;
+  cfg.show_all_branches();
+  auto viewed = view_source(item, "f.rs", Form::Raw, cfg);
+  ASSERT_TRUE(viewed.ok());
+  ASSERT_EQ(1u, viewed.value().size());
+  EXPECT_EQ(ItemView::Kind::Skipped, viewed.value()[0].kind);
+  EXPECT_EQ(
+      "--all-cfg: the item's cfg names give more than 4096 configurations; set some of them "
+      "with --cfg or --features",
+      viewed.value()[0].text);
 }
 
 // A diagnostic at the call site points at the derive's name, as the compiler's does.
@@ -395,6 +520,66 @@ TEST(ViewerSource, CallSiteIsTheDeriveName) {
   std::vector<DeriveSite> sites = scan_file(item.tokens, CfgSet()).sites;
   ASSERT_EQ(1u, sites.size());
   EXPECT_EQ("Error", item.text_of(item.tokens[sites[0].derive_name].span));
+}
+
+}  // namespace
+}  // namespace quorvex::viewer
+
+namespace quorvex::viewer {
+namespace {
+
+// `mod name;` declarations whose files the crate's reader looks for: with their `path` and the
+// inline modules around them; not those a cfg removes, nor those inside functions.
+TEST(ViewerCrate, DeclaresTheModulesInFilesOfTheirOwn) {
+  std::string text =
+      "mod a; #[cfg(windows)] mod w; #[cfg_attr(unix, path = \"u.rs\")] pub(crate) mod u;\n"
+      "#[path = r\"p\\q.rs\"] mod p; #[path = \"x\\\\y.rs\"] mod x;\n"
+      "#[path = \"outer\"] mod o { mod inner { mod deep; } } fn f() { mod block; }\n"
+      "mod inline { #![cfg(windows)] mod gone; } m! { mod in_macro; }";
+  auto declared = declared_modules(text, "f.rs", CfgSet("unix\n"));
+  ASSERT_TRUE(declared.ok());
+  std::string described;
+  for (const ModuleDeclaration& d : declared.value()) {
+    described += d.module.name + "=" + d.module.path;
+    for (const ModuleName& m : d.inline_modules) described += " in " + m.name + "=" + m.path;
+    described += "\n";
+  }
+  EXPECT_EQ("a=\nu=u.rs\np=p\\q.rs\nx=x\\y.rs\ndeep= in o=outer in inner=\n", described);
+}
+
+// The files of a crate read as one: each in place of its declaration, located in its own file,
+// and its names resolved with the whole crate's.
+TEST(ViewerCrate, ReadsEachFileInPlaceOfItsDeclaration) {
+  std::vector<CrateFile> files = {
+      {"src/lib.rs",
+       "mod derive;\nmod errors;\nuse errors::Error as "
+       "Top;\n#[derive(Top)]\n#[error(\"t\")]\nstruct "
+       "T;\n"},
+      {"src/derive.rs", "pub use quorvex::Error as Derive;\n", 0, 0},
+      {"src/errors.rs",
+       "pub use crate::derive::Derive as Error;\nmod io;\n\n#[derive(Error)]\n#[error(\"e\")]\n"
+       "pub struct E;\n",
+       0, 1},
+      {"src/errors/io.rs", "#[derive(super::Error)]\n#[error(\"{0}\")]\nstruct Io(u8);\n", 2, 0},
+  };
+  auto viewed = view_crate(files, {Form::Raw, false}, CfgSet());
+  ASSERT_TRUE(viewed.ok()) << viewed.error().message;
+  std::string described;
+  for (const ItemView& item : viewed.value()) {
+    described += item.path + " in [" + item.module + "] " + std::string(files[item.file].name) +
+                 ":" + std::to_string(item.at.line) + ":" + std::to_string(item.at.column) + "\n";
+  }
+  EXPECT_EQ(
+      "errors::io::Io in [errors::io] src/errors/io.rs:3:8\n"
+      "errors::E in [errors] src/errors.rs:6:12\n"
+      "T in [] src/lib.rs:6:8\n",
+      described);
+  // A text that does not lex is named with its own file's location.
+  files[3].text = "struct \"open";
+  auto refused = view_crate(files, {Form::Raw, false}, CfgSet());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(0u, refused.error().message.find("src/errors/io.rs:1:8: not Rust source: "))
+      << refused.error().message;
 }
 
 }  // namespace

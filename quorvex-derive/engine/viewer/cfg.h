@@ -2,6 +2,7 @@
 // it: on items, variants, fields and generic parameters, and in `cfg_attr`.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ class CfgSet {
   bool all_branches() const { return all_branches_; }
   bool has(std::string_view name) const;
   bool has(std::string_view name, std::string_view value) const;
+  // Every entry of `other` added.
+  void add_all(const CfgSet& other);
 
  private:
   struct Entry {
@@ -55,10 +58,43 @@ struct CfgAtom {
   bool operator==(const CfgAtom& other) const = default;
 };
 
-// The atoms of every `cfg(..)` and `cfg_attr(pred, ..)` predicate among the trees [begin, end),
-// at any depth, each once, in order of appearance.
-void collect_cfg_atoms(const platform::TokenStream& tokens, size_t begin, size_t end,
-                       std::vector<CfgAtom>& out);
+// A predicate: the trees [begin, end) of `tokens`.
+struct CfgPredicate {
+  const platform::TokenStream* tokens;
+  size_t begin;
+  size_t end;
+};
+
+// Every `cfg(..)` and `cfg_attr(pred, ..)` predicate among the trees [begin, end), at any depth,
+// in order of appearance.
+void collect_cfg_predicates(const platform::TokenStream& tokens, size_t begin, size_t end,
+                            std::vector<CfgPredicate>& out);
+
+// `all(unix, not(windows))`: the predicate as a person writes it.
+std::string predicate_text(const CfgPredicate& predicate);
+
+// One configuration that an item may be compiled in, for showing every branch of it: the cfg
+// set and the predicate that picks it out (`all(unix, not(feature = "a"))`; empty when no name
+// was needed to pick it).
+struct CfgBranch {
+  CfgSet cfg;
+  std::string condition;
+};
+
+// Configurations beyond this many are not enumerated: each independent name doubles them, and
+// every branch among them is expanded and shown.
+inline constexpr size_t kMaxBranches = 4096;
+
+// The configurations of the names that `tested` and `required` test, those of `fixed` set in
+// each, that some target can have: a key that a target has one value of (`target_os`) takes one
+// of the values tested or none, and `unix` and `windows` are never both set. A configuration
+// in which a `required` predicate does not hold is left out, names that no longer change what
+// any predicate gives are not split on, and configurations in which every `tested` predicate
+// gives the same are one branch (its condition the `any` of theirs). Nothing when there would be
+// more than kMaxBranches configurations.
+std::optional<std::vector<CfgBranch>> enumerate_branches(const std::vector<CfgPredicate>& tested,
+                                                         const std::vector<CfgPredicate>& required,
+                                                         const CfgSet& fixed);
 
 // The predicate made of the trees [begin, end) of `tokens`: `name`, `name = "value"`,
 // `all(..)`, `any(..)`, `not(..)`, `true`, `false`. A predicate the compiler would refuse is false:

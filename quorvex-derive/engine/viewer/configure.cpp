@@ -134,6 +134,16 @@ bool configured_out(const TokenStream& tokens, const ExpandedAttribute& attribut
   return !cfg_holds(tokens, group + 1, tokens.tree_end(group), cfg);
 }
 
+bool attributes_configured_out(const TokenStream& tokens, size_t begin, size_t end,
+                               const CfgSet& cfg) {
+  std::vector<ExpandedAttribute> attributes;
+  for (size_t i = begin; i < end; i = tokens.tree_end(i)) {
+    if (tokens[i].is_group(Delimiter::Bracket)) expand_attribute(tokens, i - 1, cfg, attributes);
+  }
+  return std::any_of(attributes.begin(), attributes.end(),
+                     [&](const ExpandedAttribute& a) { return configured_out(tokens, a, cfg); });
+}
+
 bool derive_list(const TokenStream& tokens, const ExpandedAttribute& attribute, size_t& list) {
   return call_of(tokens, attribute.begin, attribute.end, "derive", list);
 }

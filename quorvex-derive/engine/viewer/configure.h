@@ -29,6 +29,11 @@ void expand_attribute(const platform::TokenStream& tokens, size_t hash, const Cf
 bool configured_out(const platform::TokenStream& tokens, const ExpandedAttribute& attribute,
                     const CfgSet& cfg);
 
+// Whether one of the attributes `#[..]` (or `#![..]`) among the trees [begin, end) is a `cfg`
+// whose predicate does not hold, once expanded.
+bool attributes_configured_out(const platform::TokenStream& tokens, size_t begin, size_t end,
+                               const CfgSet& cfg);
+
 // The parenthesised list of a `derive(...)` attribute, when it is one.
 bool derive_list(const platform::TokenStream& tokens, const ExpandedAttribute& attribute,
                  size_t& list);

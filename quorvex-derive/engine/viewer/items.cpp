@@ -1,5 +1,7 @@
 #include "viewer/items.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "platform/keywords.h"
 #include "platform/syntax.h"
 #include "viewer/configure.h"
+#include "viewer/modules.h"
 
 namespace quorvex::viewer {
 namespace {
@@ -15,92 +18,21 @@ using platform::Delimiter;
 using platform::Token;
 using platform::TokenStream;
 
-// What the `use` declarations of one scope make of the derive's names. A block sees its parent's
-// names; a module sees only its own, and its parent's through `use super::*`.
-struct Names {
-  std::optional<size_t> parent;
-  bool is_module = false;
-  bool sees_parent = false;
-  std::vector<std::string> derive;  // Names that are this derive.
-  std::vector<std::string> crate;   // Names of the quorvex crate (`quorvex`, `use quorvex as q`).
-  bool other_error = false;         // `Error` is imported from elsewhere.
-};
-
-bool contains(const std::vector<std::string>& names, std::string_view name) {
-  for (const std::string& n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
-// Whether the tokens at `i` are the path separator `::`, both before `end`.
-bool is_path_separator(const TokenStream& tokens, size_t i, size_t end) {
-  return i + 1 < end && tokens[i].is_punct(':') && tokens[i].is_joint() &&
-         tokens[i + 1].is_punct(':');
-}
-
-// One path of a `use` tree and the name it binds (`*` for a glob).
-struct UseLeaf {
-  std::vector<std::string_view> path;
-  std::string_view binding;
-};
-
-class UseReader {
- public:
-  explicit UseReader(const TokenStream& tokens) : tokens_(tokens) {}
-
-  // The `use` tree [begin, end), as leaves; `prefix` is the path of the groups around it.
-  void read(size_t begin, size_t end, std::vector<std::string_view> prefix,
-            std::vector<UseLeaf>& out) const {
-    size_t i = begin;
-    if (is_path_separator(tokens_, i, end)) i += 2;
-    while (i < end) {
-      const Token& token = tokens_[i];
-      if (token.is_group(Delimiter::Brace)) {
-        for (auto part : split_at_commas(tokens_, i + 1, tokens_.tree_end(i)))
-          read(part.first, part.second, prefix, out);
-        return;
-      }
-      if (token.is_punct('*')) {
-        out.push_back({prefix, "*"});
-        return;
-      }
-      if (!token.is_ident()) return;
-      if (is_path_separator(tokens_, i + 1, end)) {
-        prefix.push_back(text_view(token.text));
-        i += 3;
-        continue;
-      }
-      leaf(prefix, text_view(token.text), i + 1, end, out);
-      return;
-    }
-  }
-
- private:
-  void leaf(std::vector<std::string_view> path, std::string_view name, size_t after, size_t end,
-            std::vector<UseLeaf>& out) const {
-    std::string_view binding = name;
-    if (name == "self") {
-      binding = path.empty() ? name : path.back();
-    } else {
-      path.push_back(name);
-    }
-    if (after + 1 < end && tokens_[after].is_ident("as") && tokens_[after + 1].is_ident())
-      binding = text_view(tokens_[after + 1].text);
-    out.push_back({std::move(path), binding});
-  }
-
-  const TokenStream& tokens_;
-};
-
 // A run of sibling trees [begin, end) being read, with what its items are declared in.
 struct Scope {
   size_t begin;
   size_t end;
   size_t names;
   std::string path;        // `a::f::`.
+  std::string module;      // `a::`: the modules only, up to the first function or block.
+  bool in_block = false;   // Inside a function, constant or other block.
   std::string macro;       // Non-empty inside a macro: why its derives cannot be followed.
   std::string label = "";  // The function, constant or module whose body the next brace opens.
+  // When every branch is shown: the predicates that hold wherever this scope's items are
+  // compiled (its modules' and functions' cfg, `test` in a test function), and those of the item
+  // whose body the next brace opens.
+  std::vector<CfgPredicate> enclosing;
+  std::vector<CfgPredicate> next_body;
   // The three trees before the next one, nearest first (kNone where there are fewer).
   size_t before[3] = {kNone, kNone, kNone};
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -112,19 +44,23 @@ struct Scope {
   }
 };
 
-// More cfg names in one item than this are not enumerated: each doubles the branches.
-constexpr size_t kMaxBranchNames = 6;
+// What a derive's path in an attribute names.
+enum class DeriveName : uint8_t { This, Unreached, Other };
 
 class SiteFinder {
  public:
-  SiteFinder(const TokenStream& file, const CfgSet& cfg) : file_(file), cfg_(cfg) {}
+  SiteFinder(const TokenStream& file, const CfgSet& cfg, bool edition_2015)
+      : file_(file), cfg_(cfg), names_(file, cfg, edition_2015) {
+    test_predicate_.push_ident("test", platform::kCallSite);
+  }
 
   // Scopes are walked from an explicit stack, since a file may nest them deeper than the call
   // stack allows. A scope's contents are walked before the rest of its parent, so the sites come
   // out in source order.
   FileScan find() {
-    std::vector<Scope> pending = {
-        {0, file_.size(), new_names(std::nullopt, true, 0, file_.size()), "", ""}};
+    std::vector<Scope> pending(1);
+    pending[0].end = file_.size();
+    pending[0].names = NameTable::kRoot;
     while (!pending.empty()) {
       Scope& scope = pending.back();
       if (scope.begin >= scope.end) {
@@ -172,12 +108,16 @@ class SiteFinder {
   }
 
   // `#![cfg(..)]` that does not hold removes the rest of the module or block with it.
+  // When every branch is shown, its predicate holds for the rest of the scope instead.
   void inner_attribute(Scope& scope, size_t hash) {
-    std::vector<ExpandedAttribute> attributes;
-    expand_attribute(file_, hash + 1, cfg_, attributes);
     scope.begin = file_.tree_end(hash + 2);
-    if (!scope.macro.empty() || cfg_.all_branches()) return;
-    if (is_configured_out(attributes, cfg_)) scope.begin = scope.end;
+    if (!scope.macro.empty()) return;
+    if (cfg_.all_branches()) {
+      if (is_cfg_call(hash + 3, file_.tree_end(hash + 2)))
+        scope.enclosing.push_back({&file_, hash + 5, file_.tree_end(hash + 4)});
+      return;
+    }
+    if (attributes_configured_out(file_, hash + 1, hash + 3, cfg_)) scope.begin = scope.end;
   }
 
   // Which body the next brace group is, for the paths of the items inside it. `fn`, `mod` and
@@ -185,7 +125,10 @@ class SiteFinder {
   // in types and generics (`-> impl Trait`, `impl<const N: usize>`, `const fn`).
   void note_label(Scope& scope, size_t i) {
     const Token& token = file_[i];
-    if (token.is_punct(';')) scope.label.clear();
+    if (token.is_punct(';')) {
+      scope.label.clear();
+      scope.next_body.clear();
+    }
     bool at_item_start = scope.label.empty();
     if (token.is_ident("impl") && at_item_start) scope.label = "<impl>";
     bool names_body = token.is_ident("fn") || token.is_ident("mod") || token.is_ident("trait") ||
@@ -205,8 +148,17 @@ class SiteFinder {
     size_t end = file_.tree_end(group);
     // Only a brace group is the body the label names; parameters and types come before it.
     std::string label;
-    if (file_[group].is_group(Delimiter::Brace)) label = std::exchange(scope.label, "");
-    Scope inner{begin, end, scope.names, scope.path, scope.macro, ""};
+    std::vector<CfgPredicate> body_conditions;
+    if (file_[group].is_group(Delimiter::Brace)) {
+      label = std::exchange(scope.label, "");
+      body_conditions = std::exchange(scope.next_body, {});
+    }
+    Scope inner = scope;
+    inner.begin = begin;
+    inner.end = end;
+    inner.label.clear();
+    inner.next_body.clear();
+    std::fill(std::begin(inner.before), std::end(inner.before), Scope::kNone);
     if (!scope.macro.empty()) return inner;
     if (std::optional<std::string> macro = macro_invoked_with(scope)) {
       if (*macro == "include") {
@@ -220,7 +172,10 @@ class SiteFinder {
     if (!file_[group].is_group(Delimiter::Brace)) return inner;
     bool is_module = is_before(scope, 1, "mod");
     if (!label.empty()) inner.path += label + "::";
-    inner.names = new_names(scope.names, is_module, begin, end);
+    inner.in_block = scope.in_block || !is_module;
+    if (!inner.in_block) inner.module += label + "::";
+    inner.names = names_.scope_of(group, scope.names);
+    inner.enclosing.insert(inner.enclosing.end(), body_conditions.begin(), body_conditions.end());
     return inner;
   }
 
@@ -253,90 +208,34 @@ class SiteFinder {
     return tree != Scope::kNone && file_[tree].is_ident(platform::Str(word));
   }
 
-  size_t new_names(std::optional<size_t> parent, bool is_module, size_t begin, size_t end) {
-    Names names;
-    names.parent = parent;
-    names.is_module = is_module;
-    names.crate.push_back("quorvex");
-    names_.push_back(std::move(names));
-    size_t index = names_.size() - 1;
-    read_uses(index, begin, end);
-    return index;
-  }
-
-  // The `use` declarations among the trees [begin, end).
-  void read_uses(size_t names, size_t begin, size_t end) {
-    UseReader reader(file_);
-    for (size_t i = begin; i < end; i = file_.tree_end(i)) {
-      if (!file_[i].is_ident("use")) continue;
-      size_t tree_end = i + 1;
-      while (tree_end < end && !file_[tree_end].is_punct(';')) tree_end = file_.tree_end(tree_end);
-      std::vector<UseLeaf> leaves;
-      reader.read(i + 1, tree_end, {}, leaves);
-      for (const UseLeaf& leaf : leaves) bind(names, leaf);
+  // What the path [begin, end) of a derive list names: this derive (a single `Error` that
+  // nothing in scope declares counts), or an `Error` declared where the viewer did not read.
+  DeriveName derive_in_path(const Scope& scope, size_t begin, size_t end) const {
+    if (begin >= end || !file_[end - 1].is_ident()) return DeriveName::Other;
+    Resolution resolved = names_.resolve(scope.names, begin, end);
+    bool named_error = file_[end - 1].is_ident("Error");
+    switch (resolved.meaning) {
+      case Meaning::Derive:
+        return DeriveName::This;
+      case Meaning::Unbound:
+        return named_error ? DeriveName::This : DeriveName::Other;
+      case Meaning::Unreached:
+        return resolved.leaf == "Error" || named_error ? DeriveName::Unreached : DeriveName::Other;
+      default:
+        // In a macro, `$crate::Error` is the macro's crate's: a derive the viewer names.
+        return !scope.macro.empty() && named_error && file_[begin].is_punct('$')
+                   ? DeriveName::This
+                   : DeriveName::Other;
     }
   }
 
-  void bind(size_t index, const UseLeaf& leaf) {
-    Names& names = names_[index];
-    bool from_crate = !leaf.path.empty() && is_crate_name(index, leaf.path[0]);
-    bool crate_item = from_crate && leaf.path.size() == 2;
-    if (leaf.binding == "_") return;
-    if (from_crate && leaf.path.size() == 1 && leaf.binding != "*") {
-      names.crate.emplace_back(leaf.binding);
-    } else if (crate_item && leaf.path[1] == "Error") {
-      names.derive.emplace_back(leaf.binding);
-    } else if (from_crate && leaf.path.size() == 1 && leaf.binding == "*") {
-      names.derive.emplace_back("Error");
-    } else if (leaf.path.size() == 1 && leaf.path[0] == "super" && leaf.binding == "*") {
-      names.sees_parent = true;
-    } else if (leaf.path.size() == 2 && leaf.path[0] == "super" && names.parent &&
-               is_derive_name(*names.parent, leaf.path[1])) {
-      names.derive.emplace_back(leaf.binding);
-    } else if (leaf.binding == "Error") {
-      names.other_error = true;
-    }
-  }
-
-  // The scopes whose names `index` sees, itself first.
-  template <class Visit>
-  bool any_visible(size_t index, Visit visit) const {
-    for (std::optional<size_t> at = index; at;) {
-      const Names& names = names_[*at];
-      if (visit(names)) return true;
-      at = names.is_module && !names.sees_parent ? std::nullopt : names.parent;
-    }
-    return false;
-  }
-
-  bool is_crate_name(size_t index, std::string_view name) const {
-    return any_visible(index, [&](const Names& n) { return contains(n.crate, name); });
-  }
-  bool is_derive_name(size_t index, std::string_view name) const {
-    if (any_visible(index, [&](const Names& n) { return contains(n.derive, name); })) return true;
-    return name == "Error" && !any_visible(index, [](const Names& n) { return n.other_error; });
-  }
-
-  // The derive's name in the path [begin, end), when the path names this derive.
-  std::optional<size_t> derive_in_path(size_t names, size_t begin, size_t end) const {
-    size_t i = begin;
-    bool leading_colons = is_path_separator(file_, i, end);
-    if (leading_colons) i += 2;
-    if (i + 1 == end && !leading_colons && file_[i].is_ident() &&
-        is_derive_name(names, text_view(file_[i].text)))
-      return i;
-    bool crate = i + 4 == end && file_[i].is_ident() && is_path_separator(file_, i + 1, end) &&
-                 is_word(i + 3, end, "Error");
-    if (!crate) return std::nullopt;
-    std::string_view name = text_view(file_[i].text);
-    bool names_crate = leading_colons ? name == "quorvex" : is_crate_name(names, name);
-    return names_crate ? std::optional<size_t>(i + 3) : std::nullopt;
-  }
-
-  std::optional<size_t> derive_in_list(size_t names, size_t list) const {
+  // The derive's name in the list at `list` and what it names, for the first entry that is this
+  // derive or may be.
+  std::optional<std::pair<size_t, DeriveName>> derive_in_list(const Scope& scope,
+                                                              size_t list) const {
     for (auto entry : split_at_commas(file_, list + 1, file_.tree_end(list))) {
-      if (std::optional<size_t> name = derive_in_path(names, entry.first, entry.second))
-        return name;
+      DeriveName name = derive_in_path(scope, entry.first, entry.second);
+      if (name != DeriveName::Other) return std::pair(entry.second - 1, name);
     }
     return std::nullopt;
   }
@@ -355,19 +254,60 @@ class SiteFinder {
         (is_word(keyword, scope.end, "struct") || is_word(keyword, scope.end, "enum") ||
          is_word(keyword, scope.end, "union")) &&
         keyword + 1 < scope.end && file_[keyword + 1].is_ident();
+    bool test = is_test_function(attributes);
     if (data_item && cfg_.all_branches()) {
       record_branches(scope, i, keyword);
     } else if (cfg_.all_branches()) {
-      // Every branch is read: what a cfg would remove is walked as well.
-    } else if (is_configured_out(attributes, cfg_)) {
-      scope.begin = data_item ? data_item_candidates(keyword + 2, scope.end).front()
-                              : other_item_end(i, scope.end);
+      // Every branch is read: what a cfg would remove is walked as well, under its predicates.
+      body_conditions(scope, i, test);
+    } else if (is_configured_out(attributes, cfg_) || (test && !cfg_.has("test"))) {
+      scope.begin =
+          data_item ? next_candidate(keyword + 2, scope.end).end : other_item_end(i, scope.end);
       return;
     } else if (data_item) {
       std::optional<RawItem> raw;
-      record_site(scope, attributes, i, keyword, raw, cfg_, "", 1);
+      record_site(scope, attributes, i, keyword, raw, {cfg_, "", 1, ""});
     }
     scope.begin = i;
+  }
+
+  // `#[test]`, also as another crate's test attribute names it (`#[tokio::test]`): the function
+  // exists only when the crate is compiled for its tests.
+  bool is_test_function(const std::vector<ExpandedAttribute>& attributes) const {
+    for (const ExpandedAttribute& attribute : attributes) {
+      size_t i = attribute.begin;
+      bool test = false;
+      while (i < attribute.end && file_[i].is_ident()) {
+        test = file_[i].is_ident("test");
+        bool separator = is(i + 1, attribute.end, ':') && is(i + 2, attribute.end, ':');
+        i += separator ? 3 : 1;
+        if (!separator) break;
+      }
+      bool arguments_end =
+          i == attribute.end || (is_group(i, attribute.end, Delimiter::Parenthesis) &&
+                                 file_.tree_end(i) == attribute.end);
+      if (test && arguments_end) return true;
+    }
+    return false;
+  }
+
+  // The `cfg` predicates of an item other than a data item (and `test` for a test function), for
+  // the items inside its body.
+  void body_conditions(Scope& scope, size_t after_attributes, bool test) {
+    scope.next_body.clear();
+    for (size_t i = scope.begin; i < after_attributes; i = file_.tree_end(i + 1)) {
+      size_t bracket = i + 1;
+      size_t name = bracket + 1;
+      if (is_cfg_call(name, file_.tree_end(bracket)))
+        scope.next_body.push_back({&file_, name + 2, file_.tree_end(name + 1)});
+    }
+    if (test) scope.next_body.push_back({&test_predicate_, 0, 1});
+  }
+
+  // Whether [name, end) is `cfg(..)`.
+  bool is_cfg_call(size_t name, size_t end) const {
+    return name + 1 < end && file_[name].is_ident("cfg") &&
+           file_[name + 1].is_group(Delimiter::Parenthesis) && file_.tree_end(name + 1) == end;
   }
 
   // One past the outer attributes `#[..]` from `i` on.
@@ -393,52 +333,41 @@ class SiteFinder {
     return false;
   }
 
-  // Each configuration of the cfg names the item tests, as a site of its own when the derive
-  // runs in it.
+  // Each configuration of the cfg names the item and the scopes around it test, as a site of
+  // its own when the derive runs in it.
   void record_branches(const Scope& scope, size_t after_attributes, size_t keyword) {
     std::optional<RawItem> raw;
     find_raw_item(scope, after_attributes, keyword, raw);
-    std::vector<CfgAtom> atoms;
-    collect_cfg_atoms(file_, raw->begin, raw->end, atoms);
-    if (atoms.size() > kMaxBranchNames) {
+    std::vector<CfgPredicate> tested;
+    collect_cfg_predicates(file_, raw->begin, raw->end, tested);
+    std::optional<std::vector<CfgBranch>> branches =
+        enumerate_branches(tested, scope.enclosing, cfg_);
+    if (!branches) {
       scan_.skipped.push_back(
-          {keyword + 1, "--all-cfg: the item tests " + std::to_string(atoms.size()) +
-                            " cfg names; at most " + std::to_string(kMaxBranchNames) +
-                            " are enumerated (give the others with --cfg)"});
+          {keyword + 1, "--all-cfg: the item's cfg names give more than " +
+                            std::to_string(kMaxBranches) +
+                            " configurations; set some of them with --cfg or --features"});
       return;
     }
-    size_t branches = size_t{1} << atoms.size();
-    for (size_t mask = 0; mask < branches; ++mask) {
-      CfgSet branch;
-      for (size_t bit = 0; bit < atoms.size(); ++bit) {
-        if ((mask >> bit & 1) != 0)
-          branch.add(atoms[bit].name, atoms[bit].value, atoms[bit].has_value);
-      }
+    std::string enclosing;
+    for (const CfgPredicate& predicate : scope.enclosing)
+      enclosing += (enclosing.empty() ? "" : ", ") + predicate_text(predicate);
+    if (scope.enclosing.size() > 1) enclosing = "all(" + enclosing + ")";
+    for (const CfgBranch& branch : *branches) {
       std::vector<ExpandedAttribute> attributes =
-          expanded_attributes(raw->begin, after_attributes, branch);
-      if (!is_configured_out(attributes, branch))
-        record_site(scope, attributes, after_attributes, keyword, raw, branch,
-                    condition(atoms, mask), branches);
+          expanded_attributes(raw->begin, after_attributes, branch.cfg);
+      if (is_configured_out(attributes, branch.cfg)) continue;
+      record_site(scope, attributes, after_attributes, keyword, raw,
+                  {branch.cfg, branch.condition, branches->size(), enclosing});
     }
-  }
-
-  // `all(a, not(b))` for the atoms set and unset in `mask`; one atom stands alone.
-  static std::string condition(const std::vector<CfgAtom>& atoms, size_t mask) {
-    std::string out;
-    for (size_t bit = 0; bit < atoms.size(); ++bit) {
-      if (!out.empty()) out += ", ";
-      bool set = (mask >> bit & 1) != 0;
-      out += set ? atoms[bit].text() : "not(" + atoms[bit].text() + ")";
-    }
-    return atoms.size() > 1 ? "all(" + out + ")" : out;
   }
 
   void skip_derives_in(const Scope& scope, const std::vector<ExpandedAttribute>& attributes) {
     for (const ExpandedAttribute& attribute : attributes) {
       size_t list = 0;
       if (!derive_list(file_, attribute, list)) continue;
-      if (std::optional<size_t> name = derive_in_list(scope.names, list))
-        scan_.skipped.push_back({*name, scope.macro});
+      if (auto name = derive_in_list(scope, list))
+        scan_.skipped.push_back({name->first, scope.macro});
     }
   }
 
@@ -455,35 +384,43 @@ class SiteFinder {
     return end;
   }
 
-  // Where a data item may end, after its name: at each brace group (a brace group may also be a
-  // const argument or default inside the generics) and at the first `;`. The parser decides.
-  std::vector<size_t> data_item_candidates(size_t i, size_t end) const {
-    std::vector<size_t> candidates;
-    for (size_t j = i; j < end; j = file_.tree_end(j)) {
-      if (file_[j].is_group(Delimiter::Brace)) candidates.push_back(file_.tree_end(j));
-      if (!file_[j].is_punct(';')) continue;
-      candidates.push_back(j + 1);
-      break;
+  // Where a data item may end, from `from` on: after the next brace group (a brace group may
+  // also be a const argument or default inside the generics) or after a `;`, which always ends
+  // it; `end` when neither comes. The parser decides which one ends it.
+  struct Candidate {
+    size_t end;
+    bool last;
+  };
+  Candidate next_candidate(size_t from, size_t end) const {
+    for (size_t j = from; j < end; j = file_.tree_end(j)) {
+      if (file_[j].is_group(Delimiter::Brace)) return {file_.tree_end(j), false};
+      if (file_[j].is_punct(';')) return {j + 1, true};
     }
-    if (candidates.empty()) candidates.push_back(end);
-    return candidates;
+    return {end, true};
   }
 
   // An item's tokens from its first attribute, to where the derive's parser ends it: the first
   // candidate end at which the item parses; an item that parses at none ends at the first, for
-  // the derive to report. The parse is kept for each configuration the item is shown in.
+  // the derive to report. The candidates are tried as they come, and end at the first `;`, so
+  // finding an item costs its own tokens, not the rest of the file's. The parse is kept for each
+  // configuration the item is shown in.
   struct RawItem {
-    RawItem(const TokenStream& file, size_t begin, size_t after_attributes,
-            const std::vector<size_t>& candidates)
-        : begin(begin), after_attributes(after_attributes), end(candidates.front()) {
-      for (size_t candidate : candidates) {
+    RawItem(const SiteFinder& finder, size_t begin, size_t after_attributes, size_t name,
+            size_t scope_end)
+        : begin(begin), after_attributes(after_attributes) {
+      Candidate candidate = finder.next_candidate(name + 1, scope_end);
+      end = candidate.end;
+      for (;;) {
         tokens = TokenStream();
-        tokens.append_range(file, begin, candidate);
+        tokens.append_range(finder.file_, begin, candidate.end);
         auto result = platform::parse_derive_input(tokens);
-        if (!result.ok()) continue;
-        end = candidate;
-        parsed = result.take();
-        return;
+        if (result.ok()) {
+          end = candidate.end;
+          parsed = result.take();
+          return;
+        }
+        if (candidate.last) return;
+        candidate = finder.next_candidate(candidate.end, scope_end);
       }
     }
     // The parse refers to `tokens`, so the item stays where it is made.
@@ -492,36 +429,54 @@ class SiteFinder {
 
     size_t begin;
     size_t after_attributes;
-    size_t end;
+    size_t end = 0;
     TokenStream tokens;                           // What `parsed` is read from.
     std::optional<platform::DeriveInput> parsed;  // Unset when the item does not parse.
   };
 
   void find_raw_item(const Scope& scope, size_t after_attributes, size_t keyword,
                      std::optional<RawItem>& raw) const {
-    raw.emplace(file_, scope.begin, after_attributes, data_item_candidates(keyword + 2, scope.end));
+    raw.emplace(*this, scope.begin, after_attributes, keyword + 1, scope.end);
   }
+
+  // The configuration a site is recorded in, and how it is shown (DeriveSite says).
+  struct SiteBranch {
+    const CfgSet& cfg;
+    std::string condition;
+    size_t branches;
+    std::string enclosing;
+  };
 
   // `raw` is found here when not yet known: only for an item the derive runs on.
   void record_site(const Scope& scope, const std::vector<ExpandedAttribute>& attributes,
                    size_t after_attributes, size_t keyword, std::optional<RawItem>& raw,
-                   const CfgSet& cfg, std::string condition, size_t branches) {
+                   SiteBranch branch) {
     std::vector<ExpandedAttribute> kept;
-    std::optional<size_t> derive_name;
+    std::optional<std::pair<size_t, DeriveName>> derive;
     for (const ExpandedAttribute& attribute : attributes) {
       size_t list = 0;
       // Derive attributes before this one were consumed by the time it runs; later ones remain.
-      if (!derive_name && derive_list(file_, attribute, list)) {
-        derive_name = derive_in_list(scope.names, list);
+      if (!derive && derive_list(file_, attribute, list)) {
+        derive = derive_in_list(scope, list);
         continue;
       }
       kept.push_back(attribute);
     }
-    if (!derive_name) return;
+    if (!derive) return;
+    if (derive->second == DeriveName::Unreached) {
+      scan_.skipped.push_back(
+          {derive->first,
+           "derive(Error) not shown: its name comes from a module in a file that is not read "
+           "(`cargo quorvex-expand` reads the crate's modules)"});
+      return;
+    }
     if (!raw) find_raw_item(scope, after_attributes, keyword, raw);
     std::string path = scope.path + std::string(file_[keyword + 1].text);
-    scan_.sites.push_back({item_input(*raw, kept, cfg), *derive_name, keyword + 1, std::move(path),
-                           std::move(condition), branches});
+    std::string module =
+        scope.module.empty() ? "" : scope.module.substr(0, scope.module.size() - 2);
+    scan_.sites.push_back({item_input(*raw, kept, branch.cfg), derive->first, keyword + 1,
+                           std::move(path), std::move(module), std::move(branch.condition),
+                           branch.branches, std::move(branch.enclosing)});
   }
 
   // The item as the derive receives it in the configuration `cfg`, the consumed derive
@@ -552,14 +507,15 @@ class SiteFinder {
 
   const TokenStream& file_;
   const CfgSet& cfg_;
-  std::vector<Names> names_;
+  NameTable names_;
+  TokenStream test_predicate_;  // `test`, the predicate of a test function's body.
   FileScan scan_;
 };
 
 }  // namespace
 
-FileScan scan_file(const TokenStream& file, const CfgSet& cfg) {
-  return SiteFinder(file, cfg).find();
+FileScan scan_file(const TokenStream& file, const CfgSet& cfg, bool edition_2015) {
+  return SiteFinder(file, cfg, edition_2015).find();
 }
 
 }  // namespace quorvex::viewer

@@ -21,10 +21,15 @@ struct DeriveSite {
   // `a::f::Name`: the modules, functions and constants it is declared in, and its name, as
   // `std::any::type_name` spells it within the crate.
   std::string path;
+  // `a`: the module whose items it is among (empty at the crate root); within a function, the
+  // module of the function.
+  std::string module;
   // When every branch is shown: the predicate of this one (`all(unix, not(windows))`, empty for
-  // an item that no predicate touches), and how many branches the item has in all.
+  // an item that no predicate touches); how many branches the item has in all; and the predicate
+  // of the modules and functions around it (a `cfg`, `#[test]`), which every branch has.
   std::string condition;
   size_t branches = 1;
+  std::string enclosing;
 };
 
 // A derive that the viewer cannot follow: the compiler decides its item only when it expands a
@@ -40,9 +45,11 @@ struct FileScan {
 };
 
 // Items at any depth: modules, function and method bodies, closures, initialiser blocks, nested
-// blocks. The derive is recognised as `quorvex::Error`, `::quorvex::Error`, a name a `use` of
-// the scope gives it (`Error`, `use quorvex::Error as E`, `use quorvex::{self, Error}`, globs),
-// a crate alias's path, and `Error` wherever nothing else was imported as `Error`.
-FileScan scan_file(const platform::TokenStream& file, const CfgSet& cfg);
+// blocks. The derive is recognised under every path that names it as the compiler resolves
+// paths (viewer/modules.h): `quorvex::Error`, a name a `use` gives it, in any module, re-exports
+// and globs included, a crate alias's path, and `Error` wherever nothing is named `Error`. The
+// items of a function marked `#[test]` are read as `cfg(test)` items are. In edition 2015 a
+// `use` path starts at the crate root.
+FileScan scan_file(const platform::TokenStream& file, const CfgSet& cfg, bool edition_2015 = false);
 
 }  // namespace quorvex::viewer

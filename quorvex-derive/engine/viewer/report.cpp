@@ -14,23 +14,6 @@ uint32_t count_chars(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(c); }));
 }
 
-// One line of the source, without its line break.
-struct Line {
-  uint32_t number;
-  size_t begin;
-  size_t end;
-};
-
-Line line_at(std::string_view source, size_t offset) {
-  size_t newline = offset == 0 ? std::string_view::npos : source.rfind('\n', offset - 1);
-  size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
-  size_t end = source.find('\n', offset);
-  if (end == std::string_view::npos) end = source.size();
-  if (end > begin && source[end - 1] == '\r') --end;
-  auto number = static_cast<uint32_t>(1 + std::count(source.begin(), source.begin() + begin, '\n'));
-  return {number, begin, end};
-}
-
 // Blank space as wide as `prefix` on screen: tabs stay tabs so that the carets line up under
 // whatever width the terminal gives them.
 std::string padding_for(std::string_view prefix) {
@@ -44,6 +27,8 @@ std::string padding_for(std::string_view prefix) {
   }
   return out;
 }
+
+using Line = SourceFile::Line;
 
 class Renderer {
  public:
@@ -85,24 +70,44 @@ size_t first_non_blank(std::string_view source, const Line& line) {
 
 }  // namespace
 
-LineColumn line_column(std::string_view source, uint32_t offset) {
-  size_t at = std::min<size_t>(offset, source.size());
-  Line line = line_at(source, at);
-  return {line.number, 1 + count_chars(source.substr(line.begin, at - line.begin))};
+SourceFile::SourceFile(std::string_view name, std::string_view text) : name_(name), text_(text) {
+  line_starts_.push_back(0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') line_starts_.push_back(static_cast<uint32_t>(i + 1));
+  }
 }
 
-std::string render_diagnostic(std::string_view source, std::string_view file_name,
-                              platform::ByteRange range, std::string_view message) {
+SourceFile::Line SourceFile::line_at(size_t offset) const {
+  offset = std::min(offset, text_.size());
+  // The last line that starts at or before `offset`.
+  auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  auto index = static_cast<size_t>(after - line_starts_.begin()) - 1;
+  size_t begin = line_starts_[index];
+  size_t end = index + 1 < line_starts_.size() ? line_starts_[index + 1] - 1 : text_.size();
+  if (end > begin && text_[end - 1] == '\r') --end;
+  return {static_cast<uint32_t>(index + 1), begin, end};
+}
+
+LineColumn SourceFile::at(uint32_t offset) const {
+  size_t at = std::min<size_t>(offset, text_.size());
+  Line line = line_at(at);
+  return {line.number, 1 + count_chars(text_.substr(line.begin, at - line.begin))};
+}
+
+std::string render_diagnostic(const SourceFile& file, platform::ByteRange range,
+                              std::string_view message) {
+  std::string_view source = file.text();
   size_t begin = std::min<size_t>(range.begin, source.size());
   size_t end = std::clamp<size_t>(range.end, begin, source.size());
-  Line first = line_at(source, begin);
-  Line last = line_at(source, end > begin ? end - 1 : begin);
-  LineColumn start = line_column(source, static_cast<uint32_t>(begin));
+  Line first = file.line_at(begin);
+  Line last = file.line_at(end > begin ? end - 1 : begin);
+  LineColumn start = file.at(static_cast<uint32_t>(begin));
   Renderer out(source, std::to_string(last.number).size());
 
   out.text("error: " + std::string(message) + "\n");
-  out.text(std::string(std::to_string(last.number).size(), ' ') + "--> " + std::string(file_name) +
-           ":" + std::to_string(start.line) + ":" + std::to_string(start.column) + "\n");
+  out.text(std::string(std::to_string(last.number).size(), ' ') + "--> " +
+           std::string(file.name()) + ":" + std::to_string(start.line) + ":" +
+           std::to_string(start.column) + "\n");
   out.blank_gutter();
   if (first.number == last.number) {
     out.underline(first, begin, end);

@@ -1,0 +1,1 @@
+pub use quorvex::Error as Derive;

@@ -1,0 +1,5 @@
+mod inner;
+
+#[derive(Debug, crate::derive::Derive)]
+#[error("moved")]
+pub struct Moved;

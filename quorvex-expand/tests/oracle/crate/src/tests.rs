@@ -1,0 +1,5 @@
+use super::*;
+
+#[derive(Debug, Error)]
+#[error("a test's helper")]
+struct Helper;
