@@ -346,12 +346,14 @@ TEST(ViewerPretty, KeepsEveryToken) {
 TEST(ViewerPretty, LaysOutBlocksAndStatements) {
   Source generated{
       "#[a] impl<T> ::core::fmt::Display for X<T> where T: Send { fn fmt(&self, f: &mut F) -> R "
-      "{ let Self { x } = self; match self { X::A { .. } => {} X::B(_0) => ::core::write!(f, "
+      "{ use ::q::T as _; let Self { x } = self; match self { X::A { .. } => {} X::B(_0) => "
+      "::core::write!(f, "
       "\"{}\", _0), } } } impl E for X {}"};
   EXPECT_EQ(
       "#[a]\n"
       "impl<T> ::core::fmt::Display for X<T> where T: Send {\n"
       "    fn fmt(&self, f: &mut F) -> R {\n"
+      "        use ::q::T as _;\n"
       "        let Self { x } = self;\n"
       "        match self {\n"
       "            X::A { .. } => {}\n"

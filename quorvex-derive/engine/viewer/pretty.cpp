@@ -18,10 +18,10 @@ using platform::TokenStream;
 // Keywords after which a following path, group or operator is a separate word; every other
 // identifier (`self`, `Self` and `crate` among them) is a name that calls, paths and macro bangs
 // attach to.
-constexpr std::array<std::string_view, 27> kSpacedKeywords = {
-    "as",  "break", "const",  "continue", "dyn",    "else",  "enum",   "extern", "fn",
-    "for", "if",    "impl",   "in",       "let",    "loop",  "match",  "move",   "mut",
-    "pub", "ref",   "return", "static",   "struct", "trait", "unsafe", "where",  "while"};
+constexpr std::array<std::string_view, 28> kSpacedKeywords = {
+    "as",     "break",  "const",  "continue", "dyn",    "else",  "enum",  "extern", "fn",  "for",
+    "if",     "impl",   "in",     "let",      "loop",   "match", "move",  "mut",    "pub", "ref",
+    "return", "static", "struct", "trait",    "unsafe", "use",   "where", "while"};
 
 // Two characters that the lexer would read as one operator when written together: lone
 // punctuation is kept apart from what follows where it would form one of them.
