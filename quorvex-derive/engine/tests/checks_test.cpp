@@ -71,6 +71,16 @@ TEST(ChecksDeathTest, AVectorGrowsOnlyInItsOwnArena) {
   EXPECT_EQ(fresh.size(), 1u);
 }
 
+// Past the arena's alignments a shipped build would hand out misaligned memory.
+TEST(ChecksDeathTest, ContainersRefuseWhatTheirCountsAndAlignmentsCannotHold) {
+  SKIP_WITHOUT_CHECKS();
+  Arena arena;
+  EXPECT_DEATH(arena.allocate(8, 0), "invariant broken: align != 0");
+  EXPECT_DEATH(arena.allocate(8, 12), "invariant broken: align != 0");
+  EXPECT_DEATH(arena.allocate(8, 32), "invariant broken: align != 0");
+  EXPECT_NE(arena.allocate(8, 16), nullptr);
+}
+
 TEST(ChecksDeathTest, OnlyAForkOfTheStreamIsCommitted) {
   SKIP_WITHOUT_CHECKS();
   testing::Source first("a b c");
