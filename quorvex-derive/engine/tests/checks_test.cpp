@@ -71,9 +71,15 @@ TEST(ChecksDeathTest, AVectorGrowsOnlyInItsOwnArena) {
   EXPECT_EQ(fresh.size(), 1u);
 }
 
-// Past the arena's alignments a shipped build would hand out misaligned memory.
+// Past a vector's 32-bit counts a shipped build would wrap its capacity, and past the arena's
+// alignments it would hand out misaligned memory.
 TEST(ChecksDeathTest, ContainersRefuseWhatTheirCountsAndAlignmentsCannotHold) {
   SKIP_WITHOUT_CHECKS();
+  if (sizeof(size_t) > sizeof(uint32_t)) {
+    Vec<char> bytes;
+    EXPECT_DEATH(bytes.reserve(static_cast<size_t>(uint64_t{1} << 32)),
+                 "invariant broken: static_cast<uint32_t>\\(capacity\\) == capacity");
+  }
   Arena arena;
   EXPECT_DEATH(arena.allocate(8, 0), "invariant broken: align != 0");
   EXPECT_DEATH(arena.allocate(8, 12), "invariant broken: align != 0");
