@@ -43,7 +43,7 @@ class Arena {
   void* allocate(size_t bytes, size_t align) {
     QV_ASSERT(align != 0 && (align & (align - 1)) == 0 && align <= 16);
     if constexpr (kPieceAlign > 1) align = align < kPieceAlign ? kPieceAlign : align;
-    uintptr_t at = aligned(cursor_, align);
+    uintptr_t at = (cursor_ + (align - 1)) & ~uintptr_t{align - 1};
     if (at > limit_ || bytes + kGapBytes > limit_ - at) return allocate_in_new_chunk(bytes, align);
     cursor_ = at + bytes + kGapBytes;
     QV_UNPOISON(at, bytes);
@@ -68,11 +68,7 @@ class Arena {
   static constexpr size_t kGapBytes = QV_ADDRESS_SANITIZER ? 8 : 0;
 
   struct Chunk;
-  static uintptr_t aligned(uintptr_t at, size_t align) {
-    return (at + (align - 1)) & ~uintptr_t{align - 1};
-  }
   void* allocate_in_new_chunk(size_t bytes, size_t align);
-  Chunk* add_chunk(size_t size);
 
   Chunk* chunks_ = nullptr;  // All of them, the newest first; each holds the one before it.
   uintptr_t cursor_ = 0;     // The current chunk's free space is [cursor_, limit_).
