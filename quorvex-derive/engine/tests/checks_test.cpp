@@ -38,6 +38,7 @@ TEST(ChecksDeathTest, ContainerAccessorsRefuseWhatTheyDoNotHold) {
   Result<int> failed = Error::at(kCallSite, "no");
   Result<int> succeeded = 1;
   EXPECT_DEATH(read(values[2]), "invariant broken: index < size_");
+  EXPECT_DEATH(read(static_cast<const Vec<int>&>(values)[2]), "invariant broken: index < size_");
   EXPECT_DEATH(read(none.back()), "invariant broken: index < size_");
   EXPECT_DEATH(none.pop_back(), "invariant broken: size_ > 0");
   EXPECT_DEATH(values.truncate(3), "invariant broken: size <= size_");
@@ -64,6 +65,8 @@ TEST(ChecksDeathTest, AVectorGrowsOnlyInItsOwnArena) {
   Vec<int> values{1, 2, 3, 4};
   Arena other;
   ArenaScope scope(other);
+  // Not empty: the check walks the chunks it has.
+  other.allocate(8, 8);
   EXPECT_DEATH(values.push_back(5), "invariant broken: data == nullptr \\|\\| memory.holds");
   // A vector with nothing in it yet belongs to no arena.
   Vec<int> fresh;

@@ -1,9 +1,12 @@
-// Where the arena places what it hands out: its cost is how much of each chunk serves requests.
+// The arena and the vector over it: where what they hand out lies, which is what they cost, and
+// what a vector keeps as it grows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/arena.h"
+#include "platform/vec.h"
 
 namespace quorvex::platform {
 namespace {
@@ -38,6 +41,35 @@ TEST(Arena, AnOversizedRequestLeavesTheCurrentChunkInUse) {
   static_cast<char*>(fresh.allocate(kOversized, 8))[kOversized - 1] = 'z';
   void* first = fresh.allocate(8, 8);
   EXPECT_TRUE(right_after(first, fresh.allocate(8, 8)));
+}
+
+// Each way of adding an element to a full vector makes room for it: the pieces the arena hands out
+// next lie past the vector, and writing them changes none of its elements.
+TEST(Vec, AnElementAddedToAFullVectorIsNotOverwritten) {
+  struct Addition {
+    const char* how;
+    void (*add)(Vec<int>&);
+    Vec<int> expected;
+  };
+  const Addition additions[] = {
+      {"push_back", [](Vec<int>& values) { values.push_back(5); }, {1, 2, 3, 4, 5}},
+      {"emplace_back", [](Vec<int>& values) { values.emplace_back(5); }, {1, 2, 3, 4, 5}},
+      {"insert", [](Vec<int>& values) { values.insert(values.begin(), 0); }, {0, 1, 2, 3, 4}},
+      {"append",
+       [](Vec<int>& values) { values.append(values.begin(), values.begin() + 2); },
+       {1, 2, 3, 4, 1, 2}},
+  };
+  for (const Addition& addition : additions) {
+    Arena memory;
+    ArenaScope scope(memory);
+    Vec<int> values{1, 2, 3, 4};
+    addition.add(values);
+    std::memset(memory.allocate(64, 4), 0xff, 64);
+    ASSERT_EQ(values.size(), addition.expected.size()) << addition.how;
+    for (size_t i = 0; i < values.size(); ++i) {
+      EXPECT_EQ(values[i], addition.expected[i]) << addition.how << " at " << i;
+    }
+  }
 }
 
 }  // namespace
