@@ -51,6 +51,9 @@ pub enum Kind {
     Skipped,
 }
 
+/// The kinds by the code an entry gives them (`QUORVEX_VIEW_EXPANDED` and after).
+const KINDS: [Kind; 3] = [Kind::Expanded, Kind::Rejected, Kind::Skipped];
+
 /// What the viewer made of one item that derives `Error`.
 #[derive(Debug)]
 pub struct Item {
@@ -194,12 +197,7 @@ fn decode_items(mut bytes: &[u8]) -> Option<Vec<Item>> {
     let mut items = Vec::new();
     while let Some((&kind, rest)) = bytes.split_first() {
         bytes = rest;
-        let kind = match kind {
-            0 => Kind::Expanded,
-            1 => Kind::Rejected,
-            2 => Kind::Skipped,
-            _ => return None,
-        };
+        let kind = *KINDS.get(usize::from(kind))?;
         items.push(Item {
             kind,
             file: take_u32(&mut bytes)? as usize,
@@ -298,5 +296,38 @@ mod tests {
         for cut in 1..modules.len() {
             assert!(decode_modules(&modules[..cut]).is_none(), "cut at {cut}");
         }
+    }
+
+    /// The names `viewer_capi.h` gives the values: matches, so that a value added here needs one.
+    fn form_name(form: Form) -> &'static str {
+        match form {
+            Form::Raw => "QUORVEX_VIEW_RAW",
+            Form::Readable => "QUORVEX_VIEW_READABLE",
+        }
+    }
+    fn kind_name(kind: Kind) -> &'static str {
+        match kind {
+            Kind::Expanded => "QUORVEX_VIEW_EXPANDED",
+            Kind::Rejected => "QUORVEX_VIEW_REJECTED",
+            Kind::Skipped => "QUORVEX_VIEW_SKIPPED",
+        }
+    }
+
+    /// Every code `viewer_capi.h` declares is the one given here to the value of its name, and it
+    /// declares no other: a form, kind or code added, renumbered or renamed on either side fails.
+    #[test]
+    fn names_the_codes_as_the_header_does() {
+        let header = include_str!("../../quorvex-derive/engine/viewer/viewer_capi.h");
+        let mut declared = answer::declared_codes(header);
+        let mut ours = vec![("QUORVEX_VIEW_REFUSED", REFUSED)];
+        for form in [Form::Raw, Form::Readable] {
+            ours.push((form_name(form), form as c_int));
+        }
+        for (code, &kind) in KINDS.iter().enumerate() {
+            ours.push((kind_name(kind), code as c_int));
+        }
+        declared.sort_unstable();
+        ours.sort_unstable();
+        assert_eq!(declared, ours);
     }
 }

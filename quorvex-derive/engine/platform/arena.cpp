@@ -37,19 +37,29 @@ Arena::~Arena() {
 }
 
 void* Arena::allocate_in_new_chunk(size_t bytes, size_t align) {
-  size_t grown = chunks_ == nullptr ? kFirstChunkBytes : chunks_->size * 2;
+  size_t grown = current_chunk_bytes_ == 0 ? kFirstChunkBytes : current_chunk_bytes_ * 2;
   if (grown > kLargestChunkBytes) grown = kLargestChunkBytes;
+  // Room for the piece wherever the chunk's memory starts, and for its gap.
   size_t needed = bytes + align + kGapBytes;
-  size_t size = needed > grown ? needed : grown;
+  // A request larger than the grown chunk gets a chunk of its own, which no other request
+  // shares. Made current, it would leave the current chunk's free tail unused, and the chunks
+  // after it would double from its size.
+  bool alone = needed > grown;
+  size_t size = alone ? needed : grown;
   // Throws std::bad_alloc when the system has no more memory.
   auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size));
   chunk->previous = chunks_;
   chunk->size = size;
   chunks_ = chunk;
-  cursor_ = chunk->begin();
-  limit_ = chunk->end();
-  QV_POISON(cursor_, size);
-  return allocate(bytes, align);
+  QV_POISON(chunk->begin(), size);
+  uintptr_t at = (chunk->begin() + (align - 1)) & ~uintptr_t{align - 1};
+  QV_UNPOISON(at, bytes);
+  if (!alone) {
+    current_chunk_bytes_ = size;
+    cursor_ = at + bytes + kGapBytes;
+    limit_ = chunk->end();
+  }
+  return reinterpret_cast<void*>(at);
 }
 
 bool Arena::extend(const void* block, size_t old_bytes, size_t new_bytes) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/assert.h"
 #include "platform/compiler.h"
 
 // Under AddressSanitizer every byte of a chunk that no piece holds is poisoned, and each piece is
@@ -31,9 +32,16 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena();
 
-  // `bytes` of memory aligned to `align` (a power of two no larger than 16). Throws
-  // std::bad_alloc when the system has no more memory: the C door turns that into a fault code.
+  // `bytes` of memory aligned to `align` (a power of two no larger than 16, the most any engine
+  // type asks). Throws std::bad_alloc when the system has no more memory: the C door turns that
+  // into a fault code.
+  //
+  // Requests are carved in turn out of the current chunk. One that does not fit starts a new
+  // current chunk, twice as large as the one before it up to a limit, and the old one's free tail
+  // is left unused; one larger than that new chunk would be gets a chunk of its own instead, and
+  // the current chunk stays current, its free space still serving the requests after it.
   void* allocate(size_t bytes, size_t align) {
+    QV_ASSERT(align != 0 && (align & (align - 1)) == 0 && align <= 16);
     if constexpr (kPieceAlign > 1) align = align < kPieceAlign ? kPieceAlign : align;
     uintptr_t at = (cursor_ + (align - 1)) & ~uintptr_t{align - 1};
     if (at > limit_ || bytes + kGapBytes > limit_ - at) return allocate_in_new_chunk(bytes, align);
@@ -42,9 +50,9 @@ class Arena {
     return reinterpret_cast<void*>(at);
   }
 
-  // Grows the block that `allocate` returned last from `old_bytes` to `new_bytes` where it
-  // stands; false when another block came after it or its chunk has no room. A vector that grows
-  // while nothing else is allocated then never moves.
+  // Grows the block that `allocate` returned last in the current chunk from `old_bytes` to
+  // `new_bytes` where it stands; false when another block came after it there or the chunk has no
+  // room. A vector that grows while nothing else is allocated then never moves.
   bool extend(const void* block, size_t old_bytes, size_t new_bytes);
 
 #ifndef NDEBUG
@@ -62,9 +70,10 @@ class Arena {
   struct Chunk;
   void* allocate_in_new_chunk(size_t bytes, size_t align);
 
-  Chunk* chunks_ = nullptr;  // The newest first; each holds the one before it.
-  uintptr_t cursor_ = 0;     // The newest chunk's free space is [cursor_, limit_).
+  Chunk* chunks_ = nullptr;  // All of them, the newest first; each holds the one before it.
+  uintptr_t cursor_ = 0;     // The current chunk's free space is [cursor_, limit_).
   uintptr_t limit_ = 0;
+  size_t current_chunk_bytes_ = 0;  // 0 until there is a current chunk.
 };
 
 // The arena that engine values on this thread are built in: the one an ArenaScope made current.

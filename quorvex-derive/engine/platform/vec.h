@@ -5,6 +5,15 @@
 // storage of a grown array stays valid until the arena ends, so a reference taken before a
 // push_back still reads the same value after it; one to an element that pop_back, truncate or
 // clear dropped reads whatever is written there next.
+//
+// What it costs. A vector is a pointer and two 32-bit counts, 16 bytes on a 64-bit host and 12 on
+// a 32-bit one (pinned below), since the model and the streams hold many and none comes near 2^31
+// elements, past which doubling no longer fits 32 bits: test builds check that where the capacity
+// narrows. Growing doubles the capacity, in place when the storage is the newest piece of the
+// arena's current chunk and the chunk has room, else into new storage: the old storage is not
+// reused but stays in the arena until the expansion ends, so a vector grown from empty to a
+// capacity of c elements leaves fewer than c behind (4 + 8 + ... + c/2). A `reserve` of the size
+// to come leaves nothing.
 #pragma once
 
 #include <cstddef>
@@ -122,6 +131,9 @@ class Vec {
     static_assert(QV_TRIVIALLY_DESTRUCTIBLE(T), "arena values are never destroyed");
     size_t capacity = capacity_ < 4 ? 4 : capacity_ * size_t{2};
     if (capacity < needed) capacity = needed;
+    // Where the counts narrow: every size stays within the capacity, so this one check keeps
+    // them all in 32 bits.
+    QV_ASSERT(static_cast<uint32_t>(capacity) == capacity);
     data_ = static_cast<T*>(grow_storage(data_, sizeof(T) * size_, sizeof(T) * capacity_,
                                          sizeof(T) * capacity, alignof(T)));
     capacity_ = static_cast<uint32_t>(capacity);
@@ -136,6 +148,8 @@ class Vec {
   uint32_t size_ = 0;
   uint32_t capacity_ = 0;
 };
+static_assert(sizeof(Vec<char>) == sizeof(void*) + 2 * sizeof(uint32_t),
+              "a vector is a pointer and two 32-bit counts: the model and the streams hold many");
 
 // A view of consecutive values that something else holds: a Vec, or a part of one.
 template <class T>

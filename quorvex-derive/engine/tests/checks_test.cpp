@@ -38,6 +38,7 @@ TEST(ChecksDeathTest, ContainerAccessorsRefuseWhatTheyDoNotHold) {
   Result<int> failed = Error::at(kCallSite, "no");
   Result<int> succeeded = 1;
   EXPECT_DEATH(read(values[2]), "invariant broken: index < size_");
+  EXPECT_DEATH(read(static_cast<const Vec<int>&>(values)[2]), "invariant broken: index < size_");
   EXPECT_DEATH(read(none.back()), "invariant broken: index < size_");
   EXPECT_DEATH(none.pop_back(), "invariant broken: size_ > 0");
   EXPECT_DEATH(values.truncate(3), "invariant broken: size <= size_");
@@ -64,11 +65,29 @@ TEST(ChecksDeathTest, AVectorGrowsOnlyInItsOwnArena) {
   Vec<int> values{1, 2, 3, 4};
   Arena other;
   ArenaScope scope(other);
+  // Not empty: the check walks the chunks it has.
+  other.allocate(8, 8);
   EXPECT_DEATH(values.push_back(5), "invariant broken: data == nullptr \\|\\| memory.holds");
   // A vector with nothing in it yet belongs to no arena.
   Vec<int> fresh;
   fresh.push_back(1);
   EXPECT_EQ(fresh.size(), 1u);
+}
+
+// Past a vector's 32-bit counts a shipped build would wrap its capacity, and past the arena's
+// alignments it would hand out misaligned memory.
+TEST(ChecksDeathTest, ContainersRefuseWhatTheirCountsAndAlignmentsCannotHold) {
+  SKIP_WITHOUT_CHECKS();
+  if (sizeof(size_t) > sizeof(uint32_t)) {
+    Vec<char> bytes;
+    EXPECT_DEATH(bytes.reserve(static_cast<size_t>(uint64_t{1} << 32)),
+                 "invariant broken: static_cast<uint32_t>\\(capacity\\) == capacity");
+  }
+  Arena arena;
+  EXPECT_DEATH(arena.allocate(8, 0), "invariant broken: align != 0");
+  EXPECT_DEATH(arena.allocate(8, 12), "invariant broken: align != 0");
+  EXPECT_DEATH(arena.allocate(8, 32), "invariant broken: align != 0");
+  EXPECT_NE(arena.allocate(8, 16), nullptr);
 }
 
 TEST(ChecksDeathTest, OnlyAForkOfTheStreamIsCommitted) {

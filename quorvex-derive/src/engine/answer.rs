@@ -81,33 +81,62 @@ impl Drop for Answer {
     }
 }
 
+/// Every code a header of the engine declares, `QUORVEX_NAME = value`, with its value: what the
+/// callers' tests check their names against.
+#[cfg(test)]
+pub(crate) fn declared_codes(header: &str) -> Vec<(&str, c_int)> {
+    let mut codes = Vec::new();
+    let mut rest = header;
+    while let Some(at) = rest.find("QUORVEX_") {
+        let name_end = rest[at..]
+            .find(|c: char| !(c.is_ascii_uppercase() || c.is_ascii_digit() || c == '_'))
+            .map_or(rest.len(), |end| at + end);
+        let name = &rest[at..name_end];
+        rest = &rest[name_end..];
+        let Some(value) = rest.trim_start().strip_prefix('=') else {
+            continue;
+        };
+        let value = value.trim_start();
+        let digits = value
+            .find(|c: char| !c.is_ascii_digit())
+            .unwrap_or(value.len());
+        codes.push((name, value[..digits].parse().expect("a decimal code")));
+    }
+    codes
+}
+
 #[cfg(test)]
 mod tests {
     use super::*;
 
-    /// The value `capi.h` gives `name` in its enum of return codes.
-    fn declared(header: &str, name: &str) -> c_int {
-        let line = header
-            .lines()
-            .find_map(|line| line.trim().strip_prefix(name)?.trim().strip_prefix('='))
-            .unwrap_or_else(|| panic!("capi.h declares no {name}"));
-        line.trim()
-            .trim_end_matches(',')
-            .parse()
-            .expect("a decimal code")
+    /// The name `capi.h` gives each status: a match, so that a status added here needs one.
+    fn declared_name(status: Status) -> Option<&'static str> {
+        match status {
+            Status::Ok => Some("QUORVEX_OK"),
+            Status::MalformedInput => Some("QUORVEX_MALFORMED_INPUT"),
+            Status::InternalFault => Some("QUORVEX_INTERNAL_FAULT"),
+            Status::BadArgument => Some("QUORVEX_BAD_ARGUMENT"),
+            Status::Other(_) => None,
+        }
     }
 
+    /// Each code `capi.h` declares is read as the status of its name, and every other code as
+    /// one unknown here: a code added, renumbered or renamed on either side fails.
     #[test]
     fn names_the_codes_as_the_header_does() {
-        let header = include_str!("../../engine/capi/capi.h");
-        for (name, status) in [
-            ("QUORVEX_OK", Status::Ok),
-            ("QUORVEX_MALFORMED_INPUT", Status::MalformedInput),
-            ("QUORVEX_INTERNAL_FAULT", Status::InternalFault),
-            ("QUORVEX_BAD_ARGUMENT", Status::BadArgument),
-        ] {
-            assert_eq!(Status::of(declared(header, name)), status, "{name}");
+        let declared = declared_codes(include_str!("../../engine/capi/capi.h"));
+        assert!(!declared.is_empty(), "capi.h declares no code");
+        for &(name, code) in &declared {
+            assert_eq!(
+                declared_name(Status::of(code)),
+                Some(name),
+                "{name} = {code}"
+            );
         }
-        assert_eq!(Status::of(4), Status::Other(4));
+        for code in -1..=256 {
+            if declared.iter().all(|&(_, declared)| declared != code) {
+                assert_eq!(Status::of(code), Status::Other(code), "code {code}");
+            }
+        }
     }
 }
