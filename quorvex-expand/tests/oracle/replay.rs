@@ -27,7 +27,11 @@ pub fn replay(input: TokenStream) -> TokenStream {
         .append(true)
         .open(dir.join(log))
         .expect("the replay log opens");
-    writeln!(file, "{key}").expect("the replay log is written");
+    // One write per line: cargo compiles a package's targets side by side, and an appended line
+    // written in pieces (`writeln!` writes the key and the newline apart) can interleave with
+    // another compiler's.
+    file.write_all(format!("{key}\n").as_bytes())
+        .expect("the replay log is written");
     output.parse().expect("the viewer's expansion is Rust")
 }
 
