@@ -13,3 +13,7 @@ pub mod derive_build;
 pub mod expand_build;
 
 pub use derive_build::engine_build;
+
+/// How the unit tables were made: not compiled by the build scripts, only here.
+#[path = "../../../quorvex-derive/engine_build/plan.rs"]
+pub mod plan;
