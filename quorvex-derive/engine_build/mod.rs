@@ -128,7 +128,7 @@ pub fn out_dir(value: Option<std::ffi::OsString>) -> Result<PathBuf, String> {
 }
 
 const EMPTY_OUT_DIR: &str =
-    "OUT_DIR is empty: the engine is built only in the directory that cargo names there";
+    "OUT_DIR is set to nothing, and the engine is built only in the folder that cargo names there";
 
 fn process_variable(name: &str) -> Option<String> {
     let value = env::var_os(name)?;

@@ -334,32 +334,47 @@ fn the_cxx_runtime_follows_the_platform() {
 
 #[test]
 fn flags_a_proc_macro_cannot_use_are_dropped() {
-    let flags = "-O2 -flto -flto=auto -ffat-lto-objects -fsanitize=address,undefined -fno-lto \
-                 -fsanitize-recover=all /GL /fsanitize=address -Wall";
+    // (flag, whether it is left out): link-time optimisation leaves no machine code, sanitizers
+    // and coverage or profiling instrumentation call runtimes the compiler's process lacks; the
+    // flags beside them in name are kept.
+    let cases = [
+        ("-O2", false),
+        ("-flto", true),
+        ("-flto=auto", true),
+        ("-ffat-lto-objects", false),
+        ("-fsanitize=address,undefined", true),
+        ("-fno-lto", false),
+        ("-fsanitize-recover=all", false),
+        ("/GL", true),
+        ("/fsanitize=address", true),
+        ("-Wall", false),
+        ("--coverage", true),
+        ("-fprofile-arcs", true),
+        ("-ftest-coverage", true),
+        ("-fprofile-generate", true),
+        ("-fprofile-generate=/tmp/profiles", true),
+        ("-fprofile-generated", false),
+        ("-fno-profile-generate", false),
+        ("-fprofile-use=/tmp/profiles", false),
+        ("-fprofile-update=atomic", false),
+        ("-fprofile-instr-generate", true),
+        ("-fprofile-instr-generate=engine.profraw", true),
+        ("-fcs-profile-generate", true),
+        ("-fcoverage-mapping", true),
+        ("-fsanitize-coverage=trace-pc-guard", true),
+        ("-fsanitize-coverage-allowlist=functions.txt", false),
+        ("/fsanitize-coverage=edge", true),
+    ];
+    let flags: Vec<&str> = cases.iter().map(|(flag, _)| *flag).collect();
+    let flags = flags.join(" ");
     let chosen = toolchain(
         "HOST",
-        &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", flags)],
+        &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", &flags)],
     );
-    assert_eq!(
-        texts(chosen.dropped),
-        [
-            "-flto",
-            "-flto=auto",
-            "-fsanitize=address,undefined",
-            "/GL",
-            "/fsanitize=address"
-        ]
-    );
-    assert_eq!(
-        texts(chosen.flags),
-        [
-            "-O2",
-            "-ffat-lto-objects",
-            "-fno-lto",
-            "-fsanitize-recover=all",
-            "-Wall"
-        ]
-    );
+    let dropped: Vec<&str> = cases.iter().filter(|c| c.1).map(|c| c.0).collect();
+    let kept: Vec<&str> = cases.iter().filter(|c| !c.1).map(|c| c.0).collect();
+    assert_eq!(texts(chosen.dropped), dropped);
+    assert_eq!(texts(chosen.flags), kept);
 }
 
 #[test]
