@@ -138,19 +138,19 @@ fn member(archive: &[u8], offset: usize) -> Option<(&[u8], &[u8])> {
         return None;
     }
     let data = &archive[start..start + size];
-    let mut name = &header[..16];
     // BSD writes a long name as `#1/LENGTH`, the name itself opening the data.
-    if name.starts_with(b"#1/") {
-        let length = decimal(&name[3..])?;
+    if header.starts_with(b"#1/") {
+        let length = decimal(&header[3..16])?;
         if length > data.len() {
             return None;
         }
         return Some((c_string(&data[..length]), &data[length..]));
     }
-    while let [rest @ .., b' '] = name {
-        name = rest;
+    let mut end = 16;
+    while end > 0 && header[end - 1] == b' ' {
+        end -= 1;
     }
-    Some((name, data))
+    Some((&header[..end], data))
 }
 
 /// LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).

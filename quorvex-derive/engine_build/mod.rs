@@ -43,6 +43,7 @@ pub mod units;
 use toolchain::{Level, Lookup, Toolchain};
 
 use std::env;
+use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
 
 /// What to build: the `units` of sources under `engine` (the directory that engine includes are
@@ -74,14 +75,13 @@ impl EngineLibrary<'_> {
     /// directives are printed only on success: a failed build script runs again anyway, and its
     /// output is then the one message. Nothing is written outside `OUT_DIR`.
     pub fn build(&self) -> Result<(), String> {
-        let out_dir = out_dir(env::var_os("OUT_DIR"))?;
+        let out_dir = ManuallyDrop::new(out_dir(env::var_os("OUT_DIR"))?);
         let toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
         let engine = Path::new(self.engine);
         let jobs = jobs(&process_variable);
         toolchain.compile_all(engine, self.units, jobs, &out_dir)?;
-        let archive = out_dir.join(toolchain.library_file(self.library));
-        toolchain.archive(&archive, &out_dir, self.units)?;
-        toolchain.check_archive(&archive, self.entry_points)?;
+        let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));
+        toolchain.archive(&archive, &out_dir, self.units, self.entry_points)?;
         print!("{}", self.directives(&toolchain, &out_dir));
         Ok(())
     }
@@ -146,12 +146,12 @@ fn jobs(lookup: Lookup) -> usize {
     }
 }
 
-fn cannot(what: &str, path: &Path, error: std::io::Error) -> String {
+fn cannot(what: &str, path: &Path, error: &std::io::Error) -> String {
     let mut text = String::new();
     push(&mut text, &["cannot ", what, " "]);
     push_path(&mut text, path);
     text.push_str(": ");
-    push_error(&mut text, &error);
+    push_error(&mut text, error);
     text
 }
 
@@ -212,7 +212,11 @@ fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
         if line_end > start && bytes[line_end - 1] == b'\r' {
             line_end -= 1;
         }
-        let line = &text[start..line_end];
+        // Cut at ASCII bytes, so each line is UTF-8 as the whole text is.
+        let line = match std::str::from_utf8(&bytes[start..line_end]) {
+            Ok(line) => line,
+            Err(_) => "",
+        };
         if !is_blank(line) {
             if left < count {
                 shown.push_str("\n");
@@ -243,8 +247,11 @@ fn words(value: &'static str) -> &'static [&'static str] {
         while end < bytes.len() && !bytes[end].is_ascii_whitespace() {
             end += 1;
         }
-        if end > start {
-            words.push(&value[start..end]);
+        // Cut at ASCII bytes, so each word is UTF-8 as the value is.
+        if let Ok(word) = std::str::from_utf8(&bytes[start..end]) {
+            if !word.is_empty() {
+                words.push(word);
+            }
         }
         start = end + 1;
     }

@@ -73,9 +73,16 @@ fn is_named(word: &str, names: &[&str]) -> bool {
             end = at;
         }
     }
-    let stem = word[start..end].to_ascii_lowercase();
+    let stem = &bytes[start..end];
     for name in names {
-        if stem == *name {
+        let name = name.as_bytes();
+        let mut same = name.len() == stem.len();
+        let mut at = 0;
+        while same && at < name.len() {
+            same = stem[at].to_ascii_lowercase() == name[at];
+            at += 1;
+        }
+        if same {
             return true;
         }
     }
@@ -97,7 +104,11 @@ impl Tool {
     pub fn parse(value: &str, origin: Option<&'static str>) -> Tool {
         let value = keep(value.to_string());
         let words = match Path::new(value).is_file() {
-            true => keep_all(vec![value]),
+            true => {
+                let mut whole = Vec::new();
+                whole.push(value);
+                keep_all(whole)
+            }
             false => words(value),
         };
         Tool { words, origin }
@@ -144,7 +155,9 @@ impl Tool {
 
     fn command(&self) -> CommandLine {
         let mut command = ManuallyDrop::new(Command::new(self.words[0]));
-        command.args(&self.words[1..]);
+        for at in 1..self.words.len() {
+            command.arg(self.words[at]);
+        }
         command
     }
 }
@@ -156,10 +169,13 @@ impl Tool {
 /// rustc's instructions.
 pub type CommandLine = ManuallyDrop<Command>;
 
-/// `prefix` and `path` as one argument, as in `/Foobject.obj`.
-fn joined(prefix: &str, path: &Path) -> OsString {
+/// `prefix`, `path` and `rest` as one argument, as in `/Foobject.obj`.
+fn joined(prefix: &str, path: &Path, rest: &[&str]) -> OsString {
     let mut arg = OsString::from(prefix);
     arg.push(path);
+    for part in rest {
+        arg.push(part);
+    }
     arg
 }
 
@@ -278,7 +294,8 @@ impl Settings {
     fn tool(&mut self, tool: &str, default: &str, platform: (&str, &str), lookup: Lookup) -> Tool {
         let names = tool_variables(tool, platform.0, platform.1);
         let mut found = None;
-        for name in names {
+        for at in 0..names.len() {
+            let name = names[at];
             self.variables.push(name);
             if found.is_some() {
                 continue;
@@ -332,21 +349,23 @@ impl Settings {
 impl Toolchain {
     /// The toolchain for code that runs on the platform `runs_on` names (`HOST` or `TARGET`).
     pub fn from_env(runs_on: &str, lookup: Lookup) -> Result<Toolchain, String> {
-        let Some(host) = lookup("HOST") else {
-            return Err("HOST is not set".to_string());
+        let host = match lookup("HOST") {
+            Some(host) => keep(host),
+            None => return Err("HOST is not set".to_string()),
         };
-        let Some(triple) = lookup(runs_on) else {
-            return Err(concat(&[runs_on, " is not set"]));
+        let triple = match lookup(runs_on) {
+            Some(triple) => keep(triple),
+            None => return Err(concat(&[runs_on, " is not set"])),
         };
         let scope = if triple == host { "HOST" } else { "TARGET" };
-        let triple = keep(triple);
         let msvc_host = ends_with(triple, "-msvc");
         let platform = (triple, scope);
-        let mut settings = Settings {
+        let mut kept = ManuallyDrop::new(Settings {
             variables: Vec::new(),
             flags: Vec::new(),
             dropped: Vec::new(),
-        };
+        });
+        let settings: &mut Settings = &mut kept;
         let default = if msvc_host { "cl" } else { "c++" };
         let compiler = settings.tool("CXX", default, platform, lookup);
         let compiler = settings.take_compiler_flags(compiler);
@@ -354,11 +373,15 @@ impl Toolchain {
         let default = if msvc { "lib.exe" } else { "ar" };
         let archiver = settings.tool("AR", default, platform, lookup);
         let flags = settings.tool("CXXFLAGS", "", platform, lookup);
+        let origin = match flags.origin {
+            Some(origin) => origin,
+            None => "",
+        };
         for flag in flags.words {
-            settings.add_flag(flag, flags.origin.unwrap_or_default());
+            settings.add_flag(flag, origin);
         }
         let static_crt = match lookup("CARGO_CFG_TARGET_FEATURE") {
-            Some(features) => has_part(&features, b',', "crt-static"),
+            Some(features) => has_part(keep(features), b',', "crt-static"),
             None => false,
         };
         Ok(Toolchain {
@@ -367,10 +390,10 @@ impl Toolchain {
             style: if msvc { Style::Msvc } else { Style::Gnu },
             compiler,
             archiver,
-            flags: settings.flags.leak(),
-            dropped: settings.dropped.leak(),
+            flags: std::mem::take(&mut settings.flags).leak(),
+            dropped: std::mem::take(&mut settings.dropped).leak(),
             static_crt,
-            variables: settings.variables.leak(),
+            variables: std::mem::take(&mut settings.variables).leak(),
         })
     }
 
@@ -436,11 +459,13 @@ impl Toolchain {
         if let Some(level) = level {
             line.arg(if gnu { level.gnu } else { level.msvc });
         }
-        line.args(if gnu { &GNU_FLAGS } else { &MSVC_FLAGS });
+        for flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS } {
+            line.arg(flag);
+        }
         if !gnu {
             line.arg(if self.static_crt { "/MT" } else { "/MD" });
         }
-        line.arg(joined(if gnu { "-I" } else { "/I" }, engine));
+        line.arg(joined(if gnu { "-I" } else { "/I" }, engine, &[]));
         for flag in self.flags {
             line.arg(flag.text);
         }
@@ -461,15 +486,15 @@ impl Toolchain {
             if gnu {
                 line.arg("-include").arg(unit.sources[at]);
             } else {
-                line.arg(joined("/FI", Path::new(unit.sources[at])));
+                line.arg(concat(&["/FI", unit.sources[at]]));
             }
         }
         line.arg(if gnu { "-c" } else { "/c" });
-        line.arg(engine.join(unit.sources[last]));
+        line.arg(joined("", engine, &["/", unit.sources[last]]));
         if gnu {
-            line.arg("-o").arg(object);
+            line.arg("-o").arg(joined("", object, &[]));
         } else {
-            line.arg(joined("/Fo", object));
+            line.arg(joined("/Fo", object, &[]));
         }
         line
     }
@@ -478,8 +503,8 @@ impl Toolchain {
     pub fn probe_line(&self, engine: &Path, source: &Path, standard: bool) -> CommandLine {
         let mut line = self.compiler_line(engine, standard, None);
         let gnu = matches!(self.style, Style::Gnu);
-        line.arg(if gnu { "-fsyntax-only" } else { "/Zs" })
-            .arg(source);
+        line.arg(if gnu { "-fsyntax-only" } else { "/Zs" });
+        line.arg(joined("", source, &[]));
         line
     }
 
@@ -497,23 +522,23 @@ impl Toolchain {
     pub fn archive_line(&self, archive: &Path, out_dir: &Path, units: &[Unit]) -> CommandLine {
         let mut line = self.archiver.command();
         if let Style::Gnu = self.style {
-            line.arg("crs").arg(archive);
+            line.arg("crs").arg(joined("", archive, &[]));
         } else {
-            line.arg("/NOLOGO").arg(joined("/OUT:", archive));
+            line.arg("/NOLOGO").arg(joined("/OUT:", archive, &[]));
         }
         for unit in units {
-            line.arg(self.object(out_dir, unit));
+            line.arg(joined("", &self.object(out_dir, unit), &[]));
         }
         line
     }
 
     /// Where the object of `unit` goes.
-    pub fn object(&self, out_dir: &Path, unit: &Unit) -> PathBuf {
+    pub fn object(&self, out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
         let extension = match self.style {
             Style::Gnu => ".o",
             Style::Msvc => ".obj",
         };
-        out_dir.join(concat(&[unit.name, extension]))
+        ManuallyDrop::new(out_dir.join(concat(&[unit.name, extension])))
     }
 
     /// The file name under which the linker finds the static library `library`.

@@ -117,7 +117,7 @@ fn compile_unit(dir: &Path, vars: &[(&str, &str)]) -> Result<(), String> {
 fn archive_one(ar: &str, archive: &Path) -> Result<(), String> {
     let vars = [("HOST", LINUX), ("TARGET", LINUX), ("AR", ar)];
     let out_dir = archive.parent().unwrap();
-    toolchain("HOST", &vars).archive(archive, out_dir, &[unit("u")])
+    toolchain("HOST", &vars).archive(archive, out_dir, &[unit("u")], &[])
 }
 
 #[test]
