@@ -16,15 +16,32 @@
 //! build.
 //!
 //! These modules are compiled in that build too, unoptimised, before any C++ starts, and what
-//! that costs follows the code rustc has to generate: every function body, every generic
-//! instance (each `Vec<T>`, each `format!`, each closure and iterator adapter is compiled again
-//! here), every value with a destructor. So they keep to plain code: child processes and waits
-//! rather than threads, text joined by `concat` rather than formatted, byte loops rather than
-//! string patterns, parsing and iterator chains, few distinct types in containers. Measured with
-//! callgrind over rustc compiling and linking quorvex-derive's build script as cargo does in a
-//! clean build (no incremental state): 980M instructions before this shape (rustc 884M, of which
-//! LLVM's code generation 42%; the link 93M), XXX after; a script that only spawns a process
-//! costs 241M, an empty one 119M.
+//! that costs follows the code rustc has to generate: every function body (each about a million
+//! instructions of rustc, unused ones too), every generic instance (each `Vec<T>`, `format!`,
+//! closure and iterator adapter is compiled again here), and every value with a destructor,
+//! which makes each call that could unwind past it twice as dear to compile. So they keep to
+//! plain code: child processes and waits rather than threads; text pushed into one `String` the
+//! caller owns, never formatted; byte loops rather than string patterns, parsing and iterator
+//! chains; few distinct types in containers; and little that needs dropping: the settings read
+//! once are kept as `'static` text (`keep`), commands, children, log files and paths into
+//! `OUT_DIR` are never dropped (`CommandLine`), as the build script ends as soon as it is done
+//! with them.
+//!
+//! Measured with callgrind over rustc compiling and linking quorvex-derive's build script as
+//! cargo does in a clean build (no incremental state; rustc 1.95): 980M instructions in the
+//! shape before (rustc 884M, the link 93M), 668M now (rustc 575M, the link 91M). What paid, in
+//! the order it was done: the units planned when the package is made and named to the compiler
+//! rather than written, with `format!` and string patterns gone, 861M; messages written into one
+//! `String`, 812M; commands, children and log files never dropped (their destructors alone were
+//! 1 300 lines of LLVM code), 735M; the settings kept as `'static` text, 720M; the archive's
+//! reader without `Option` chains, 714M; running every tool one way, with paths into `OUT_DIR`
+//! never dropped (dropped, they cost 7.5M), 699M; no destructor of a log file left at all, no
+//! `vec!`, no `Command::args`, 671M. What did not pay: looking the program up in `PATH` rather
+//! than reading the error's kind (the same size: the kind's decoding stays in for the error's
+//! destructor); `-C codegen-units=1` (1%). For scale: an empty build script costs 119M, one that
+//! starts and waits for one process 241M; with every message of this one emptied it would still
+//! cost 625M, and even built with `-C panic=abort`, which cargo does not give build scripts,
+//! 629M before the last steps.
 
 // Index loops, plain matches and text pushed as `&str` are the point here, where adapters and
 // `char`s would be compiled again.
@@ -32,7 +49,8 @@
     clippy::needless_range_loop,
     clippy::manual_unwrap_or,
     clippy::manual_unwrap_or_default,
-    clippy::single_char_add_str
+    clippy::single_char_add_str,
+    clippy::vec_init_then_push
 )]
 
 pub mod archive;

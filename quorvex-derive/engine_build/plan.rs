@@ -11,7 +11,7 @@ use costs::{COMPILE_COSTS, FALLBACK_MS_PER_KIB};
 use std::fs;
 use std::path::Path;
 
-/// The sources are compiled as a few translation units, each the sources of its share compiled
+/// The sources are compiled as a few translation units, each its share of the sources compiled
 /// as one, in parallel as far as cargo's job count allows. Each unit parses its headers again,
 /// so a unit more costs CPU; it saves wall time only while the units are larger than the
 /// largest source, which bounds the wall at any count. So the count is as many units as it
@@ -20,8 +20,8 @@ use std::path::Path;
 /// g++ 12 on an idle machine): 1, 2, 4, 6, 7 and 8 units took 2.46, 1.31, 0.74, 0.57, 0.51 and
 /// 0.53 s of wall time and 2.43, 2.38, 2.51, 2.62, 2.66 and 2.71 s of CPU; the table asks for 8.
 /// The engine's headers cost next to nothing, so a unit more costs little. The count does not
-/// follow the job count, so that the archive does not depend on `-j`. It follows from unity
-/// units that names in anonymous namespaces must be unique across the engine's sources.
+/// follow the job count, so that the archive does not depend on `-j`. As a unit compiles its
+/// sources as one, names in anonymous namespaces must be unique across the engine's sources.
 const MAX_UNITS: usize = 8;
 
 /// An engine source, `dir/name.cpp`, and what it adds to its unit's compile.
