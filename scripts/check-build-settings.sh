@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the derive for real under the compiler settings users have, and checks that each one
 # either builds a derive that works (the tour prints what the README shows) or fails with its one
-# clear message, printed once. Run by scripts/test.sh (stage build-settings); needs g++, ccache,
-# mingw-w64's g++ and cargo.
+# clear message, printed once. Run by scripts/test.sh (stage build-settings); needs g++, clang++,
+# ccache, mingw-w64's g++ and cargo.
 #
 #   bash scripts/check-build-settings.sh
 set -euo pipefail

@@ -289,9 +289,17 @@ struct Settings {
 }
 
 impl Settings {
-    /// The words of the first of `tool`'s variables that is set and not blank, as a `Tool` from
-    /// that variable, or `default`'s; all of them are noted for cargo's reruns.
-    fn tool(&mut self, tool: &str, default: &str, platform: (&str, &str), lookup: Lookup) -> Tool {
+    /// The first of `tool`'s variables that is set and not blank, as a `Tool` from that
+    /// variable, or `default`'s; all of them are noted for cargo's reruns. The value of a
+    /// `program` may be a path with spaces; flags are words.
+    fn tool(
+        &mut self,
+        tool: &str,
+        default: &str,
+        program: bool,
+        platform: (&str, &str),
+        lookup: Lookup,
+    ) -> Tool {
         let names = tool_variables(tool, platform.0, platform.1);
         let mut found = None;
         for at in 0..names.len() {
@@ -301,8 +309,14 @@ impl Settings {
                 continue;
             }
             if let Some(value) = lookup(name) {
-                if !is_blank(&value) {
+                if !is_blank(&value) && program {
                     found = Some(Tool::parse(&value, Some(name)));
+                } else if !is_blank(&value) {
+                    let words = words(keep(value));
+                    found = Some(Tool {
+                        words,
+                        origin: Some(name),
+                    });
                 }
             }
         }
@@ -367,12 +381,12 @@ impl Toolchain {
         });
         let settings: &mut Settings = &mut kept;
         let default = if msvc_host { "cl" } else { "c++" };
-        let compiler = settings.tool("CXX", default, platform, lookup);
+        let compiler = settings.tool("CXX", default, true, platform, lookup);
         let compiler = settings.take_compiler_flags(compiler);
         let msvc = msvc_host || compiler.compiler_is(&["cl", "clang-cl"]);
         let default = if msvc { "lib.exe" } else { "ar" };
-        let archiver = settings.tool("AR", default, platform, lookup);
-        let flags = settings.tool("CXXFLAGS", "", platform, lookup);
+        let archiver = settings.tool("AR", default, true, platform, lookup);
+        let flags = settings.tool("CXXFLAGS", "", false, platform, lookup);
         let origin = match flags.origin {
             Some(origin) => origin,
             None => "",
