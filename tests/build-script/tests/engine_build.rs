@@ -800,5 +800,10 @@ fn a_damaged_archive_is_an_error_not_a_panic() {
     let mut too_many = archive_listing(&ENTRY_POINTS, false);
     too_many[8 + 60 + 3] = 9;
     let result = check_entry_points(&too_many, &["quorvex_absent"]);
-    assert_eq!(result, Err(damaged));
+    assert_eq!(result, Err(damaged.clone()));
+    // A member without a size, as the entry points' member here, is no member.
+    let mut sizeless = archive_listing(&ENTRY_POINTS, false);
+    let size_at = sizeless.len() - b"\x7fELF\x02\x01\x01\0machine code".len() - 60 + 48;
+    sizeless[size_at..size_at + 10].copy_from_slice(b"          ");
+    assert_eq!(check_entry_points(&sizeless, &ENTRY_POINTS), Err(damaged));
 }

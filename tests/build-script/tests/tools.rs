@@ -332,6 +332,12 @@ fn each_way_a_tool_fails_is_one_whole_message() {
         &format!("{{ {many_lines}}} >&2; exit 1"),
     );
     let silent = program(&dir, "silent-c++", "exit 0");
+    // As MSVC's cl reports: lines that end in CR LF, on standard output, the last without an end.
+    let windows_lines = program(
+        &dir,
+        "crlf-c++",
+        r"printf 'unit0.cpp(1): error C2059: syntax error\r\n\r\nunit0.cpp(2): error C2143'; exit 2",
+    );
     let mut first_twenty = String::new();
     for line in 1..=20 {
         first_twenty += &format!("\nunit0.cpp:{line}: error: line {line}");
@@ -364,6 +370,16 @@ fn each_way_a_tool_fails_is_one_whole_message() {
             format!(
                 "the C++ compiler `{failing}` (from CXX) failed on unit0.cpp; its first lines \
                  (all of them are in {}):{first_twenty}",
+                log.display()
+            ),
+        ),
+        (
+            windows_lines.as_str(),
+            "",
+            format!(
+                "the C++ compiler `{windows_lines}` (from CXX) failed on unit0.cpp; its first \
+                 lines (all of them are in {}):\nunit0.cpp(1): error C2059: syntax error\n\
+                 unit0.cpp(2): error C2143",
                 log.display()
             ),
         ),
