@@ -84,7 +84,7 @@ pub struct Unit {
     /// The name of its object and its log in `OUT_DIR`.
     pub name: &'static str,
     pub level: Level,
-    /// `dir/name.cpp` under the engine's folder.
+    /// `dir/name.cpp` under the engine's folder; never none.
     pub sources: &'static [&'static str],
 }
 
