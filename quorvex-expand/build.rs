@@ -13,6 +13,7 @@ pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
     library: "quorvex_viewer",
     engine: "../quorvex-derive/engine",
     source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
+    units: engine_build::units::VIEWER,
     entry_points: &[
         "quorvex_view_modules",
         "quorvex_view_crate",

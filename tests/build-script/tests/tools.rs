@@ -3,10 +3,11 @@
 //! message a user reads. The real compilers are a stage of scripts/test.sh.
 #![cfg(unix)]
 
-use quorvex_build_script::engine_build::toolchain::tool_variables;
+use quorvex_build_script::engine_build::toolchain::{tool_variables, O1};
+use quorvex_build_script::engine_build::Unit;
 use std::fs;
 use std::os::unix::fs::PermissionsExt;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::Command;
 use std::sync::{Mutex, MutexGuard};
 
@@ -33,7 +34,7 @@ fn program(dir: &Path, name: &str, body: &str) -> String {
 }
 
 /// A compiler that "compiles" a unit by copying its text into the object: the archive then shows
-/// what each unit held.
+/// what each unit held (each of the units here has one source).
 const COPYING_CXX: &str = r#"while [ $# -gt 0 ]; do
   case $1 in -c) source=$2; shift ;; -o) object=$2; shift ;; esac
   shift
@@ -94,20 +95,29 @@ fn build(
     (output.status.success(), printed, message)
 }
 
-/// What the toolchain of `vars` (beside a Linux host's) says when it compiles `unit` alone into
-/// `dir`.
-fn compile_unit(dir: &Path, unit: &Path, vars: &[(&str, &str)]) -> Result<Vec<PathBuf>, String> {
+/// The unit `name` of the one source `name.cpp`.
+fn unit(name: &'static str) -> Unit {
+    let source = format!("{name}.cpp").leak();
+    Unit {
+        name,
+        level: O1,
+        sources: vec![&*source].leak(),
+    }
+}
+
+/// What the toolchain of `vars` (beside a Linux host's) says when it compiles the unit `unit0`
+/// of `dir/unit0.cpp` alone into `dir`.
+fn compile_unit(dir: &Path, vars: &[(&str, &str)]) -> Result<(), String> {
     let mut all = vec![("HOST", LINUX), ("TARGET", LINUX)];
     all.extend_from_slice(vars);
-    let units = [unit.to_path_buf()];
-    toolchain("HOST", &all).compile_all(dir, &units, 1, dir)
+    toolchain("HOST", &all).compile_all(dir, &[unit("unit0")], 1, dir)
 }
 
 /// What the archiver `ar` says when it archives one object into `archive`.
 fn archive_one(ar: &str, archive: &Path) -> Result<(), String> {
     let vars = [("HOST", LINUX), ("TARGET", LINUX), ("AR", ar)];
-    let object = archive.with_file_name("u.o");
-    toolchain("HOST", &vars).archive(archive, &[object])
+    let out_dir = archive.parent().unwrap();
+    toolchain("HOST", &vars).archive(archive, out_dir, &[unit("u")], &[])
 }
 
 #[test]
@@ -119,9 +129,9 @@ fn a_reused_out_dir_compiles_the_sources_of_this_build() {
     fs::create_dir_all(engine.join("src")).unwrap();
     fs::create_dir_all(&out_dir).unwrap();
     // Sources of one size: each is a unit of its own.
-    let text = "// one line of the source\n".repeat(40);
+    let text = |name: &str| format!("// one line of {name}.cpp\n").repeat(40);
     for name in ["a", "b"] {
-        fs::write(engine.join(format!("src/{name}.cpp")), &text).unwrap();
+        fs::write(engine.join(format!("src/{name}.cpp")), text(name)).unwrap();
     }
     let cxx = program(&dir, "c++", COPYING_CXX);
     let ar = program(&dir, "ar", JOINING_AR);
@@ -141,19 +151,13 @@ fn a_reused_out_dir_compiles_the_sources_of_this_build() {
             archive.display()
         )
     );
-    assert_eq!(
-        compiled(),
-        "#include \"src/a.cpp\"\n#include \"src/b.cpp\"\n"
-    );
+    assert_eq!(compiled(), text("a") + &text("b"));
 
     // The sources change and the same OUT_DIR is built again: its units are this build's.
     fs::remove_file(engine.join("src/b.cpp")).unwrap();
-    fs::write(engine.join("src/c.cpp"), &text).unwrap();
+    fs::write(engine.join("src/c.cpp"), text("c")).unwrap();
     build(&engine, &["src"], &out_dir, &vars);
-    assert_eq!(
-        compiled(),
-        "#include \"src/a.cpp\"\n#include \"src/c.cpp\"\n"
-    );
+    assert_eq!(compiled(), text("a") + &text("c"));
     fs::remove_dir_all(&dir).unwrap();
 }
 
@@ -169,12 +173,12 @@ fn is_running(pid: &str) -> bool {
 }
 
 /// A compiler that notes in `started` each unit it starts on (its process id, in a file that
-/// appears whole), and fails on unity0 at once, or, if `overlapping`, once unity1 has started too, while unity1 and the others then run on until
+/// appears whole), and fails on unit0 at once, or, if `overlapping`, once unit1 has started too, while unit1 and the others then run on until
 /// they are stopped. Otherwise the other units compile at once.
-fn compiler_failing_on_unity0(dir: &Path, started: &Path, overlapping: bool) -> String {
+fn compiler_failing_on_unit0(dir: &Path, started: &Path, overlapping: bool) -> String {
     let started = started.display();
     let (wait, compile) = match overlapping {
-        true => (format!(r#"[ ! -e "{started}/unity1" ]"#), "exec sleep 30"),
+        true => (format!(r#"[ ! -e "{started}/unit1" ]"#), "exec sleep 30"),
         false => ("false".to_string(), r#"touch "$object""#),
     };
     let body = format!(
@@ -187,10 +191,10 @@ fn compiler_failing_on_unity0(dir: &Path, started: &Path, overlapping: bool) -> 
   shift
 done
 echo $$ >"{started}/.$unit" && mv "{started}/.$unit" "{started}/$unit"
-if [ "$unit" = unity0 ]; then
+if [ "$unit" = unit0 ]; then
   tries=0
   while {wait} && [ $tries -lt 1000 ]; do sleep 0.01; tries=$((tries + 1)); done
-  echo "unity0.cpp:1:1: error: expected declaration" >&2
+  echo "unit0.cpp:1:1: error: expected declaration" >&2
   exit 1
 fi
 {compile}"#
@@ -202,40 +206,36 @@ fi
 #[test]
 fn a_failed_unit_stops_the_other_compilers() {
     let _one_at_a_time = one_at_a_time();
-    // (compilers at a time, whether unity1 runs while unity0 fails)
+    // (compilers at a time, whether unit1 runs while unit0 fails)
     for (jobs, overlapping) in [(2, true), (1, false)] {
         let dir = scratch(&format!("failed-unit-{jobs}"));
         let started = dir.join("started");
         fs::create_dir_all(&started).unwrap();
-        let cxx = compiler_failing_on_unity0(&dir, &started, overlapping);
+        let cxx = compiler_failing_on_unit0(&dir, &started, overlapping);
         let chosen = toolchain(
             "HOST",
             &[("HOST", LINUX), ("TARGET", LINUX), ("CXX", cxx.as_str())],
         );
-        let units: Vec<PathBuf> = (0..3).map(|i| dir.join(format!("unity{i}.cpp"))).collect();
+        let units = [unit("unit0"), unit("unit1"), unit("unit2")];
         let error = chosen.compile_all(&dir, &units, jobs, &dir).unwrap_err();
         assert_eq!(
             error,
             format!(
-                "the C++ compiler `{cxx}` (from CXX) failed on {}; its first lines (all of them \
-                 are in {}):\nunity0.cpp:1:1: error: expected declaration",
-                units[0].display(),
-                dir.join("unity0.log").display()
+                "the C++ compiler `{cxx}` (from CXX) failed on unit0.cpp; its first lines (all of \
+                 them are in {}):\nunit0.cpp:1:1: error: expected declaration",
+                dir.join("unit0.log").display()
             ),
             "{jobs} at a time"
         );
         if overlapping {
-            let pid = fs::read_to_string(started.join("unity1")).unwrap();
-            assert!(
-                !is_running(pid.trim()),
-                "unity1's compiler is still running"
-            );
+            let pid = fs::read_to_string(started.join("unit1")).unwrap();
+            assert!(!is_running(pid.trim()), "unit1's compiler is still running");
         }
-        // The units after the ones running when unity0 failed are not started.
+        // The units after the ones running when unit0 failed are not started.
         let first_unstarted = if overlapping { 2 } else { 1 };
         for unit in first_unstarted..3 {
-            let was_started = started.join(format!("unity{unit}")).exists();
-            assert!(!was_started, "unity{unit} started after unity0 failed");
+            let was_started = started.join(format!("unit{unit}")).exists();
+            assert!(!was_started, "unit{unit} started after unit0 failed");
         }
         fs::remove_dir_all(&dir).unwrap();
     }
@@ -245,7 +245,6 @@ fn a_failed_unit_stops_the_other_compilers() {
 fn a_tool_that_cannot_be_found_is_told_from_one_that_cannot_run() {
     let _one_at_a_time = one_at_a_time();
     let dir = scratch("cannot-start");
-    let unit = dir.join("unity0.cpp");
     let not_executable = dir.join("not-executable");
     fs::write(&not_executable, "#!/bin/sh\n").unwrap();
     let not_executable = not_executable.to_str().unwrap();
@@ -272,7 +271,7 @@ fn a_tool_that_cannot_be_found_is_told_from_one_that_cannot_run() {
         ),
     ];
     for (cxx, expected) in compilers {
-        let error = compile_unit(&dir, &unit, &[("CXX", cxx)]);
+        let error = compile_unit(&dir, &[("CXX", cxx)]);
         assert_eq!(error, Err(expected), "{cxx}");
     }
     // (AR, the message)
@@ -319,14 +318,13 @@ fn a_tool_that_cannot_be_found_is_told_from_one_that_cannot_run() {
 fn each_way_a_tool_fails_is_one_whole_message() {
     let _one_at_a_time = one_at_a_time();
     let dir = scratch("failures");
-    let unit = dir.join("unity0.cpp");
-    fs::write(&unit, "consteval int one() { return 1; }\n").unwrap();
-    let log = dir.join("unity0.log");
+    fs::write(dir.join("unit0.cpp"), "consteval int one() { return 1; }\n").unwrap();
+    let log = dir.join("unit0.log");
     let old = program(&dir, "old-c++", OLD_CXX);
     let standard = program(&dir, "c++", STANDARD_CXX);
     let mut many_lines = String::new();
     for line in 1..=25 {
-        many_lines += &format!("echo 'unity0.cpp:{line}: error: line {line}'; echo ' '; ");
+        many_lines += &format!("echo 'unit0.cpp:{line}: error: line {line}'; echo ' '; ");
     }
     let failing = program(
         &dir,
@@ -334,9 +332,15 @@ fn each_way_a_tool_fails_is_one_whole_message() {
         &format!("{{ {many_lines}}} >&2; exit 1"),
     );
     let silent = program(&dir, "silent-c++", "exit 0");
+    // As MSVC's cl reports: lines that end in CR LF, on standard output, the last without an end.
+    let windows_lines = program(
+        &dir,
+        "crlf-c++",
+        r"printf 'unit0.cpp(1): error C2059: syntax error\r\n\r\nunit0.cpp(2): error C2143'; exit 2",
+    );
     let mut first_twenty = String::new();
     for line in 1..=20 {
-        first_twenty += &format!("\nunity0.cpp:{line}: error: line {line}");
+        first_twenty += &format!("\nunit0.cpp:{line}: error: line {line}");
     }
     let tested = "quorvex is tested with g++ 12 and clang++ 14";
     let choose_cxx = "choose another with CXX, HOST_CXX or CXX_x86_64-unknown-linux-gnu";
@@ -364,9 +368,18 @@ fn each_way_a_tool_fails_is_one_whole_message() {
             failing.as_str(),
             "",
             format!(
-                "the C++ compiler `{failing}` (from CXX) failed on {}; its first lines (all of \
-                 them are in {}):{first_twenty}",
-                unit.display(),
+                "the C++ compiler `{failing}` (from CXX) failed on unit0.cpp; its first lines \
+                 (all of them are in {}):{first_twenty}",
+                log.display()
+            ),
+        ),
+        (
+            windows_lines.as_str(),
+            "",
+            format!(
+                "the C++ compiler `{windows_lines}` (from CXX) failed on unit0.cpp; its first \
+                 lines (all of them are in {}):\nunit0.cpp(1): error C2059: syntax error\n\
+                 unit0.cpp(2): error C2143",
                 log.display()
             ),
         ),
@@ -375,12 +388,12 @@ fn each_way_a_tool_fails_is_one_whole_message() {
             "",
             format!(
                 "the C++ compiler `{silent}` (from CXX) reported success but wrote no {}",
-                dir.join("unity0.o").display()
+                dir.join("unit0.o").display()
             ),
         ),
     ];
     for (cxx, cxxflags, expected) in compilers {
-        let error = compile_unit(&dir, &unit, &[("CXX", cxx), ("CXXFLAGS", cxxflags)]);
+        let error = compile_unit(&dir, &[("CXX", cxx), ("CXXFLAGS", cxxflags)]);
         assert_eq!(error, Err(expected), "{cxx} {cxxflags}");
     }
 
