@@ -1,3 +1,5 @@
+// The viewer, Rust source in and text out: the items found and the input each is handed, reports
+// rendered as the compiler renders them, the readable layout, whole files and crates.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Predicates evaluated against a cfg set, and the configurations an item's predicates tell apart
+// enumerated, each with the condition that picks it out.
 #include "viewer/cfg.h"
 
 #include <algorithm>

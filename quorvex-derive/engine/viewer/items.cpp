@@ -1,3 +1,6 @@
+// The item walk: a file's trees read scope by scope from an explicit stack, noting what each brace
+// group is the body of, and at each item's attributes the derive's sites recorded, one for each
+// configuration when every branch is shown.
 #include "viewer/items.h"
 
 #include <optional>

@@ -1,3 +1,5 @@
+// The name table: the `use`, `extern crate` and `mod` items of each module and block read into
+// sorted bindings, and a path resolved through them, globs and re-exports included.
 #include "viewer/modules.h"
 
 #include <algorithm>
