@@ -274,7 +274,8 @@ class SiteFinder {
     scope.begin = resume;
   }
 
-  // Every branch is read: what a cfg would remove is walked as well, under its predicates.
+  // When every branch is shown: a data item's sites, one for each branch, or another item's cfg
+  // predicates for its body. What a cfg would remove is walked as well, under its predicates.
   void read_every_branch(Scope& scope, size_t after_attributes,
                          const std::vector<ExpandedAttribute>& attributes) {
     if (std::optional<DataItem> item = data_item_at(scope, after_attributes)) {
