@@ -1,3 +1,6 @@
+// The crate users depend on: the derive re-exported, `chain` and `Report` to walk and print an
+// error's causes, and `__private`, what generated code calls. Its documentation is docs/crate.md
+// and docs/diagnostics.md.
 #![doc = include_str!("../docs/crate.md")]
 #![doc = include_str!("../docs/diagnostics.md")]
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]

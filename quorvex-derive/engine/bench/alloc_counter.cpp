@@ -1,7 +1,6 @@
 // Replaces the global allocation functions of the binaries that link it: the benchmark and the
-// text ownership tests. The array and nothrow
-// forms of the standard library forward to the ones replaced here, so every allocation the engine
-// makes through new is seen once.
+// text ownership tests. The array and nothrow forms of the standard library forward to the ones
+// replaced here, so every allocation the engine makes through new is seen once.
 #include "bench/alloc_counter.h"
 
 #include <atomic>

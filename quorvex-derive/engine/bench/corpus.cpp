@@ -1,3 +1,5 @@
+// The benchmark's inputs built: the corpus of error types as users write them, the generators of
+// inputs grown along one dimension, and each input as the bridge's wire bytes.
 #include "bench/corpus.h"
 
 #include <cstdio>

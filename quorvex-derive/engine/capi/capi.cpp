@@ -1,3 +1,5 @@
+// The door's two functions: one expansion per call, in an arena of its own, its answer encoded
+// into memory of the C allocator, and every C++ exception caught before it can reach Rust.
 #include "capi/capi.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The pieces both generators assemble: field patterns and bindings, the impl header, the `source`
+// and `provide` methods, the bounds they need, and the implementations' outer shape.
 #include "derive/expand_helpers.h"
 
 #include "derive/span.h"

@@ -1,3 +1,5 @@
+// How generated code writes a field: its member as written, its binding as a pattern's name, and
+// when two members are the same.
 #include "derive/field.h"
 
 #include "platform/quote.h"

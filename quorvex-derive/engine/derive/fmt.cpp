@@ -1,3 +1,5 @@
+// The shorthand rewriter, one pass over the string that adds each field it names as an argument
+// once, and the reader of the names a display attribute passes as its own arguments.
 #include "derive/fmt.h"
 
 #include "derive/scan_expr.h"

@@ -1,3 +1,5 @@
+// Which types name one of the item's type parameters, and the where clause with the inferred
+// bounds after the item's own predicates.
 #include "derive/generics.h"
 
 #include "platform/printer.h"

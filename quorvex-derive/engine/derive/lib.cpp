@@ -1,3 +1,4 @@
+// `derive_error`: the input parsed and derived, or the parser's error rendered as the whole output.
 #include "derive/lib.h"
 
 #include "derive/expand.h"

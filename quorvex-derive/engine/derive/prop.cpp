@@ -1,3 +1,5 @@
+// The field-role queries over a field list, the struct, variant and enum forms built on them, and
+// the type tests they use, which read a type's last path segment as written.
 #include "derive/prop.h"
 
 #include "derive/span.h"

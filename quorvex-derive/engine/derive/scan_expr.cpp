@@ -1,3 +1,5 @@
+// The expression scanner: its grammar as constant state tables, one row per line, and the loop
+// that runs them, counting open constructs instead of recursing.
 #include "derive/scan_expr.h"
 
 #include <cstddef>

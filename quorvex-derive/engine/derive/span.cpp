@@ -1,3 +1,4 @@
+// A member's span: the name token of a named field, the span the model gave a positional one.
 #include "derive/span.h"
 
 namespace quorvex::derive {

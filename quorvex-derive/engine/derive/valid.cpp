@@ -1,3 +1,5 @@
+// The checks on the model, each a small function that returns at the first rule broken, and the
+// spans their diagnostics are reported over.
 #include "derive/valid.h"
 
 #include "derive/prop.h"

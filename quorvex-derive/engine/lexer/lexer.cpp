@@ -1,3 +1,5 @@
+// The lexer: one pass over the text with an explicit stack of open groups, each malformed escape
+// worded as the compiler words it, and doc comments turned into attributes.
 #include "lexer/lexer.h"
 
 #include "platform/chars.h"

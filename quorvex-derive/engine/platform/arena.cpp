@@ -1,3 +1,5 @@
+// The arena's chunks, each a header followed by its memory, growing in size up to a limit; the
+// thread's current arena, and the scope that sets it for one expansion.
 #include "platform/arena.h"
 
 #include <new>

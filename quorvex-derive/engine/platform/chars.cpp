@@ -1,3 +1,5 @@
+// Character classes over tables of code-point ranges, runs of digits, and UTF-8 decoded, checked
+// and written.
 #include "platform/chars.h"
 
 namespace quorvex::platform {

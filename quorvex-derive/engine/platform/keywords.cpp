@@ -1,3 +1,5 @@
+// The keyword table, and its lookup: an open-addressing table built at compile time, a word found
+// by its length and outer letters.
 #include "platform/keywords.h"
 
 namespace quorvex::platform {

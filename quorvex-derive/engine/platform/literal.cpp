@@ -1,3 +1,5 @@
+// Escapes read and written through the one table of simple escapes, the `\x`, `\u{..}` and
+// line-continuation forms, and the value and spelling of a string literal.
 #include "platform/literal.h"
 
 #include "platform/chars.h"

@@ -1,3 +1,5 @@
+// The stream's matchers, which look through invisible groups, its `expect_` forms, which word their
+// own error, and the lookahead, which gathers what was tried into one message.
 #include "platform/parse_stream.h"
 
 #include "platform/literal.h"

@@ -1,3 +1,4 @@
+// The printer: pieces written one space apart, groups closed from an explicit stack.
 #include "platform/printer.h"
 
 #include "platform/chars.h"

@@ -1,3 +1,5 @@
+// The template writer, which reads a template into tokens as it writes them, and the leaves that
+// generated code makes without a template: names, integers and strings.
 #include "platform/quote.h"
 
 #ifndef NDEBUG

@@ -1,3 +1,4 @@
+// The copy of its error that a failure keeps, and the report of a broken invariant in test builds.
 #include "platform/result.h"
 
 #include "platform/assert.h"

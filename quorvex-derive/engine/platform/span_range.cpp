@@ -1,3 +1,4 @@
+// The spans of a range's first and last tree, a group's own delimiters at either end.
 #include "platform/span_range.h"
 
 namespace quorvex::platform {

@@ -1,3 +1,4 @@
+// Texts searched and compared, numbers written in decimal, hashing, and concatenation in the arena.
 #include "platform/str.h"
 
 namespace quorvex::platform {

@@ -1,3 +1,5 @@
+// Copies of a node's tokens, and the generics as an impl header, a type's arguments and a where
+// clause write them.
 #include "platform/syntax.h"
 
 namespace quorvex::platform {

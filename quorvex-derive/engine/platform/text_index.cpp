@@ -1,3 +1,4 @@
+// The text set's open-addressing table: probed slot by slot, kept at most half full.
 #include "platform/text_index.h"
 
 namespace quorvex::platform {

@@ -1,3 +1,5 @@
+// Token streams built: leaves pushed, groups opened and closed, ranges appended, input marked; and
+// the delimiters' spellings.
 #include "platform/token.h"
 
 #include "platform/chars.h"

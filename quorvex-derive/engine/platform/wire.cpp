@@ -1,3 +1,5 @@
+// The wire both ways: the input decoded record by record, each record checked whole, and the
+// answer encoded into a buffer sized beforehand, a repeated identifier sent as a reference.
 #include "platform/wire.h"
 
 #include "platform/chars.h"

@@ -1,3 +1,5 @@
+// The generators' output for valid structs and enums, written as Rust and compared by canonical
+// text, and the spans that generated tokens point at.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,5 @@
+// A rejected item's answer: its compile error over the whole span range, then the stand-by error
+// and `Display` implementations; input that is no item gets the error alone.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Display attributes: the shorthand rewritten, string in and arguments out, with the traits it asks
+// of each field, and the names an attribute passes as its own arguments.
 #include "derive/fmt.h"
 
 #include <gtest/gtest.h>

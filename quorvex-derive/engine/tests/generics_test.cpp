@@ -1,3 +1,5 @@
+// Inferred bounds: the where clause they extend, their rendering and order, and one key for a type
+// whether the model or a generator wrote it.
 #include "derive/generics.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The keyword table: every keyword of every edition is found with its flags, and the words
+// around them are not.
 #include "platform/keywords.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The lexer, source text in and canonical text out: every kind of token, comments and doc comments,
+// spans, nesting deeper than the call stack, and each text the compiler refuses, with its message.
 #include "lexer/lexer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The canonical text: invisible groups, joint punctuation, raw identifiers and literals, ranges of
+// trees, and the same text whatever the spacing and spans.
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Field roles: which field is the source, the backtrace, the `From` field or the location, by
+// attribute, name and type, and where a source is reported.
 #include "derive/prop.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The expression scanner: where one expression ends in each construct it reads, what it rejects,
+// and chains long enough to show that it does not recurse.
 #include "derive/scan_expr.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The derive-input parser: items of every shape, its errors at the offending token, the shapes of
+// types, the ranges nodes cover, and the generics written from them.
 #include "platform/syntax.h"
 
 #include <gtest/gtest.h>

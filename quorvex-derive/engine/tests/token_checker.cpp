@@ -1,3 +1,5 @@
+// The checks: each made identifier and literal against the compiler's rules for making one, each
+// copied token against the input, and the tree structure of the whole answer.
 #include "tests/token_checker.h"
 
 #include <algorithm>

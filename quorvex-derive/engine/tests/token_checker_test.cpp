@@ -1,3 +1,4 @@
+// The token checker catches each fault it is for, and accepts the derive's real answers.
 #include "tests/token_checker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The viewer, Rust source in and text out: the items found and the input each is handed, reports
+// rendered as the compiler renders them, the readable layout, whole files and crates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +152,9 @@ TEST(ViewerItems, RecognisesTheDeriveUnderItsImportedNames) {
       {"mod a { pub mod b { pub use quorvex::Error as Derive; } } use a::b::Derive as D; fn f() "
        "{ #[derive(D)] struct A; }",
        "f::A: struct A ;\n"},
+      // A prelude module that re-exports the crate's items by glob, the derive named through it.
+      {"mod prelude { pub use quorvex::*; } #[derive(prelude::Error)] struct A;",
+       "A: struct A ;\n"},
       // A `use` whose cfg does not hold imports nothing; an import of itself is no cycle.
       {"#[cfg(windows)] use quorvex::Error as W; #[derive(W)] struct A; use a::{self}; "
        "mod x { pub use self::x as y; use y::Error; #[derive(Error)] struct B; }",

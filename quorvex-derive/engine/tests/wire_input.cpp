@@ -1,3 +1,5 @@
+// The input written record for record as the bridge writes it, and an answer described record by
+// record for a test to compare.
 #include "tests/wire_input.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Predicates evaluated against a cfg set, and the configurations an item's predicates tell apart
+// enumerated, each with the condition that picks it out.
 #include "viewer/cfg.h"
 
 #include <algorithm>
@@ -18,6 +20,13 @@ bool plain_string(const Token& token, std::string_view& out) {
     return false;
   out = text.substr(1, text.size() - 2);
   return out.find('\\') == std::string_view::npos;
+}
+
+// `a, b, c`: the arguments of `all(..)`, `any(..)` or `not(any(..))`.
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+  return out;
 }
 
 // What a predicate gives once only some of its names are known.
@@ -245,9 +254,7 @@ class BranchFinder {
     std::vector<std::string> parts;
     for (auto [dimension, chosen] : path_)
       parts.push_back(choice_text(dimensions_[dimension], chosen));
-    std::string condition = parts.size() == 1 ? parts[0]
-                            : parts.empty()   ? ""
-                                              : "all(" + join(parts) + ")";
+    std::string condition = all_of(parts);
     auto same = std::find(outcomes_.begin(), outcomes_.end(), outcome);
     if (same != outcomes_.end()) {
       conditions_[static_cast<size_t>(same - outcomes_.begin())].push_back(std::move(condition));
@@ -270,12 +277,6 @@ class BranchFinder {
     std::vector<std::string> options;
     for (size_t atom : dimension.atoms) options.push_back(atoms_[atom].text());
     return options.size() == 1 ? "not(" + options[0] + ")" : "not(any(" + join(options) + "))";
-  }
-
-  static std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
-    return out;
   }
 
   const std::vector<CfgPredicate>& tested_;
@@ -312,6 +313,11 @@ std::string predicate_text(const CfgPredicate& predicate) {
   std::string out;
   write_predicate(*predicate.tokens, predicate.begin, predicate.end, 0, out);
   return out;
+}
+
+std::string all_of(const std::vector<std::string>& predicates) {
+  if (predicates.size() == 1) return predicates[0];
+  return predicates.empty() ? "" : "all(" + join(predicates) + ")";
 }
 
 std::optional<std::vector<CfgBranch>> enumerate_branches(const std::vector<CfgPredicate>& tested,

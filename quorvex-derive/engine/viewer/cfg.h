@@ -73,6 +73,10 @@ void collect_cfg_predicates(const platform::TokenStream& tokens, size_t begin, s
 // `all(unix, not(windows))`: the predicate as a person writes it.
 std::string predicate_text(const CfgPredicate& predicate);
 
+// The predicate that holds where all of `predicates` (each as predicate_text writes it) hold: the
+// one alone, `all(a, b)` for more, empty for none.
+std::string all_of(const std::vector<std::string>& predicates);
+
 // One configuration that an item may be compiled in, for showing every branch of it: the cfg
 // set and the predicate that picks it out (`all(unix, not(feature = "a"))`; empty when no name
 // was needed to pick it).

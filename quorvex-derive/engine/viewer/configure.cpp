@@ -1,3 +1,5 @@
+// `cfg_attr` expanded, nested ones to a bounded depth, and an item copied with its configured-out
+// parameters, variants and fields left out and its attributes replaced by their expansions.
 #include "viewer/configure.h"
 
 #include <algorithm>

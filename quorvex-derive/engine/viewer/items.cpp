@@ -1,7 +1,8 @@
+// The item walk: a file's trees read scope by scope from an explicit stack, noting what each brace
+// group is the body of, and at each item's attributes the derive's sites recorded, one for each
+// configuration when every branch is shown.
 #include "viewer/items.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -20,27 +21,32 @@ using platform::TokenStream;
 
 // A run of sibling trees [begin, end) being read, with what its items are declared in.
 struct Scope {
-  size_t begin;
-  size_t end;
-  size_t names;
-  std::string path;        // `a::f::`.
-  std::string module;      // `a::`: the modules only, up to the first function or block.
-  bool in_block = false;   // Inside a function, constant or other block.
-  std::string macro;       // Non-empty inside a macro: why its derives cannot be followed.
-  std::string label = "";  // The function, constant or module whose body the next brace opens.
+  size_t begin = 0;
+  size_t end = 0;
+  size_t names = NameTable::kRoot;  // The names the items see.
+  std::string path;                 // `a::f::`.
+  std::string module;               // `a::`: the modules only, up to the first function or block.
+  bool in_block = false;            // Inside a function, constant or other block.
+  std::string macro;                // Non-empty inside a macro: why its derives cannot be followed.
+  std::string label;  // The function, constant or module whose body the next brace opens.
   // When every branch is shown: the predicates that hold wherever this scope's items are
   // compiled (its modules' and functions' cfg, `test` in a test function), and those of the item
   // whose body the next brace opens.
   std::vector<CfgPredicate> enclosing;
   std::vector<CfgPredicate> next_body;
-  // The three trees before the next one, nearest first (kNone where there are fewer).
-  size_t before[3] = {kNone, kNone, kNone};
-  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // The three trees before the next one (kNone where there are fewer), which tell a module's
+  // body (`mod name {`) and a macro's input (`name! (`, `macro_rules! name {`) from a block.
+  struct Passed {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t last = kNone;
+    size_t second_last = kNone;
+    size_t third_last = kNone;
+  } passed;
 
-  void passed(size_t tree) {
-    before[2] = before[1];
-    before[1] = before[0];
-    before[0] = tree;
+  void note_passed(size_t tree) {
+    passed.third_last = passed.second_last;
+    passed.second_last = passed.last;
+    passed.last = tree;
   }
 };
 
@@ -58,9 +64,10 @@ class SiteFinder {
   // stack allows. A scope's contents are walked before the rest of its parent, so the sites come
   // out in source order.
   FileScan find() {
-    std::vector<Scope> pending(1);
-    pending[0].end = file_.size();
-    pending[0].names = NameTable::kRoot;
+    Scope file_scope;
+    file_scope.end = file_.size();
+    std::vector<Scope> pending;
+    pending.push_back(std::move(file_scope));
     while (!pending.empty()) {
       Scope& scope = pending.back();
       if (scope.begin >= scope.end) {
@@ -88,36 +95,38 @@ class SiteFinder {
     size_t i = scope.begin;
     size_t end = scope.end;
     if (is(i, end, '#') && is(i + 1, end, '!') && is_group(i + 2, end, Delimiter::Bracket)) {
-      inner_attribute(scope, i);
+      read_inner_attribute(scope, i);
       return std::nullopt;
     }
     if (is(i, end, '#') && is_group(i + 1, end, Delimiter::Bracket)) {
-      attributed(scope);
+      read_outer_attributes(scope);
       return std::nullopt;
     }
     const Token& token = file_[i];
     scope.begin = file_.tree_end(i);
     std::optional<Scope> inner;
     if (token.is_group()) {
-      inner = inner_scope(scope, i);
+      inner = enter_group(scope, i);
     } else {
       note_label(scope, i);
     }
-    scope.passed(i);
+    scope.note_passed(i);
     return inner;
   }
 
   // `#![cfg(..)]` that does not hold removes the rest of the module or block with it.
   // When every branch is shown, its predicate holds for the rest of the scope instead.
-  void inner_attribute(Scope& scope, size_t hash) {
-    scope.begin = file_.tree_end(hash + 2);
+  void read_inner_attribute(Scope& scope, size_t hash) {
+    size_t bang = hash + 1;
+    size_t bracket = bang + 1;
+    scope.begin = file_.tree_end(bracket);
     if (!scope.macro.empty()) return;
     if (cfg_.all_branches()) {
-      if (is_cfg_call(hash + 3, file_.tree_end(hash + 2)))
-        scope.enclosing.push_back({&file_, hash + 5, file_.tree_end(hash + 4)});
+      if (std::optional<CfgPredicate> predicate = cfg_predicate_in(bracket))
+        scope.enclosing.push_back(*predicate);
       return;
     }
-    if (attributes_configured_out(file_, hash + 1, hash + 3, cfg_)) scope.begin = scope.end;
+    if (attributes_configured_out(file_, bang, bracket + 1, cfg_)) scope.begin = scope.end;
   }
 
   // Which body the next brace group is, for the paths of the items inside it. `fn`, `mod` and
@@ -143,14 +152,17 @@ class SiteFinder {
     return file_[i].is_ident() && (file_[i].raw() || !platform::is_keyword(file_[i].text));
   }
 
-  std::optional<Scope> inner_scope(Scope& scope, size_t group) {
+  // The scope of the group at `group`, to be walked before the rest of `scope`; none for an
+  // `include!`, which is noted as skipped. A brace group takes the label and body predicates
+  // that `scope` kept for it.
+  std::optional<Scope> enter_group(Scope& scope, size_t group) {
     size_t begin = group + 1;
     size_t end = file_.tree_end(group);
     // Only a brace group is the body the label names; parameters and types come before it.
     std::string label;
     std::vector<CfgPredicate> body_conditions;
     if (file_[group].is_group(Delimiter::Brace)) {
-      label = std::exchange(scope.label, "");
+      label = std::exchange(scope.label, {});
       body_conditions = std::exchange(scope.next_body, {});
     }
     Scope inner = scope;
@@ -158,19 +170,19 @@ class SiteFinder {
     inner.end = end;
     inner.label.clear();
     inner.next_body.clear();
-    std::fill(std::begin(inner.before), std::end(inner.before), Scope::kNone);
+    inner.passed = {};
     if (!scope.macro.empty()) return inner;
     if (std::optional<std::string> macro = macro_invoked_with(scope)) {
       if (*macro == "include") {
-        scan_.skipped.push_back(
-            {scope.before[1], "include! not followed: the items it includes are not shown"});
+        scan_.skipped.push_back({scope.passed.second_last,
+                                 "include! not followed: the items it includes are not shown"});
         return std::nullopt;
       }
       inner.macro = *macro;
       return inner;
     }
     if (!file_[group].is_group(Delimiter::Brace)) return inner;
-    bool is_module = is_before(scope, 1, "mod");
+    bool is_module = is_word_at(scope.passed.second_last, "mod");
     if (!label.empty()) inner.path += label + "::";
     inner.in_block = scope.in_block || !is_module;
     if (!inner.in_block) inner.module += label + "::";
@@ -182,30 +194,31 @@ class SiteFinder {
   // The reason the derives inside the group cannot be followed, when it is a macro's input or a
   // `macro_rules!` body; `include` for `include!(..)`.
   std::optional<std::string> macro_invoked_with(const Scope& scope) const {
-    if (is_before(scope, 2, "macro_rules") && is_bang_before(scope, 1) && ident_before(scope, 0))
+    const Scope::Passed& passed = scope.passed;
+    if (is_word_at(passed.third_last, "macro_rules") && is_bang_at(passed.second_last) &&
+        is_ident_at(passed.last))
       return "derive(Error) not shown: it is inside the `macro_rules! " +
-             std::string(file_[scope.before[0]].text) +
+             std::string(file_[passed.last].text) +
              "` body, whose items exist only where the macro is invoked";
     // A keyword before `!` is no macro's name: `if !{ .. }` negates a block.
-    if (!is_bang_before(scope, 0) || !ident_before(scope, 1) || !is_name(scope.before[1]))
+    if (!is_bang_at(passed.last) || !is_ident_at(passed.second_last) ||
+        !is_name(passed.second_last))
       return std::nullopt;
-    std::string name(file_[scope.before[1]].text);
+    std::string name(file_[passed.second_last].text);
     if (name == "include") return name;
     return "derive(Error) not shown: it is inside the invocation of `" + name +
            "!`, whose items only the compiler knows once it expands the macro";
   }
 
-  bool ident_before(const Scope& scope, size_t n) const {
-    return scope.before[n] != Scope::kNone && file_[scope.before[n]].is_ident();
+  // Whether a tree the walk passed (kNone for none) is an identifier, `!`, or the word `word`.
+  bool is_ident_at(size_t tree) const {
+    return tree != Scope::Passed::kNone && file_[tree].is_ident();
   }
-  bool is_bang_before(const Scope& scope, size_t n) const {
-    return scope.before[n] != Scope::kNone && file_[scope.before[n]].is_punct('!');
+  bool is_bang_at(size_t tree) const {
+    return tree != Scope::Passed::kNone && file_[tree].is_punct('!');
   }
-
-  // Whether the tree `n` places before the next one is the identifier `word`.
-  bool is_before(const Scope& scope, size_t n, std::string_view word) const {
-    size_t tree = scope.before[n];
-    return tree != Scope::kNone && file_[tree].is_ident(platform::Str(word));
+  bool is_word_at(size_t tree, std::string_view word) const {
+    return tree != Scope::Passed::kNone && file_[tree].is_ident(platform::Str(word));
   }
 
   // What the path [begin, end) of a derive list names: this derive (a single `Error` that
@@ -229,46 +242,85 @@ class SiteFinder {
     }
   }
 
-  // The derive's name in the list at `list` and what it names, for the first entry that is this
-  // derive or may be.
-  std::optional<std::pair<size_t, DeriveName>> derive_in_list(const Scope& scope,
-                                                              size_t list) const {
+  // An entry of a derive list that is this derive or may be.
+  struct ListedDerive {
+    size_t name;  // The entry's last token.
+    DeriveName meaning;
+  };
+
+  // The first entry of the derive list at `list` that is this derive or may be.
+  std::optional<ListedDerive> derive_in_list(const Scope& scope, size_t list) const {
     for (auto entry : split_at_commas(file_, list + 1, file_.tree_end(list))) {
-      DeriveName name = derive_in_path(scope, entry.first, entry.second);
-      if (name != DeriveName::Other) return std::pair(entry.second - 1, name);
+      DeriveName meaning = derive_in_path(scope, entry.first, entry.second);
+      if (meaning != DeriveName::Other) return ListedDerive{entry.second - 1, meaning};
     }
     return std::nullopt;
   }
 
-  // The outer attributes at the scope's start and what they are on.
-  void attributed(Scope& scope) {
-    size_t i = outer_attributes_end(scope.begin, scope.end);
-    std::vector<ExpandedAttribute> attributes = expanded_attributes(scope.begin, i, cfg_);
+  // The outer attributes at the scope's start and what they are on. The scope's start moves past
+  // them, or past the whole item where a cfg removes it.
+  void read_outer_attributes(Scope& scope) {
+    size_t after_attributes = outer_attributes_end(scope.begin, scope.end);
+    std::vector<ExpandedAttribute> attributes =
+        expanded_attributes(scope.begin, after_attributes, cfg_);
+    size_t resume = after_attributes;
     if (!scope.macro.empty()) {
       skip_derives_in(scope, attributes);
-      scope.begin = i;
-      return;
-    }
-    size_t keyword = skip_visibility(i, scope.end);
-    bool data_item =
-        (is_word(keyword, scope.end, "struct") || is_word(keyword, scope.end, "enum") ||
-         is_word(keyword, scope.end, "union")) &&
-        keyword + 1 < scope.end && file_[keyword + 1].is_ident();
-    bool test = is_test_function(attributes);
-    if (data_item && cfg_.all_branches()) {
-      record_branches(scope, i, keyword);
     } else if (cfg_.all_branches()) {
-      // Every branch is read: what a cfg would remove is walked as well, under its predicates.
-      body_conditions(scope, i, test);
-    } else if (is_configured_out(attributes, cfg_) || (test && !cfg_.has("test"))) {
-      scope.begin =
-          data_item ? next_candidate(keyword + 2, scope.end).end : other_item_end(i, scope.end);
-      return;
-    } else if (data_item) {
-      std::optional<RawItem> raw;
-      record_site(scope, attributes, i, keyword, raw, {cfg_, "", 1, ""});
+      read_every_branch(scope, after_attributes, attributes);
+    } else {
+      resume = read_in_configuration(scope, after_attributes, attributes);
     }
-    scope.begin = i;
+    scope.begin = resume;
+  }
+
+  // When every branch is shown: a data item's sites, one for each branch, or another item's cfg
+  // predicates for its body. What a cfg would remove is walked as well, under its predicates.
+  void read_every_branch(Scope& scope, size_t after_attributes,
+                         const std::vector<ExpandedAttribute>& attributes) {
+    if (std::optional<DataItem> item = data_item_at(scope, after_attributes)) {
+      record_branches(scope, *item);
+    } else {
+      note_body_conditions(scope, after_attributes, is_test_function(attributes));
+    }
+  }
+
+  // In the one configuration the file is read in, the site of a data item that the derive runs
+  // on. Returns where the walk goes on: after the attributes, or after the item when a cfg
+  // removes it (a test function outside a test build is removed too).
+  size_t read_in_configuration(const Scope& scope, size_t after_attributes,
+                               const std::vector<ExpandedAttribute>& attributes) {
+    std::optional<DataItem> item = data_item_at(scope, after_attributes);
+    bool removed =
+        is_configured_out(attributes, cfg_) || (is_test_function(attributes) && !cfg_.has("test"));
+    if (removed) {
+      return item ? next_candidate(item->name + 1, scope.end).end
+                  : other_item_end(after_attributes, scope.end);
+    }
+    if (item) {
+      std::optional<RawItem> raw;
+      record_site(scope, *item, attributes, raw, {.cfg = cfg_});
+    }
+    return after_attributes;
+  }
+
+  // A struct, enum or union, from its first outer attribute on.
+  struct DataItem {
+    size_t begin;             // Its first outer attribute.
+    size_t after_attributes;  // Its visibility or its keyword.
+    size_t name;              // After `struct`, `enum` or `union`.
+    size_t scope_end;         // The end of the trees it is among.
+  };
+
+  // The data item whose outer attributes run from the scope's start to `after_attributes`, when
+  // the item is one.
+  std::optional<DataItem> data_item_at(const Scope& scope, size_t after_attributes) const {
+    size_t keyword = skip_visibility(after_attributes, scope.end);
+    bool data_keyword = is_word(keyword, scope.end, "struct") ||
+                        is_word(keyword, scope.end, "enum") || is_word(keyword, scope.end, "union");
+    size_t name = keyword + 1;
+    if (!data_keyword || name >= scope.end || !file_[name].is_ident()) return std::nullopt;
+    return DataItem{scope.begin, after_attributes, name, scope.end};
   }
 
   // `#[test]`, also as another crate's test attribute names it (`#[tokio::test]`): the function
@@ -293,21 +345,27 @@ class SiteFinder {
 
   // The `cfg` predicates of an item other than a data item (and `test` for a test function), for
   // the items inside its body.
-  void body_conditions(Scope& scope, size_t after_attributes, bool test) {
+  void note_body_conditions(Scope& scope, size_t after_attributes, bool test) {
     scope.next_body.clear();
-    for (size_t i = scope.begin; i < after_attributes; i = file_.tree_end(i + 1)) {
-      size_t bracket = i + 1;
-      size_t name = bracket + 1;
-      if (is_cfg_call(name, file_.tree_end(bracket)))
-        scope.next_body.push_back({&file_, name + 2, file_.tree_end(name + 1)});
+    for (size_t hash = scope.begin; hash < after_attributes; hash = file_.tree_end(hash + 1)) {
+      if (std::optional<CfgPredicate> predicate = cfg_predicate_in(hash + 1))
+        scope.next_body.push_back(*predicate);
     }
-    if (test) scope.next_body.push_back({&test_predicate_, 0, 1});
+    if (test)
+      scope.next_body.push_back(
+          {.tokens = &test_predicate_, .begin = 0, .end = test_predicate_.size()});
   }
 
-  // Whether [name, end) is `cfg(..)`.
-  bool is_cfg_call(size_t name, size_t end) const {
-    return name + 1 < end && file_[name].is_ident("cfg") &&
-           file_[name + 1].is_group(Delimiter::Parenthesis) && file_.tree_end(name + 1) == end;
+  // The predicate of the attribute in the brackets at `bracket`, when it is `cfg(..)`.
+  std::optional<CfgPredicate> cfg_predicate_in(size_t bracket) const {
+    size_t name = bracket + 1;
+    size_t parentheses = name + 1;
+    size_t end = file_.tree_end(bracket);
+    bool cfg_call = parentheses < end && file_[name].is_ident("cfg") &&
+                    file_[parentheses].is_group(Delimiter::Parenthesis) &&
+                    file_.tree_end(parentheses) == end;
+    if (!cfg_call) return std::nullopt;
+    return CfgPredicate{&file_, parentheses + 1, file_.tree_end(parentheses)};
   }
 
   // One past the outer attributes `#[..]` from `i` on.
@@ -335,30 +393,33 @@ class SiteFinder {
 
   // Each configuration of the cfg names the item and the scopes around it test, as a site of
   // its own when the derive runs in it.
-  void record_branches(const Scope& scope, size_t after_attributes, size_t keyword) {
+  void record_branches(const Scope& scope, const DataItem& item) {
     std::optional<RawItem> raw;
-    find_raw_item(scope, after_attributes, keyword, raw);
+    raw.emplace(*this, item);
     std::vector<CfgPredicate> tested;
     collect_cfg_predicates(file_, raw->begin, raw->end, tested);
     std::optional<std::vector<CfgBranch>> branches =
         enumerate_branches(tested, scope.enclosing, cfg_);
     if (!branches) {
       scan_.skipped.push_back(
-          {keyword + 1, "--all-cfg: the item's cfg names give more than " +
-                            std::to_string(kMaxBranches) +
-                            " configurations; set some of them with --cfg or --features"});
+          {item.name, "--all-cfg: the item's cfg names give more than " +
+                          std::to_string(kMaxBranches) +
+                          " configurations; set some of them with --cfg or --features"});
       return;
     }
-    std::string enclosing;
+    std::vector<std::string> enclosing_parts;
     for (const CfgPredicate& predicate : scope.enclosing)
-      enclosing += (enclosing.empty() ? "" : ", ") + predicate_text(predicate);
-    if (scope.enclosing.size() > 1) enclosing = "all(" + enclosing + ")";
+      enclosing_parts.push_back(predicate_text(predicate));
+    std::string enclosing = all_of(enclosing_parts);
     for (const CfgBranch& branch : *branches) {
       std::vector<ExpandedAttribute> attributes =
-          expanded_attributes(raw->begin, after_attributes, branch.cfg);
+          expanded_attributes(item.begin, item.after_attributes, branch.cfg);
       if (is_configured_out(attributes, branch.cfg)) continue;
-      record_site(scope, attributes, after_attributes, keyword, raw,
-                  {branch.cfg, branch.condition, branches->size(), enclosing});
+      record_site(scope, item, attributes, raw,
+                  {.cfg = branch.cfg,
+                   .condition = branch.condition,
+                   .branches = branches->size(),
+                   .enclosing = enclosing});
     }
   }
 
@@ -366,8 +427,8 @@ class SiteFinder {
     for (const ExpandedAttribute& attribute : attributes) {
       size_t list = 0;
       if (!derive_list(file_, attribute, list)) continue;
-      if (auto name = derive_in_list(scope, list))
-        scan_.skipped.push_back({name->first, scope.macro});
+      if (std::optional<ListedDerive> derive = derive_in_list(scope, list))
+        scan_.skipped.push_back({derive->name, scope.macro});
     }
   }
 
@@ -393,10 +454,10 @@ class SiteFinder {
   };
   Candidate next_candidate(size_t from, size_t end) const {
     for (size_t j = from; j < end; j = file_.tree_end(j)) {
-      if (file_[j].is_group(Delimiter::Brace)) return {file_.tree_end(j), false};
-      if (file_[j].is_punct(';')) return {j + 1, true};
+      if (file_[j].is_group(Delimiter::Brace)) return {.end = file_.tree_end(j), .last = false};
+      if (file_[j].is_punct(';')) return {.end = j + 1, .last = true};
     }
-    return {end, true};
+    return {.end = end, .last = true};
   }
 
   // An item's tokens from its first attribute, to where the derive's parser ends it: the first
@@ -405,10 +466,9 @@ class SiteFinder {
   // finding an item costs its own tokens, not the rest of the file's. The parse is kept for each
   // configuration the item is shown in.
   struct RawItem {
-    RawItem(const SiteFinder& finder, size_t begin, size_t after_attributes, size_t name,
-            size_t scope_end)
-        : begin(begin), after_attributes(after_attributes) {
-      Candidate candidate = finder.next_candidate(name + 1, scope_end);
+    RawItem(const SiteFinder& finder, const DataItem& item)
+        : begin(item.begin), after_attributes(item.after_attributes) {
+      Candidate candidate = finder.next_candidate(item.name + 1, item.scope_end);
       end = candidate.end;
       for (;;) {
         tokens = TokenStream();
@@ -420,7 +480,7 @@ class SiteFinder {
           return;
         }
         if (candidate.last) return;
-        candidate = finder.next_candidate(candidate.end, scope_end);
+        candidate = finder.next_candidate(candidate.end, item.scope_end);
       }
     }
     // The parse refers to `tokens`, so the item stays where it is made.
@@ -434,25 +494,22 @@ class SiteFinder {
     std::optional<platform::DeriveInput> parsed;  // Unset when the item does not parse.
   };
 
-  void find_raw_item(const Scope& scope, size_t after_attributes, size_t keyword,
-                     std::optional<RawItem>& raw) const {
-    raw.emplace(*this, scope.begin, after_attributes, keyword + 1, scope.end);
-  }
-
-  // The configuration a site is recorded in, and how it is shown (DeriveSite says).
+  // The configuration a site is recorded in, and how it is shown (DeriveSite says); by default
+  // the file's one configuration, under no condition.
   struct SiteBranch {
     const CfgSet& cfg;
-    std::string condition;
-    size_t branches;
-    std::string enclosing;
+    std::string condition = "";
+    size_t branches = 1;
+    std::string enclosing = "";
   };
 
-  // `raw` is found here when not yet known: only for an item the derive runs on.
-  void record_site(const Scope& scope, const std::vector<ExpandedAttribute>& attributes,
-                   size_t after_attributes, size_t keyword, std::optional<RawItem>& raw,
+  // The site of `item` with the outer attributes `attributes`, when the derive runs on it. `raw`
+  // is found here when not yet known: only for an item the derive runs on.
+  void record_site(const Scope& scope, const DataItem& item,
+                   const std::vector<ExpandedAttribute>& attributes, std::optional<RawItem>& raw,
                    SiteBranch branch) {
     std::vector<ExpandedAttribute> kept;
-    std::optional<std::pair<size_t, DeriveName>> derive;
+    std::optional<ListedDerive> derive;
     for (const ExpandedAttribute& attribute : attributes) {
       size_t list = 0;
       // Derive attributes before this one were consumed by the time it runs; later ones remain.
@@ -463,20 +520,24 @@ class SiteFinder {
       kept.push_back(attribute);
     }
     if (!derive) return;
-    if (derive->second == DeriveName::Unreached) {
+    if (derive->meaning == DeriveName::Unreached) {
       scan_.skipped.push_back(
-          {derive->first,
+          {derive->name,
            "derive(Error) not shown: its name comes from a module in a file that is not read "
            "(`cargo quorvex-expand` reads the crate's modules)"});
       return;
     }
-    if (!raw) find_raw_item(scope, after_attributes, keyword, raw);
-    std::string path = scope.path + std::string(file_[keyword + 1].text);
-    std::string module =
-        scope.module.empty() ? "" : scope.module.substr(0, scope.module.size() - 2);
-    scan_.sites.push_back({item_input(*raw, kept, branch.cfg), derive->first, keyword + 1,
-                           std::move(path), std::move(module), std::move(branch.condition),
-                           branch.branches, std::move(branch.enclosing)});
+    if (!raw) raw.emplace(*this, item);
+    std::string module = scope.module;
+    if (!module.empty()) module.resize(module.size() - 2);  // `a::b::` without its last `::`.
+    scan_.sites.push_back({.input = item_input(*raw, kept, branch.cfg),
+                           .derive_name = derive->name,
+                           .item_name = item.name,
+                           .path = scope.path + std::string(file_[item.name].text),
+                           .module = std::move(module),
+                           .condition = std::move(branch.condition),
+                           .branches = branch.branches,
+                           .enclosing = std::move(branch.enclosing)});
   }
 
   // The item as the derive receives it in the configuration `cfg`, the consumed derive

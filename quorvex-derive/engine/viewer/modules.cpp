@@ -1,3 +1,5 @@
+// The name table: the `use`, `extern crate` and `mod` items of each module and block read into
+// sorted bindings, and a path resolved through them, globs and re-exports included.
 #include "viewer/modules.h"
 
 #include <algorithm>
@@ -116,22 +118,21 @@ Resolution meaning(Meaning meaning) {
 
 NameTable::NameTable(const TokenStream& tokens, const CfgSet& cfg, bool edition_2015)
     : tokens_(tokens), cfg_(cfg), edition_2015_(edition_2015) {
-  new_scope(std::nullopt, true, 0, tokens.size());
+  new_scope({.is_module = true, .begin = 0, .end = tokens.size()});
 }
 
 size_t NameTable::scope_of(size_t group, size_t parent) {
   auto found = std::lower_bound(module_groups_.begin(), module_groups_.end(),
                                 std::pair<size_t, size_t>(group, 0));
   if (found != module_groups_.end() && found->first == group) return found->second;
-  return new_scope(parent, false, group + 1, tokens_.tree_end(group));
+  return new_scope({.parent = parent, .begin = group + 1, .end = tokens_.tree_end(group)});
 }
 
 // The scope is read at once, and the modules inside it with it, each added to the list as it is
 // found rather than read by recursion: a file may nest modules deeper than the call stack allows.
-size_t NameTable::new_scope(std::optional<size_t> parent, bool is_module, size_t begin,
-                            size_t end) {
+size_t NameTable::new_scope(Scope scope) {
   size_t first = scopes_.size();
-  scopes_.push_back({parent, is_module, {}, begin, end, {}, {}, {}});
+  scopes_.push_back(std::move(scope));
   for (size_t scope = first; scope < scopes_.size(); ++scope)
     read_items(scope, scopes_[scope].begin, scopes_[scope].end);
   std::sort(module_groups_.begin(), module_groups_.end());
@@ -180,7 +181,7 @@ void NameTable::read_items(size_t scope, size_t begin, size_t end) {
       if (keyword + 4 < end && tokens_[keyword + 3].is_ident("as") && ident_at(keyword + 4))
         name = text_view(tokens_[keyword + 4].text);
       Meaning meaning = crate == "quorvex" ? Meaning::Crate : Meaning::Other;
-      scopes_[scope].bindings.push_back({name, meaning, 0, false, {}});
+      scopes_[scope].bindings.push_back({.name = name, .meaning = meaning});
       if (scope == kRoot && meaning == Meaning::Crate) crate_aliases_.push_back(name);
     }
     bool module =
@@ -207,14 +208,15 @@ void NameTable::read_use(size_t scope, size_t begin, size_t end) {
     if (leaf.binding == "*") {
       scopes_[scope].globs.push_back(std::move(path));
     } else if (leaf.binding != "_") {
-      scopes_[scope].bindings.push_back({leaf.binding, Meaning::Other, 0, true, std::move(path)});
+      scopes_[scope].bindings.push_back(
+          {.name = leaf.binding, .is_use = true, .path = std::move(path)});
     }
   }
 }
 
 // `mod name;` or `mod name { .. }`, its outer attributes from `attributes` on.
 void NameTable::read_module(size_t scope, size_t attributes, size_t name, size_t after) {
-  ModuleName module{std::string(tokens_[name].text), ""};
+  ModuleName module{.name = std::string(tokens_[name].text)};
   std::vector<ExpandedAttribute> expanded;
   for (size_t i = attributes; i + 1 < name && tokens_[i].is_punct('#'); i = tokens_.tree_end(i + 1))
     expand_attribute(tokens_, i, cfg_, expanded);
@@ -228,17 +230,23 @@ void NameTable::read_module(size_t scope, size_t attributes, size_t name, size_t
   }
   std::string_view binding = text_view(tokens_[name].text);
   if (tokens_[after].is_punct(';')) {
-    scopes_[scope].bindings.push_back({binding, Meaning::Unreached, 0, false, {}});
+    scopes_[scope].bindings.push_back({.name = binding, .meaning = Meaning::Unreached});
     std::vector<ModuleName> inline_modules;
     for (size_t at = scope; at != kRoot; at = *scopes_[at].parent)
       inline_modules.insert(inline_modules.begin(), scopes_[at].module);
-    scopes_[scope].declarations.push_back({std::move(module), std::move(inline_modules), after});
+    scopes_[scope].declarations.push_back({.module = std::move(module),
+                                           .inline_modules = std::move(inline_modules),
+                                           .semicolon = after});
     return;
   }
-  scopes_.push_back(
-      {scope, true, std::move(module), after + 1, tokens_.tree_end(after), {}, {}, {}});
+  scopes_.push_back({.parent = scope,
+                     .is_module = true,
+                     .module = std::move(module),
+                     .begin = after + 1,
+                     .end = tokens_.tree_end(after)});
   module_groups_.emplace_back(after, scopes_.size() - 1);
-  scopes_[scope].bindings.push_back({binding, Meaning::Module, scopes_.size() - 1, false, {}});
+  scopes_[scope].bindings.push_back(
+      {.name = binding, .meaning = Meaning::Module, .scope = scopes_.size() - 1});
 }
 
 std::vector<ModuleDeclaration> NameTable::file_modules() const {

@@ -18,7 +18,7 @@ namespace quorvex::viewer {
 // A module as the item that declares it names it: `mod name` and its `#[path = "..."]`.
 struct ModuleName {
   std::string name;
-  std::string path;  // Empty without a `path` attribute.
+  std::string path = "";  // Empty without a `path` attribute.
 };
 
 // A `mod name;` whose contents are in a file of its own, with the inline modules around it
@@ -73,22 +73,22 @@ class NameTable {
     Meaning meaning = Meaning::Other;  // Of what is bound, unless it is a `use`.
     size_t scope = 0;                  // For a module.
     bool is_use = false;               // A `use` binding: `path` resolved when asked.
-    Path path;
+    Path path = {};
     // While its path is resolved: a `use` does not see itself (`use quorvex::{self}`).
     mutable bool resolving = false;
   };
   struct Scope {
-    std::optional<size_t> parent;
+    std::optional<size_t> parent = std::nullopt;
     bool is_module = false;
-    ModuleName module;
+    ModuleName module = {};
     size_t begin = 0;  // The tokens [begin, end) of its items.
     size_t end = 0;
-    std::vector<Binding> bindings;  // Sorted by name once read.
-    std::vector<Path> globs;
-    std::vector<ModuleDeclaration> declarations;
+    std::vector<Binding> bindings = {};  // Sorted by name once read.
+    std::vector<Path> globs = {};
+    std::vector<ModuleDeclaration> declarations = {};
   };
 
-  size_t new_scope(std::optional<size_t> parent, bool is_module, size_t begin, size_t end);
+  size_t new_scope(Scope scope);
   void read_items(size_t scope, size_t begin, size_t end);
   void read_use(size_t scope, size_t begin, size_t end);
   void read_module(size_t scope, size_t attributes, size_t name, size_t after);

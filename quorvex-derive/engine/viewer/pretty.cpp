@@ -1,3 +1,5 @@
+// The readable layout: one pass over the tokens that decides from the token before where a space,
+// a line break or an indent goes.
 #include "viewer/pretty.h"
 
 #include <algorithm>

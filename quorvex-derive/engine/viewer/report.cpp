@@ -1,3 +1,5 @@
+// Lines and columns found from a file's line starts, and a diagnostic drawn with its source line
+// and carets.
 #include "viewer/report.h"
 
 #include <algorithm>

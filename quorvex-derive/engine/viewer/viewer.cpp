@@ -1,3 +1,6 @@
+// The expansion viewer run over a crate: its files assembled into one token stream as the compiler
+// sees it, the derive run on each site found there, and each output or diagnostic placed back in
+// its own file.
 #include "viewer/viewer.h"
 
 #include <algorithm>

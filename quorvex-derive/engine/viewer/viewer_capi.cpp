@@ -1,3 +1,5 @@
+// The viewer's door functions: the crate's files read from the caller's bytes, the views and
+// module lists encoded for the command, and every exception caught at the door.
 #include "viewer/viewer_capi.h"
 
 #include <cstdlib>
