@@ -2,9 +2,10 @@
 
 use super::archive::check_entry_points;
 use super::toolchain::{CommandLine, Tool, Toolchain};
-use super::{cannot, push, push_error, push_first_lines, push_path, Unit};
+use super::{cannot, concat, has_byte, ignore, keep, process_variable, push, push_error};
+use super::{push_first_lines, push_path, split, Unit};
 use std::fs::{self, File};
-use std::io::ErrorKind;
+use std::io;
 use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
 use std::process::{Child, Command, Stdio};
@@ -43,9 +44,9 @@ fn output_file(out_dir: &Path, name: &str) -> ManuallyDrop<PathBuf> {
 
 /// Adds the first `count` lines that a tool wrote into `log`.
 fn push_logged(text: &mut String, log: &Path, count: usize) {
-    let output = ManuallyDrop::new(fs::read(log));
-    if let Ok(output) = &*output {
-        push_first_lines(text, output, count);
+    match fs::read(log) {
+        Ok(output) => push_first_lines(text, &ManuallyDrop::new(output), count),
+        Err(error) => ignore(error),
     }
 }
 
@@ -115,20 +116,21 @@ impl Toolchain {
         let command: &mut Command = &mut line;
         let file = match File::create(log) {
             Ok(file) => ManuallyDrop::new(file),
-            Err(error) => return Err(cannot("write", log, &error)),
+            Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
         };
         command.stdin(Stdio::null());
         match file.try_clone() {
             Ok(copy) => command.stdout(copy),
-            Err(error) => return Err(cannot("write", log, &error)),
+            Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
         };
         match file.try_clone() {
             Ok(copy) => command.stderr(copy),
-            Err(error) => return Err(cannot("write", log, &error)),
+            Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
         };
         match command.spawn() {
             Ok(child) => Ok(ManuallyDrop::new(child)),
             Err(error) => {
+                let error = ManuallyDrop::new(error);
                 let mut text = String::new();
                 self.cannot_start(&mut text, tool, &error);
                 Err(text)
@@ -144,10 +146,10 @@ impl Toolchain {
 
     /// Why `tool` (the compiler or the archiver) could not start: a program that is not there
     /// is named, the wrapper apart from the tool it wraps.
-    fn cannot_start(&self, text: &mut String, tool: &Tool, error: &std::io::Error) {
+    fn cannot_start(&self, text: &mut String, tool: &Tool, error: &io::Error) {
         let compiler = std::ptr::eq(tool, &self.compiler);
         let role = if compiler { "C++ compiler" } else { "archiver" };
-        if error.kind() != ErrorKind::NotFound {
+        if can_be_found(tool.words[0]) {
             push(text, &["cannot run the ", role, " "]);
             tool.describe(text);
             text.push_str(": ");
@@ -215,11 +217,14 @@ impl Toolchain {
     /// Whether the compiler accepts `text` with the shipped and the user's flags.
     fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
         let name = if standard { "probe20" } else { "probe" };
-        let probe = output_file(out_dir, &super::concat(&[name, ".cpp"]));
-        let written = ManuallyDrop::new(fs::write(&*probe, text));
+        let probe = output_file(out_dir, &concat(&[name, ".cpp"]));
+        if let Err(error) = fs::write(&*probe, text) {
+            ignore(error);
+            return false;
+        }
         let line = self.probe_line(engine, &probe, standard);
-        let log = output_file(out_dir, &super::concat(&[name, ".log"]));
-        written.is_ok() && matches!(self.run(&self.compiler, line, &log), Ok(true))
+        let log = output_file(out_dir, &concat(&[name, ".log"]));
+        matches!(self.run(&self.compiler, line, &log), Ok(true))
     }
 
     /// Archives the objects of `units` in `out_dir` into a new `archive`, and checks that it
@@ -244,14 +249,16 @@ impl Toolchain {
             push_logged(&mut text, &log, SHOWN_LINES);
             return Err(text);
         }
-        let bytes = ManuallyDrop::new(fs::read(archive));
-        let problem = match &*bytes {
-            Ok(bytes) => check_entry_points(bytes, entry_points),
-            Err(_) if !archive.is_file() => {
+        let problem = match fs::read(archive) {
+            Ok(bytes) => check_entry_points(&ManuallyDrop::new(bytes), entry_points),
+            Err(error) => {
+                let error = ManuallyDrop::new(error);
+                if archive.is_file() {
+                    return Err(cannot("read", archive, &error));
+                }
                 wrote_nothing(&mut text, &self.archiver, "archiver", archive);
                 return Err(text);
             }
-            Err(error) => return Err(cannot("read", archive, error)),
         };
         let Err(problem) = problem else {
             return Ok(());
@@ -273,7 +280,7 @@ impl Toolchain {
 
 /// Where the compiler's messages on `unit` go.
 fn log(out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
-    output_file(out_dir, &super::concat(&[unit.name, ".log"]))
+    output_file(out_dir, &concat(&[unit.name, ".log"]))
 }
 
 /// Why `tool` failed although it reported success: it did not write `file`.
@@ -286,12 +293,12 @@ fn wrote_nothing(text: &mut String, tool: &Tool, role: &str, file: &Path) {
 
 /// Removes what a previous build wrote to `path`, if anything.
 fn remove_previous(path: &Path) -> Result<(), String> {
-    if !path.exists() {
+    if !exists(path) {
         return Ok(());
     }
     match fs::remove_file(path) {
         Ok(()) => Ok(()),
-        Err(error) => Err(cannot("replace", path, &error)),
+        Err(error) => Err(cannot("replace", path, &ManuallyDrop::new(error))),
     }
 }
 
@@ -299,14 +306,54 @@ fn remove_previous(path: &Path) -> Result<(), String> {
 fn succeeds(child: &mut Running) -> bool {
     match child.wait() {
         Ok(status) => status.success(),
-        Err(_) => false,
+        Err(error) => {
+            ignore(error);
+            false
+        }
     }
 }
 
 /// Stops the compilers still running: a failed unit already decides the build.
 fn stop_all(running: &mut [Running]) {
     for at in 0..running.len() {
-        let _ = running[at].kill();
-        let _ = running[at].wait();
+        if let Err(error) = running[at].kill() {
+            ignore(error);
+        }
+        succeeds(&mut running[at]);
     }
+}
+
+/// Whether anything is at `path`, as `Path::exists` says, but without dropping an error.
+fn exists(path: &Path) -> bool {
+    match fs::metadata(path) {
+        Ok(_) => true,
+        Err(error) => {
+            ignore(error);
+            false
+        }
+    }
+}
+
+/// Whether the system finds `program` to start it: a path as it stands; a bare name in a folder
+/// of `PATH`, on Windows with `.exe` too. Told so, rather than by the kind of the error that
+/// starting it gave (see `push_error`).
+fn can_be_found(program: &'static str) -> bool {
+    let windows = cfg!(windows);
+    if has_byte(program, b'/') || (windows && has_byte(program, b'\\')) {
+        return exists(Path::new(program));
+    }
+    let folders = match process_variable("PATH") {
+        Some(path) => split(keep(path), if windows { b';' } else { b':' }),
+        None => &[],
+    };
+    let exe = keep(concat(&[program, ".exe"]));
+    for at in 0..folders.len() {
+        let folder = Path::new(folders[at]);
+        let file = ManuallyDrop::new(folder.join(program));
+        let exe = ManuallyDrop::new(folder.join(exe));
+        if exists(&file) || (windows && exists(&exe)) {
+            return true;
+        }
+    }
+    false
 }

@@ -61,6 +61,7 @@ pub mod units;
 use toolchain::{Level, Lookup, Toolchain};
 
 use std::env;
+use std::io;
 use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
 
@@ -164,7 +165,7 @@ fn jobs(lookup: Lookup) -> usize {
     }
 }
 
-fn cannot(what: &str, path: &Path, error: &std::io::Error) -> String {
+fn cannot(what: &str, path: &Path, error: &io::Error) -> String {
     let mut text = String::new();
     push(&mut text, &["cannot ", what, " "]);
     push_path(&mut text, path);
@@ -195,8 +196,19 @@ fn push_path(text: &mut String, path: &Path) {
     text.push_str(&path.to_string_lossy());
 }
 
-fn push_error(text: &mut String, error: &std::io::Error) {
-    text.push_str(&error.to_string());
+/// An error as its `Display` shows it, through `format`, the plainest way to its text.
+///
+/// No error of the system is dropped or asked its kind: either decodes its packed form, which
+/// would be compiled here for nothing (about 1 000 lines of LLVM code). So each is put into a
+/// `ManuallyDrop`, or given to `ignore`, before anything else is called: a call that could
+/// unwind while it is held would drop it.
+fn push_error(text: &mut String, error: &io::Error) {
+    text.push_str(&std::fmt::format(format_args!("{error}")));
+}
+
+/// Leaves `error` undropped (see `push_error`).
+fn ignore(error: io::Error) {
+    let _ = ManuallyDrop::new(error);
 }
 
 /// Adds `part` to a list of them, after `separator` unless it is the first.
@@ -246,6 +258,15 @@ fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
     }
 }
 
+fn has_byte(text: &str, wanted: u8) -> bool {
+    for byte in text.bytes() {
+        if byte == wanted {
+            return true;
+        }
+    }
+    false
+}
+
 fn is_blank(text: &str) -> bool {
     for byte in text.bytes() {
         if !byte.is_ascii_whitespace() {
@@ -255,25 +276,29 @@ fn is_blank(text: &str) -> bool {
     true
 }
 
-/// The words of `value` between ASCII white space, as a shell splits a plain setting.
-fn words(value: &'static str) -> &'static [&'static str] {
+/// The parts of `value` between `separator`s, without empty ones; a space stands for any ASCII
+/// white space, as a shell splits a plain setting into words.
+fn split(value: &'static str, separator: u8) -> &'static [&'static str] {
     let bytes = value.as_bytes();
-    let mut words = Vec::new();
+    let mut parts = Vec::new();
     let mut start = 0;
     while start < bytes.len() {
         let mut end = start;
-        while end < bytes.len() && !bytes[end].is_ascii_whitespace() {
+        while end < bytes.len()
+            && bytes[end] != separator
+            && !(separator == b' ' && bytes[end].is_ascii_whitespace())
+        {
             end += 1;
         }
-        // Cut at ASCII bytes, so each word is UTF-8 as the value is.
-        if let Ok(word) = std::str::from_utf8(&bytes[start..end]) {
-            if !word.is_empty() {
-                words.push(word);
+        // Cut at ASCII bytes, so each part is UTF-8 as the value is.
+        if let Ok(part) = std::str::from_utf8(&bytes[start..end]) {
+            if !part.is_empty() {
+                parts.push(part);
             }
         }
         start = end + 1;
     }
-    keep_all(words)
+    keep_all(parts)
 }
 
 /// Keeps `text` to the end of the build script. What is read from the environment is kept

@@ -1,8 +1,9 @@
 //! Which compiler, archiver and flags build the engine, chosen from the environment the way
 //! Rust's build tooling chooses them, and the command lines they get.
 
-use super::{add_part, concat, ends_with, has_part, is_blank, keep, keep_all, push, starts_with};
-use super::{words, Unit};
+use super::starts_with;
+use super::{add_part, concat, ends_with, has_byte, has_part, is_blank, keep, keep_all, push};
+use super::{split, Unit};
 use std::ffi::OsString;
 use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
@@ -109,7 +110,7 @@ impl Tool {
                 whole.push(value);
                 keep_all(whole)
             }
-            false => words(value),
+            false => split(value, b' '),
         };
         Tool { words, origin }
     }
@@ -240,15 +241,6 @@ pub fn unusable(flag: &str) -> Option<&'static str> {
     None
 }
 
-fn has_byte(text: &str, wanted: u8) -> bool {
-    for byte in text.bytes() {
-        if byte == wanted {
-            return true;
-        }
-    }
-    false
-}
-
 /// Whether `flag` chooses the C++ standard, which the engine's own choice must not override.
 fn is_standard(flag: &str) -> bool {
     starts_with(flag, "-std=") || starts_with(flag, "/std:")
@@ -312,7 +304,7 @@ impl Settings {
                 if !is_blank(&value) && program {
                     found = Some(Tool::parse(&value, Some(name)));
                 } else if !is_blank(&value) {
-                    let words = words(keep(value));
+                    let words = split(keep(value), b' ');
                     found = Some(Tool {
                         words,
                         origin: Some(name),
