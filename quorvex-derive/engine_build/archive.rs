@@ -30,7 +30,7 @@ pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), S
     }
     let mut missing = String::new();
     let mut intermediate = String::new();
-    for name in entry_points {
+    each!(name in entry_points, {
         let offset = find(index, width, bsd, name.as_bytes());
         if offset == MISSING {
             add_part(&mut missing, ", ", name);
@@ -44,7 +44,7 @@ pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), S
             }
             _ => return Err(DAMAGED.to_string()),
         }
-    }
+    });
     if !missing.is_empty() {
         return Err(concat(&["does not define ", &missing]));
     }
@@ -66,11 +66,11 @@ fn layout(name: &[u8]) -> (usize, bool) {
         (b"__.SYMDEF_64", 8, true),
         (b"__.SYMDEF_64 SORTED", 8, true),
     ];
-    for (known, width, bsd) in &LAYOUTS {
-        if name == *known {
-            return (*width, *bsd);
+    each!(layout in LAYOUTS, {
+        if name == layout.0 {
+            return (layout.1, layout.2);
         }
-    }
+    });
     (0, false)
 }
 
@@ -89,7 +89,8 @@ fn find(index: &[u8], width: usize, bsd: bool, name: &[u8]) -> usize {
         true => (first / (2 * width), width + first + width),
     };
     let mut name_at = names_at;
-    for entry in 0..count {
+    let mut entry = 0;
+    while entry < count {
         let mut offset = number(index, width + entry * width, width, bsd);
         if bsd {
             let at = width + entry * 2 * width;
@@ -105,6 +106,7 @@ fn find(index: &[u8], width: usize, bsd: bool, name: &[u8]) -> usize {
         if symbol == name || (underscored && symbol[1..] == *name) {
             return offset;
         }
+        entry += 1;
     }
     MISSING
 }
@@ -116,9 +118,11 @@ fn number(data: &[u8], at: usize, width: usize, bsd: bool) -> usize {
         return UNREADABLE;
     }
     let mut value: usize = 0;
-    for i in 0..width {
+    let mut i = 0;
+    while i < width {
         let byte = data[if bsd { at + width - 1 - i } else { at + i }];
         value = value.wrapping_shl(8) | usize::from(byte);
+        i += 1;
     }
     if value >= UNREADABLE {
         return UNREADABLE;
@@ -133,14 +137,18 @@ fn member(archive: &[u8], offset: usize) -> Option<(&[u8], &[u8])> {
     }
     let header = &archive[offset..offset + MEMBER_HEADER];
     let start = offset + MEMBER_HEADER;
-    let size = decimal(&header[48..58])?;
+    let Some(size) = decimal(&header[48..58]) else {
+        return None;
+    };
     if archive.len() - start < size {
         return None;
     }
     let data = &archive[start..start + size];
     // BSD writes a long name as `#1/LENGTH`, the name itself opening the data.
     if header.starts_with(b"#1/") {
-        let length = decimal(&header[3..16])?;
+        let Some(length) = decimal(&header[3..16]) else {
+            return None;
+        };
         if length > data.len() {
             return None;
         }
@@ -158,10 +166,12 @@ fn is_intermediate_code(object: &[u8]) -> bool {
     if object.starts_with(b"BC\xC0\xDE") || object.starts_with(b"\xDE\xC0\x17\x0B") {
         return true;
     }
-    for at in 0..object.len() {
+    let mut at = 0;
+    while at < object.len() {
         if object[at..].starts_with(b"__gnu_lto_slim") {
             return true;
         }
+        at += 1;
     }
     false
 }

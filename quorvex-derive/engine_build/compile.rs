@@ -66,7 +66,7 @@ impl Toolchain {
         let started: &mut Vec<Running> = &mut kept;
         let mut waited = 0;
         let mut failed = false;
-        for unit in units {
+        each!(unit in units, {
             if started.len() - waited >= jobs {
                 failed = !succeeds(&mut started[waited]);
                 waited += 1;
@@ -88,7 +88,7 @@ impl Toolchain {
                     return Err(error);
                 }
             }
-        }
+        });
         while !failed && waited < started.len() {
             failed = !succeeds(&mut started[waited]);
             waited += 1;
@@ -99,13 +99,13 @@ impl Toolchain {
             self.explain_failure(&mut text, engine, &units[waited - 1], out_dir);
             return Err(text);
         }
-        for unit in units {
+        each!(unit in units, {
             let object = self.object(out_dir, unit);
             if !object.is_file() {
                 wrote_nothing(&mut text, &self.compiler, "C++ compiler", &object);
                 return Err(text);
             }
-        }
+        });
         Ok(())
     }
 
@@ -140,8 +140,10 @@ impl Toolchain {
 
     /// Runs `command` of `tool` to its end with its output in `log`: whether it succeeded.
     fn run(&self, tool: &Tool, command: CommandLine, log: &Path) -> Result<bool, String> {
-        let mut child = self.start(tool, command, log)?;
-        Ok(succeeds(&mut child))
+        match self.start(tool, command, log) {
+            Ok(mut child) => Ok(succeeds(&mut child)),
+            Err(message) => Err(message),
+        }
     }
 
     /// Why `tool` (the compiler or the archiver) could not start: a program that is not there
@@ -204,9 +206,9 @@ impl Toolchain {
         text.push_str("the C++ compiler ");
         self.compiler.describe(text);
         text.push_str(" failed on ");
-        for at in 0..unit.sources.len() {
-            push(text, &[if at > 0 { ", " } else { "" }, unit.sources[at]]);
-        }
+        each!(at, source in unit.sources, {
+            push(text, &[if at > 0 { ", " } else { "" }, source]);
+        });
         text.push_str("; its first lines (all of them are in ");
         let log = log(out_dir, unit);
         push_path(text, &log);
@@ -237,10 +239,15 @@ impl Toolchain {
         entry_points: &[&str],
     ) -> Result<(), String> {
         // `ar` adds to an existing archive, which would keep members of units no longer built.
-        remove_previous(archive)?;
+        if let Err(message) = remove_previous(archive) {
+            return Err(message);
+        }
         let log = output_file(out_dir, "archive.log");
         let line = self.archive_line(archive, out_dir, units);
-        let archived = self.run(&self.archiver, line, &log)?;
+        let archived = match self.run(&self.archiver, line, &log) {
+            Ok(archived) => archived,
+            Err(message) => return Err(message),
+        };
         let mut text = String::new();
         if !archived {
             text.push_str("the archiver ");
@@ -315,11 +322,13 @@ fn succeeds(child: &mut Running) -> bool {
 
 /// Stops the compilers still running: a failed unit already decides the build.
 fn stop_all(running: &mut [Running]) {
-    for at in 0..running.len() {
+    let mut at = 0;
+    while at < running.len() {
         if let Err(error) = running[at].kill() {
             ignore(error);
         }
         succeeds(&mut running[at]);
+        at += 1;
     }
 }
 
@@ -347,13 +356,13 @@ fn can_be_found(program: &'static str) -> bool {
         None => &[],
     };
     let exe = keep(concat(&[program, ".exe"]));
-    for at in 0..folders.len() {
-        let folder = Path::new(folders[at]);
+    each!(folder in folders, {
+        let folder = Path::new(folder);
         let file = ManuallyDrop::new(folder.join(program));
         let exe = ManuallyDrop::new(folder.join(exe));
         if exists(&file) || (windows && exists(&exe)) {
             return true;
         }
-    }
+    });
     false
 }

@@ -53,6 +53,25 @@
     clippy::vec_init_then_push
 )]
 
+/// `for` over a slice, by index, with `$item` a reference to each element (and `$at` its index):
+/// an iterator's `into_iter` and `next` would be compiled again for each type of element and
+/// each range.
+macro_rules! each {
+    ($item:ident in $list:expr, $body:block) => {
+        each!(_index, $item in $list, $body)
+    };
+    ($at:ident, $item:ident in $list:expr, $body:block) => {{
+        let list = $list;
+        let mut next = 0;
+        while next < list.len() {
+            let $at = next;
+            let $item = &list[next];
+            next += 1;
+            $body
+        }
+    }};
+}
+
 pub mod archive;
 mod compile;
 pub mod toolchain;
@@ -94,30 +113,42 @@ impl EngineLibrary<'_> {
     /// directives are printed only on success: a failed build script runs again anyway, and its
     /// output is then the one message. Nothing is written outside `OUT_DIR`.
     pub fn build(&self) -> Result<(), String> {
-        let out_dir = ManuallyDrop::new(out_dir(env::var_os("OUT_DIR"))?);
-        let toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
+        // Each step's error is passed on by a plain `match`, as everywhere here: `?` would compile
+        // its conversions again for each type.
+        let out_dir = match out_dir(env::var_os("OUT_DIR")) {
+            Ok(dir) => ManuallyDrop::new(dir),
+            Err(message) => return Err(message),
+        };
+        let toolchain = match Toolchain::from_env(self.runs_on, &process_variable) {
+            Ok(toolchain) => toolchain,
+            Err(message) => return Err(message),
+        };
         let engine = Path::new(self.engine);
         let jobs = jobs(&process_variable);
-        toolchain.compile_all(engine, self.units, jobs, &out_dir)?;
+        if let Err(message) = toolchain.compile_all(engine, self.units, jobs, &out_dir) {
+            return Err(message);
+        }
         let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));
-        toolchain.archive(&archive, &out_dir, self.units, self.entry_points)?;
-        print!("{}", self.directives(&toolchain, &out_dir));
-        Ok(())
+        let archived = toolchain.archive(&archive, &out_dir, self.units, self.entry_points);
+        if archived.is_ok() {
+            print!("{}", self.directives(&toolchain, &out_dir));
+        }
+        archived
     }
 
     /// What cargo is told: when to run the build again, the warning if flags were left out,
     /// what to link.
     fn directives(&self, toolchain: &Toolchain, out_dir: &Path) -> String {
         let mut text = String::new();
-        for dir in self.source_dirs {
+        each!(dir in self.source_dirs, {
             push(
                 &mut text,
                 &["cargo:rerun-if-changed=", self.engine, "/", dir, "\n"],
             );
-        }
-        for variable in toolchain.variables {
+        });
+        each!(variable in toolchain.variables, {
             push(&mut text, &["cargo:rerun-if-env-changed=", variable, "\n"]);
-        }
+        });
         if !toolchain.dropped.is_empty() {
             text.push_str("cargo:warning=");
             toolchain.dropped_warning(&mut text);
@@ -150,8 +181,10 @@ const EMPTY_OUT_DIR: &str =
     "OUT_DIR is set to nothing, and the engine is built only in the folder that cargo names there";
 
 fn process_variable(name: &str) -> Option<String> {
-    let value = env::var_os(name)?;
-    Some(value.to_string_lossy().into_owned())
+    match env::var_os(name) {
+        Some(value) => Some(value.to_string_lossy().into_owned()),
+        None => None,
+    }
 }
 
 /// Cargo's job count for this build script.
@@ -186,9 +219,9 @@ fn concat(parts: &[&str]) -> String {
 }
 
 fn push(text: &mut String, parts: &[&str]) {
-    for part in parts {
+    each!(part in parts, {
         text.push_str(part);
-    }
+    });
 }
 
 /// A path as a message shows it.
@@ -259,40 +292,41 @@ fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
 }
 
 fn has_byte(text: &str, wanted: u8) -> bool {
-    for byte in text.bytes() {
-        if byte == wanted {
+    each!(byte in text.as_bytes(), {
+        if *byte == wanted {
             return true;
         }
-    }
+    });
     false
 }
 
 fn is_blank(text: &str) -> bool {
-    for byte in text.bytes() {
+    each!(byte in text.as_bytes(), {
         if !byte.is_ascii_whitespace() {
             return false;
         }
-    }
+    });
     true
 }
 
-/// The parts of `value` between `separator`s, without empty ones; a space stands for any ASCII
-/// white space, as a shell splits a plain setting into words.
+/// The parts of `value` between `separator`s. A space stands for any ASCII white space, and
+/// then empty parts are left out, as a shell splits a plain setting into words.
 fn split(value: &'static str, separator: u8) -> &'static [&'static str] {
+    let words = separator == b' ';
     let bytes = value.as_bytes();
     let mut parts = Vec::new();
     let mut start = 0;
-    while start < bytes.len() {
+    while start <= bytes.len() {
         let mut end = start;
         while end < bytes.len()
             && bytes[end] != separator
-            && !(separator == b' ' && bytes[end].is_ascii_whitespace())
+            && !(words && bytes[end].is_ascii_whitespace())
         {
             end += 1;
         }
         // Cut at ASCII bytes, so each part is UTF-8 as the value is.
         if let Ok(part) = std::str::from_utf8(&bytes[start..end]) {
-            if !part.is_empty() {
+            if !(words && part.is_empty()) {
                 parts.push(part);
             }
         }
@@ -330,24 +364,24 @@ fn has_part(text: &str, separator: u8, part: &str) -> bool {
     false
 }
 
-/// A decimal number, perhaps padded with spaces, as in an archive's member header.
+/// A decimal number, perhaps padded with spaces, as in an archive's member header. At most 19
+/// digits, so that it is reckoned without overflow.
 fn decimal(field: &[u8]) -> Option<usize> {
-    let mut value: usize = 0;
+    let mut value: u64 = 0;
     let mut digits = 0;
     let mut ended = false;
-    for &byte in field {
-        match byte {
-            b'0'..=b'9' if !ended => {
-                let digit = usize::from(byte - b'0');
-                value = value.checked_mul(10)?.checked_add(digit)?;
+    each!(byte in field, {
+        match *byte {
+            b'0'..=b'9' if !ended && digits < 19 => {
+                value = value * 10 + (*byte - b'0') as u64;
                 digits += 1;
             }
             b' ' => ended = digits > 0,
             _ => return None,
         }
-    }
-    if digits == 0 {
+    });
+    if digits == 0 || value > usize::MAX as u64 {
         return None;
     }
-    Some(value)
+    Some(value as usize)
 }

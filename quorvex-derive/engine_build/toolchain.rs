@@ -45,13 +45,11 @@ pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
 /// `TARGET_CXX` when cross-compiling a program), `CXX`.
 pub fn tool_variables(tool: &str, triple: &str, scope: &str) -> [&'static str; 4] {
     let dashes = keep(concat(&[tool, "_", triple]));
-    let mut underscores = dashes.as_bytes().to_vec();
-    for at in 0..underscores.len() {
-        if underscores[at] == b'-' {
-            underscores[at] = b'_';
-        }
-    }
-    let underscores = keep(String::from_utf8_lossy(&underscores).into_owned());
+    let mut underscores = String::new();
+    each!(at, part in split(dashes, b'-'), {
+        push(&mut underscores, &[if at > 0 { "_" } else { "" }, part]);
+    });
+    let underscores = keep(underscores);
     [
         dashes,
         underscores,
@@ -66,16 +64,16 @@ fn is_named(word: &str, names: &[&str]) -> bool {
     let bytes = word.as_bytes();
     let mut start = 0;
     let mut end = bytes.len();
-    for at in 0..bytes.len() {
-        if bytes[at] == b'/' || bytes[at] == b'\\' {
+    each!(at, byte in bytes, {
+        if *byte == b'/' || *byte == b'\\' {
             start = at + 1;
             end = bytes.len();
-        } else if bytes[at] == b'.' && at > start {
+        } else if *byte == b'.' && at > start {
             end = at;
         }
-    }
+    });
     let stem = &bytes[start..end];
-    for name in names {
+    each!(name in names, {
         let name = name.as_bytes();
         let mut same = name.len() == stem.len();
         let mut at = 0;
@@ -86,7 +84,7 @@ fn is_named(word: &str, names: &[&str]) -> bool {
         if same {
             return true;
         }
-    }
+    });
     false
 }
 
@@ -119,13 +117,12 @@ impl Tool {
     /// an option or a variable assignment.
     fn compiler_word(&self) -> Option<usize> {
         const WRAPPERS: [&str; 6] = ["ccache", "sccache", "distcc", "icecc", "buildcache", "env"];
-        for at in 0..self.words.len() {
-            let word = self.words[at];
+        each!(at, word in self.words, {
             let option = starts_with(word, "-") || has_byte(word, b'=');
             if !option && !is_named(word, &WRAPPERS) {
                 return Some(at);
             }
-        }
+        });
         None
     }
 
@@ -145,9 +142,9 @@ impl Tool {
     /// How a message names it: the setting as written, and where it came from.
     pub fn describe(&self, text: &mut String) {
         text.push_str("`");
-        for at in 0..self.words.len() {
-            add_part(text, if at > 0 { " " } else { "" }, self.words[at]);
-        }
+        each!(at, word in self.words, {
+            add_part(text, if at > 0 { " " } else { "" }, word);
+        });
         text.push_str("`");
         if let Some(variable) = self.origin {
             push(text, &[" (from ", variable, ")"]);
@@ -156,9 +153,11 @@ impl Tool {
 
     fn command(&self) -> CommandLine {
         let mut command = ManuallyDrop::new(Command::new(self.words[0]));
-        for at in 1..self.words.len() {
-            command.arg(self.words[at]);
-        }
+        each!(at, word in self.words, {
+            if at > 0 {
+                command.arg(word);
+            }
+        });
         command
     }
 }
@@ -174,9 +173,9 @@ pub type CommandLine = ManuallyDrop<Command>;
 fn joined(prefix: &str, path: &Path, rest: &[&str]) -> OsString {
     let mut arg = OsString::from(prefix);
     arg.push(path);
-    for part in rest {
-        arg.push(part);
-    }
+    each!(part in rest, {
+        arg.push(*part);
+    });
     arg
 }
 
@@ -226,7 +225,7 @@ const IN_PROC_MACRO_FLAGS: [&str; 14] = [
 
 /// Why a user's compiler flag is left out of the engine's command lines, if it is.
 pub fn unusable(flag: &str) -> Option<&'static str> {
-    for known in &IN_PROC_MACRO_FLAGS {
+    each!(known in IN_PROC_MACRO_FLAGS, {
         if !starts_with(flag, known) {
             continue;
         }
@@ -234,7 +233,7 @@ pub fn unusable(flag: &str) -> Option<&'static str> {
         if ends_with(known, "=") || after.is_empty() || after[0] == b'=' {
             return Some(IN_PROC_MACRO);
         }
-    }
+    });
     if flag == "-fno-exceptions" {
         return Some(NEEDS_EXCEPTIONS);
     }
@@ -294,8 +293,8 @@ impl Settings {
     ) -> Tool {
         let names = tool_variables(tool, platform.0, platform.1);
         let mut found = None;
-        for at in 0..names.len() {
-            let name = names[at];
+        each!(name in names, {
+            let name = *name;
             self.variables.push(name);
             if found.is_some() {
                 continue;
@@ -311,7 +310,7 @@ impl Settings {
                     });
                 }
             }
-        }
+        });
         match found {
             Some(tool) => tool,
             None => Tool::parse(default, None),
@@ -329,14 +328,13 @@ impl Settings {
             None => "",
         };
         let mut words = Vec::new();
-        for index in 0..compiler.words.len() {
-            let word = compiler.words[index];
+        each!(index, word in compiler.words, {
             if index > at && (is_standard(word) || unusable(word).is_some()) {
                 self.add_flag(word, origin);
             } else {
-                words.push(word);
+                words.push(*word);
             }
-        }
+        });
         Tool {
             words: keep_all(words),
             origin: compiler.origin,
@@ -383,9 +381,9 @@ impl Toolchain {
             Some(origin) => origin,
             None => "",
         };
-        for flag in flags.words {
+        each!(flag in flags.words, {
             settings.add_flag(flag, origin);
-        }
+        });
         let static_crt = match lookup("CARGO_CFG_TARGET_FEATURE") {
             Some(features) => has_part(keep(features), b',', "crt-static"),
             None => false,
@@ -406,11 +404,11 @@ impl Toolchain {
     /// The user's flag that chooses the C++ standard, if any.
     pub fn standard_flag(&self) -> Option<&Flag> {
         let mut found = None;
-        for flag in self.flags {
+        each!(flag in self.flags, {
             if is_standard(flag.text) {
                 found = Some(flag);
             }
-        }
+        });
         found
     }
 
@@ -426,10 +424,10 @@ impl Toolchain {
     /// One warning for every flag left out, each group with its reason and where it came from.
     pub fn dropped_warning(&self, warning: &mut String) {
         let mut first = true;
-        for reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS] {
+        each!(reason in [IN_PROC_MACRO, NEEDS_EXCEPTIONS], {
             let mut group = String::new();
             let mut origins = String::new();
-            for flag in self.dropped {
+            each!(flag in self.dropped, {
                 if !matches!(unusable(flag.text), Some(why) if why == *reason) {
                     continue;
                 }
@@ -437,7 +435,7 @@ impl Toolchain {
                 if !has_part(&origins, b' ', flag.origin) {
                     add_part(&mut origins, " and ", flag.origin);
                 }
-            }
+            });
             if group.is_empty() {
                 continue;
             }
@@ -451,7 +449,7 @@ impl Toolchain {
                 &[opening, &group, " from ", &origins, ": ", reason],
             );
             first = false;
-        }
+        });
     }
 
     /// The compiler with the flags every compile gets: the standard's if `standard`, then
@@ -465,16 +463,16 @@ impl Toolchain {
         if let Some(level) = level {
             line.arg(if gnu { level.gnu } else { level.msvc });
         }
-        for flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS } {
-            line.arg(flag);
-        }
+        each!(flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS }, {
+            line.arg(*flag);
+        });
         if !gnu {
             line.arg(if self.static_crt { "/MT" } else { "/MD" });
         }
         line.arg(joined(if gnu { "-I" } else { "/I" }, engine, &[]));
-        for flag in self.flags {
+        each!(flag in self.flags, {
             line.arg(flag.text);
-        }
+        });
         line
     }
 
@@ -488,13 +486,13 @@ impl Toolchain {
         let mut line = self.compiler_line(engine, true, Some(&unit.level));
         let gnu = matches!(self.style, Style::Gnu);
         let last = unit.sources.len() - 1;
-        for at in 0..last {
+        each!(source in &unit.sources[..last], {
             if gnu {
-                line.arg("-include").arg(unit.sources[at]);
+                line.arg("-include").arg(*source);
             } else {
-                line.arg(concat(&["/FI", unit.sources[at]]));
+                line.arg(joined("/FI", Path::new(source), &[]));
             }
-        }
+        });
         line.arg(if gnu { "-c" } else { "/c" });
         line.arg(joined("", engine, &["/", unit.sources[last]]));
         if gnu {
@@ -532,9 +530,9 @@ impl Toolchain {
         } else {
             line.arg("/NOLOGO").arg(joined("/OUT:", archive, &[]));
         }
-        for unit in units {
+        each!(unit in units, {
             line.arg(joined("", &self.object(out_dir, unit), &[]));
-        }
+        });
         line
     }
 
@@ -560,11 +558,11 @@ impl Toolchain {
         if let Style::Msvc = self.style {
             return None;
         }
-        for system in &["apple", "freebsd", "openbsd"] {
+        each!(system in ["apple", "freebsd", "openbsd"], {
             if has_part(self.triple, b'-', system) {
                 return Some("c++");
             }
-        }
+        });
         Some("stdc++")
     }
 }
