@@ -66,7 +66,7 @@ fn layout(name: &[u8]) -> (usize, bool) {
         (b"__.SYMDEF_64", 8, true),
         (b"__.SYMDEF_64 SORTED", 8, true),
     ];
-    each!(layout in LAYOUTS, {
+    each!(layout in &LAYOUTS, {
         if name == layout.0 {
             return (layout.1, layout.2);
         }
@@ -121,7 +121,7 @@ fn number(data: &[u8], at: usize, width: usize, bsd: bool) -> usize {
     let mut i = 0;
     while i < width {
         let byte = data[if bsd { at + width - 1 - i } else { at + i }];
-        value = value.wrapping_shl(8) | usize::from(byte);
+        value = (value << 8) | usize::from(byte);
         i += 1;
     }
     if value >= UNREADABLE {

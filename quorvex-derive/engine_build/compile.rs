@@ -174,7 +174,7 @@ impl Toolchain {
             push(text, &["cannot find the ", role, " "]);
             tool.describe(text);
             text.push_str("\n  ");
-            if compiler && tool.origin.is_none() {
+            if compiler && matches!(tool.origin, None) {
                 push(text, &[HOW_TO_INSTALL, ", or "]);
             }
         }

@@ -43,12 +43,14 @@
 //! cost 625M, and even built with `-C panic=abort`, which cargo does not give build scripts,
 //! 629M before the last steps.
 
-// Index loops, plain matches and text pushed as `&str` are the point here, where adapters and
-// `char`s would be compiled again.
+// Index loops, plain matches and text pushed as `&str` are the point here, where adapters, `?`
+// and `char`s would be compiled again.
 #![allow(
     clippy::needless_range_loop,
+    clippy::manual_map,
     clippy::manual_unwrap_or,
     clippy::manual_unwrap_or_default,
+    clippy::question_mark,
     clippy::single_char_add_str,
     clippy::vec_init_then_push
 )]
@@ -61,7 +63,7 @@ macro_rules! each {
         each!(_index, $item in $list, $body)
     };
     ($at:ident, $item:ident in $list:expr, $body:block) => {{
-        let list = $list;
+        let list: &[_] = $list;
         let mut next = 0;
         while next < list.len() {
             let $at = next;
@@ -129,11 +131,11 @@ impl EngineLibrary<'_> {
             return Err(message);
         }
         let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));
-        let archived = toolchain.archive(&archive, &out_dir, self.units, self.entry_points);
-        if archived.is_ok() {
-            print!("{}", self.directives(&toolchain, &out_dir));
+        if let Err(message) = toolchain.archive(&archive, &out_dir, self.units, self.entry_points) {
+            return Err(message);
         }
-        archived
+        print!("{}", self.directives(&toolchain, &out_dir));
+        Ok(())
     }
 
     /// What cargo is told: when to run the build again, the warning if flags were left out,
@@ -236,7 +238,7 @@ fn push_path(text: &mut String, path: &Path) {
 /// `ManuallyDrop`, or given to `ignore`, before anything else is called: a call that could
 /// unwind while it is held would drop it.
 fn push_error(text: &mut String, error: &io::Error) {
-    text.push_str(&std::fmt::format(format_args!("{error}")));
+    text.push_str(&std::fmt::format(format_args!("{}", *error)));
 }
 
 /// Leaves `error` undropped (see `push_error`).
@@ -302,7 +304,7 @@ fn has_byte(text: &str, wanted: u8) -> bool {
 
 fn is_blank(text: &str) -> bool {
     each!(byte in text.as_bytes(), {
-        if !byte.is_ascii_whitespace() {
+        if !is_space(*byte) {
             return false;
         }
     });
@@ -314,14 +316,11 @@ fn is_blank(text: &str) -> bool {
 fn split(value: &'static str, separator: u8) -> &'static [&'static str] {
     let words = separator == b' ';
     let bytes = value.as_bytes();
-    let mut parts = Vec::new();
+    let mut parts = ManuallyDrop::new(Vec::new());
     let mut start = 0;
     while start <= bytes.len() {
         let mut end = start;
-        while end < bytes.len()
-            && bytes[end] != separator
-            && !(words && bytes[end].is_ascii_whitespace())
-        {
+        while end < bytes.len() && bytes[end] != separator && !(words && is_space(bytes[end])) {
             end += 1;
         }
         // Cut at ASCII bytes, so each part is UTF-8 as the value is.
@@ -332,7 +331,12 @@ fn split(value: &'static str, separator: u8) -> &'static [&'static str] {
         }
         start = end + 1;
     }
-    keep_all(parts)
+    keep_all(ManuallyDrop::into_inner(parts))
+}
+
+/// Whether `byte` is ASCII white space.
+fn is_space(byte: u8) -> bool {
+    matches!(byte, b' ' | b'\t' | b'\n' | b'\x0C' | b'\r')
 }
 
 /// Keeps `text` to the end of the build script. What is read from the environment is kept

@@ -73,12 +73,14 @@ fn is_named(word: &str, names: &[&str]) -> bool {
         }
     });
     let stem = &bytes[start..end];
-    each!(name in names, {
+    each!(name in &names, {
         let name = name.as_bytes();
         let mut same = name.len() == stem.len();
         let mut at = 0;
         while same && at < name.len() {
-            same = stem[at].to_ascii_lowercase() == name[at];
+            // The names are in lower case: so is an upper-case letter with 0x20 added.
+            let byte = stem[at];
+            same = byte == name[at] || (matches!(byte, b'A'..=b'Z') && byte + 0x20 == name[at]);
             at += 1;
         }
         if same {
@@ -104,9 +106,9 @@ impl Tool {
         let value = keep(value.to_string());
         let words = match Path::new(value).is_file() {
             true => {
-                let mut whole = Vec::new();
+                let mut whole = ManuallyDrop::new(Vec::new());
                 whole.push(value);
-                keep_all(whole)
+                keep_all(ManuallyDrop::into_inner(whole))
             }
             false => split(value, b' '),
         };
@@ -225,7 +227,7 @@ const IN_PROC_MACRO_FLAGS: [&str; 14] = [
 
 /// Why a user's compiler flag is left out of the engine's command lines, if it is.
 pub fn unusable(flag: &str) -> Option<&'static str> {
-    each!(known in IN_PROC_MACRO_FLAGS, {
+    each!(known in &IN_PROC_MACRO_FLAGS, {
         if !starts_with(flag, known) {
             continue;
         }
@@ -293,10 +295,10 @@ impl Settings {
     ) -> Tool {
         let names = tool_variables(tool, platform.0, platform.1);
         let mut found = None;
-        each!(name in names, {
+        each!(name in &names, {
             let name = *name;
             self.variables.push(name);
-            if found.is_some() {
+            if matches!(found, Some(_)) {
                 continue;
             }
             if let Some(value) = lookup(name) {
@@ -327,16 +329,16 @@ impl Settings {
             Some(origin) => origin,
             None => "",
         };
-        let mut words = Vec::new();
+        let mut words = ManuallyDrop::new(Vec::new());
         each!(index, word in compiler.words, {
-            if index > at && (is_standard(word) || unusable(word).is_some()) {
+            if index > at && (is_standard(word) || matches!(unusable(word), Some(_))) {
                 self.add_flag(word, origin);
             } else {
                 words.push(*word);
             }
         });
         Tool {
-            words: keep_all(words),
+            words: keep_all(ManuallyDrop::into_inner(words)),
             origin: compiler.origin,
         }
     }
@@ -364,40 +366,44 @@ impl Toolchain {
         let scope = if triple == host { "HOST" } else { "TARGET" };
         let msvc_host = ends_with(triple, "-msvc");
         let platform = (triple, scope);
-        let mut kept = ManuallyDrop::new(Settings {
+        let mut settings = ManuallyDrop::new(Settings {
             variables: Vec::new(),
             flags: Vec::new(),
             dropped: Vec::new(),
         });
-        let settings: &mut Settings = &mut kept;
         let default = if msvc_host { "cl" } else { "c++" };
         let compiler = settings.tool("CXX", default, true, platform, lookup);
         let compiler = settings.take_compiler_flags(compiler);
         let msvc = msvc_host || compiler.compiler_is(&["cl", "clang-cl"]);
         let default = if msvc { "lib.exe" } else { "ar" };
         let archiver = settings.tool("AR", default, true, platform, lookup);
-        let flags = settings.tool("CXXFLAGS", "", false, platform, lookup);
-        let origin = match flags.origin {
+        let cxxflags = settings.tool("CXXFLAGS", "", false, platform, lookup);
+        let origin = match cxxflags.origin {
             Some(origin) => origin,
             None => "",
         };
-        each!(flag in flags.words, {
+        each!(flag in cxxflags.words, {
             settings.add_flag(flag, origin);
         });
         let static_crt = match lookup("CARGO_CFG_TARGET_FEATURE") {
             Some(features) => has_part(keep(features), b',', "crt-static"),
             None => false,
         };
+        let Settings {
+            variables,
+            flags,
+            dropped,
+        } = ManuallyDrop::into_inner(settings);
         Ok(Toolchain {
             triple,
             scope,
             style: if msvc { Style::Msvc } else { Style::Gnu },
             compiler,
             archiver,
-            flags: std::mem::take(&mut settings.flags).leak(),
-            dropped: std::mem::take(&mut settings.dropped).leak(),
+            flags: flags.leak(),
+            dropped: dropped.leak(),
             static_crt,
-            variables: std::mem::take(&mut settings.variables).leak(),
+            variables: variables.leak(),
         })
     }
 
@@ -424,7 +430,7 @@ impl Toolchain {
     /// One warning for every flag left out, each group with its reason and where it came from.
     pub fn dropped_warning(&self, warning: &mut String) {
         let mut first = true;
-        each!(reason in [IN_PROC_MACRO, NEEDS_EXCEPTIONS], {
+        each!(reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS], {
             let mut group = String::new();
             let mut origins = String::new();
             each!(flag in self.dropped, {
@@ -558,7 +564,7 @@ impl Toolchain {
         if let Style::Msvc = self.style {
             return None;
         }
-        each!(system in ["apple", "freebsd", "openbsd"], {
+        each!(system in &["apple", "freebsd", "openbsd"], {
             if has_part(self.triple, b'-', system) {
                 return Some("c++");
             }
