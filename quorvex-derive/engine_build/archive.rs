@@ -1,7 +1,7 @@
 //! Reads a static library's symbol index, to check that the archive defines the engine's entry
 //! points in machine code before cargo links it.
 
-use super::{add_part, concat, decimal};
+use super::{add_part, concat, decimal, text};
 
 const ARCHIVE_MAGIC: &[u8] = b"!<arch>\n";
 const MEMBER_HEADER: usize = 60;
@@ -26,10 +26,10 @@ pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), S
     };
     let (width, bsd) = layout(name);
     if width == 0 {
-        return Err("has no symbol index".to_string());
+        return Err(concat(&["has no symbol index"]));
     }
-    let mut missing = String::new();
-    let mut intermediate = String::new();
+    let mut missing = text();
+    let mut intermediate = text();
     each!(name in entry_points, {
         let offset = find(index, width, bsd, name.as_bytes());
         if offset == MISSING {
@@ -42,7 +42,7 @@ pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), S
                     add_part(&mut intermediate, ", ", name);
                 }
             }
-            _ => return Err(DAMAGED.to_string()),
+            _ => return Err(concat(&[DAMAGED])),
         }
     });
     if !missing.is_empty() {

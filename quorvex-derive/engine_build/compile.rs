@@ -3,7 +3,7 @@
 use super::archive::check_entry_points;
 use super::toolchain::{CommandLine, Tool, Toolchain};
 use super::{cannot, concat, has_byte, ignore, keep, process_variable, push, push_error};
-use super::{push_first_lines, push_path, split, Unit};
+use super::{push_first_lines, push_path, split, text, Unit};
 use std::fs::{self, File};
 use std::io;
 use std::mem::ManuallyDrop;
@@ -75,35 +75,33 @@ impl Toolchain {
                 }
             }
             let object = self.object(out_dir, unit);
-            // A previous build's object must not pass for this one's.
             let line = self.compile_line(engine, unit, &object);
-            let started_unit = match remove_previous(&object) {
-                Ok(()) => self.start(&self.compiler, line, &log(out_dir, unit)),
-                Err(error) => Err(error),
-            };
-            match started_unit {
-                Ok(child) => started.push(child),
+            // A previous build's object must not pass for this one's.
+            let child = match self.start(&self.compiler, line, &log(out_dir, unit), Some(&object)) {
+                Ok(child) => child,
                 Err(error) => {
+                    let error = ManuallyDrop::new(error);
                     stop_all(&mut started[waited..]);
-                    return Err(error);
+                    return Err(ManuallyDrop::into_inner(error));
                 }
-            }
+            };
+            started.push(child);
         });
         while !failed && waited < started.len() {
             failed = !succeeds(&mut started[waited]);
             waited += 1;
         }
         stop_all(&mut started[waited..]);
-        let mut text = String::new();
+        let mut text = text();
         if failed {
             self.explain_failure(&mut text, engine, &units[waited - 1], out_dir);
-            return Err(text);
+            return Err(ManuallyDrop::into_inner(text));
         }
         each!(unit in units, {
             let object = self.object(out_dir, unit);
             if !object.is_file() {
                 wrote_nothing(&mut text, &self.compiler, "C++ compiler", &object);
-                return Err(text);
+                return Err(ManuallyDrop::into_inner(text));
             }
         });
         Ok(())
@@ -111,8 +109,22 @@ impl Toolchain {
 
     /// Starts `command` of `tool` (the compiler or the archiver) with both output streams in the
     /// new file `log` (MSVC's tools report on standard output), so that no pipe can fill up while
-    /// other compilers are waited for.
-    fn start(&self, tool: &Tool, mut line: CommandLine, log: &Path) -> Result<Running, String> {
+    /// other compilers are waited for; what a previous build wrote to the tool's `output` is
+    /// removed first.
+    fn start(
+        &self,
+        tool: &Tool,
+        mut line: CommandLine,
+        log: &Path,
+        output: Option<&Path>,
+    ) -> Result<Running, String> {
+        if let Some(output) = output {
+            if exists(output) {
+                if let Err(error) = fs::remove_file(output) {
+                    return Err(cannot("replace", output, &ManuallyDrop::new(error)));
+                }
+            }
+        }
         let command: &mut Command = &mut line;
         let file = match File::create(log) {
             Ok(file) => ManuallyDrop::new(file),
@@ -131,16 +143,22 @@ impl Toolchain {
             Ok(child) => Ok(ManuallyDrop::new(child)),
             Err(error) => {
                 let error = ManuallyDrop::new(error);
-                let mut text = String::new();
+                let mut text = text();
                 self.cannot_start(&mut text, tool, &error);
-                Err(text)
+                Err(ManuallyDrop::into_inner(text))
             }
         }
     }
 
-    /// Runs `command` of `tool` to its end with its output in `log`: whether it succeeded.
-    fn run(&self, tool: &Tool, command: CommandLine, log: &Path) -> Result<bool, String> {
-        match self.start(tool, command, log) {
+    /// Runs `command` of `tool` to its end (see `start`): whether it succeeded.
+    fn run(
+        &self,
+        tool: &Tool,
+        command: CommandLine,
+        log: &Path,
+        output: Option<&Path>,
+    ) -> Result<bool, String> {
+        match self.start(tool, command, log, output) {
             Ok(mut child) => Ok(succeeds(&mut child)),
             Err(message) => Err(message),
         }
@@ -191,9 +209,9 @@ impl Toolchain {
             self.compiler.describe(text);
             text.push_str(" does not compile C++20 with the flags it is given.\n  its version: ");
             let log = output_file(out_dir, "version.log");
-            match self.run(&self.compiler, self.version_line(), &log) {
+            match self.run(&self.compiler, self.version_line(), &log, None) {
                 Ok(_) => push_logged(text, &log, 1),
-                Err(message) => text.push_str(&message),
+                Err(message) => text.push_str(keep(message)),
             }
             text.push_str("\n  ");
             match self.standard_flag() {
@@ -219,14 +237,14 @@ impl Toolchain {
     /// Whether the compiler accepts `text` with the shipped and the user's flags.
     fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
         let name = if standard { "probe20" } else { "probe" };
-        let probe = output_file(out_dir, &concat(&[name, ".cpp"]));
+        let probe = output_file(out_dir, keep(concat(&[name, ".cpp"])));
         if let Err(error) = fs::write(&*probe, text) {
             ignore(error);
             return false;
         }
         let line = self.probe_line(engine, &probe, standard);
-        let log = output_file(out_dir, &concat(&[name, ".log"]));
-        matches!(self.run(&self.compiler, line, &log), Ok(true))
+        let log = output_file(out_dir, keep(concat(&[name, ".log"])));
+        matches!(self.run(&self.compiler, line, &log, None), Ok(true))
     }
 
     /// Archives the objects of `units` in `out_dir` into a new `archive`, and checks that it
@@ -238,56 +256,53 @@ impl Toolchain {
         units: &[Unit],
         entry_points: &[&str],
     ) -> Result<(), String> {
-        // `ar` adds to an existing archive, which would keep members of units no longer built.
-        if let Err(message) = remove_previous(archive) {
-            return Err(message);
-        }
         let log = output_file(out_dir, "archive.log");
         let line = self.archive_line(archive, out_dir, units);
-        let archived = match self.run(&self.archiver, line, &log) {
+        // `ar` adds to an existing archive, which would keep members of units no longer built.
+        let archived = match self.run(&self.archiver, line, &log, Some(archive)) {
             Ok(archived) => archived,
             Err(message) => return Err(message),
         };
-        let mut text = String::new();
+        let mut text = text();
         if !archived {
             text.push_str("the archiver ");
             self.archiver.describe(&mut text);
             text.push_str(" failed; its first lines:\n");
             push_logged(&mut text, &log, SHOWN_LINES);
-            return Err(text);
+            return Err(ManuallyDrop::into_inner(text));
         }
-        let problem = match fs::read(archive) {
-            Ok(bytes) => check_entry_points(&ManuallyDrop::new(bytes), entry_points),
+        let problem = keep(match fs::read(archive) {
+            Ok(bytes) => match check_entry_points(&ManuallyDrop::new(bytes), entry_points) {
+                Ok(()) => return Ok(()),
+                Err(problem) => problem,
+            },
             Err(error) => {
                 let error = ManuallyDrop::new(error);
                 if archive.is_file() {
                     return Err(cannot("read", archive, &error));
                 }
                 wrote_nothing(&mut text, &self.archiver, "archiver", archive);
-                return Err(text);
+                return Err(ManuallyDrop::into_inner(text));
             }
-        };
-        let Err(problem) = problem else {
-            return Ok(());
-        };
+        });
         push_path(&mut text, archive);
         push(
             &mut text,
             &[
                 " ",
-                &problem,
+                problem,
                 ", so the Rust code calling the engine would fail to ",
             ],
         );
         text.push_str("link or load; it was compiled by ");
         self.compiler.describe(&mut text);
-        Err(text)
+        Err(ManuallyDrop::into_inner(text))
     }
 }
 
 /// Where the compiler's messages on `unit` go.
 fn log(out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
-    output_file(out_dir, &concat(&[unit.name, ".log"]))
+    output_file(out_dir, keep(concat(&[unit.name, ".log"])))
 }
 
 /// Why `tool` failed although it reported success: it did not write `file`.
@@ -296,17 +311,6 @@ fn wrote_nothing(text: &mut String, tool: &Tool, role: &str, file: &Path) {
     tool.describe(text);
     text.push_str(" reported success but wrote no ");
     push_path(text, file);
-}
-
-/// Removes what a previous build wrote to `path`, if anything.
-fn remove_previous(path: &Path) -> Result<(), String> {
-    if !exists(path) {
-        return Ok(());
-    }
-    match fs::remove_file(path) {
-        Ok(()) => Ok(()),
-        Err(error) => Err(cannot("replace", path, &ManuallyDrop::new(error))),
-    }
 }
 
 /// Waits for a tool to end; whether it succeeded.

@@ -130,18 +130,18 @@ impl EngineLibrary<'_> {
         if let Err(message) = toolchain.compile_all(engine, self.units, jobs, &out_dir) {
             return Err(message);
         }
-        let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));
+        let archive = ManuallyDrop::new(out_dir.join(keep(toolchain.library_file(self.library))));
         if let Err(message) = toolchain.archive(&archive, &out_dir, self.units, self.entry_points) {
             return Err(message);
         }
-        print!("{}", self.directives(&toolchain, &out_dir));
+        print!("{}", keep(self.directives(&toolchain, &out_dir)));
         Ok(())
     }
 
     /// What cargo is told: when to run the build again, the warning if flags were left out,
     /// what to link.
     fn directives(&self, toolchain: &Toolchain, out_dir: &Path) -> String {
-        let mut text = String::new();
+        let mut text = text();
         each!(dir in self.source_dirs, {
             push(
                 &mut text,
@@ -165,18 +165,21 @@ impl EngineLibrary<'_> {
         if let Some(runtime) = toolchain.runtime_library() {
             push(&mut text, &["cargo:rustc-link-lib=dylib=", runtime, "\n"]);
         }
-        text
+        ManuallyDrop::into_inner(text)
     }
 }
 
 /// The directory cargo gives the build script to write in. Without one, the relative paths of
 /// the objects and the archive would land in the package's own folder.
 pub fn out_dir(value: Option<std::ffi::OsString>) -> Result<PathBuf, String> {
-    match value {
-        Some(dir) if !dir.is_empty() => Ok(PathBuf::from(dir)),
-        Some(_) => Err(EMPTY_OUT_DIR.to_string()),
-        None => Err("OUT_DIR is not set".to_string()),
+    let Some(dir) = value else {
+        return Err(concat(&["OUT_DIR is not set"]));
+    };
+    let dir = ManuallyDrop::new(dir);
+    if dir.is_empty() {
+        return Err(concat(&[EMPTY_OUT_DIR]));
     }
+    Ok(PathBuf::from(ManuallyDrop::into_inner(dir)))
 }
 
 const EMPTY_OUT_DIR: &str =
@@ -184,15 +187,16 @@ const EMPTY_OUT_DIR: &str =
 
 fn process_variable(name: &str) -> Option<String> {
     match env::var_os(name) {
-        Some(value) => Some(value.to_string_lossy().into_owned()),
+        Some(value) => Some(ManuallyDrop::new(value).to_string_lossy().into_owned()),
         None => None,
     }
 }
 
 /// Cargo's job count for this build script.
 fn jobs(lookup: Lookup) -> usize {
-    let Some(text) = lookup("NUM_JOBS") else {
-        return 1;
+    let text = match lookup("NUM_JOBS") {
+        Some(text) => keep(text),
+        None => return 1,
     };
     match decimal(text.as_bytes()) {
         Some(jobs) if jobs > 0 => jobs,
@@ -201,23 +205,32 @@ fn jobs(lookup: Lookup) -> usize {
 }
 
 fn cannot(what: &str, path: &Path, error: &io::Error) -> String {
-    let mut text = String::new();
+    let mut text = text();
     push(&mut text, &["cannot ", what, " "]);
     push_path(&mut text, path);
     text.push_str(": ");
     push_error(&mut text, error);
-    text
+    ManuallyDrop::into_inner(text)
 }
 
 // Plain text helpers. A message is written into one `String` the caller owns, part by part:
 // each `String` made on the way, or `format!`, std's patterns and iterator adapters, would cost
 // more to compile than all the parts together.
 
+/// A message being written. No value with a destructor is held here while anything is called
+/// (see `keep`): each call that could unwind past it would get code to drop it, about a tenth of
+/// the whole.
+type Text = ManuallyDrop<String>;
+
+fn text() -> Text {
+    ManuallyDrop::new(String::new())
+}
+
 /// The parts one after another.
 fn concat(parts: &[&str]) -> String {
-    let mut text = String::new();
+    let mut text = text();
     push(&mut text, parts);
-    text
+    ManuallyDrop::into_inner(text)
 }
 
 fn push(text: &mut String, parts: &[&str]) {
@@ -228,7 +241,7 @@ fn push(text: &mut String, parts: &[&str]) {
 
 /// A path as a message shows it.
 fn push_path(text: &mut String, path: &Path) {
-    text.push_str(&path.to_string_lossy());
+    text.push_str(&ManuallyDrop::new(path.to_string_lossy()));
 }
 
 /// An error as its `Display` shows it, through `format`, the plainest way to its text.
@@ -238,7 +251,10 @@ fn push_path(text: &mut String, path: &Path) {
 /// `ManuallyDrop`, or given to `ignore`, before anything else is called: a call that could
 /// unwind while it is held would drop it.
 fn push_error(text: &mut String, error: &io::Error) {
-    text.push_str(&std::fmt::format(format_args!("{}", *error)));
+    text.push_str(&ManuallyDrop::new(std::fmt::format(format_args!(
+        "{}",
+        *error
+    ))));
 }
 
 /// Leaves `error` undropped (see `push_error`).
@@ -264,7 +280,7 @@ fn ends_with(text: &str, suffix: &str) -> bool {
 
 /// Adds the first `count` lines of a tool's output that are not blank.
 fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
-    let text = String::from_utf8_lossy(output);
+    let text = ManuallyDrop::new(String::from_utf8_lossy(output));
     let bytes = text.as_bytes();
     let mut left = count;
     let mut start = 0;
@@ -342,7 +358,7 @@ fn is_space(byte: u8) -> bool {
 /// Keeps `text` to the end of the build script. What is read from the environment is kept
 /// rather than owned, so that the values made of it have no destructor: each owned value adds
 /// cleanup code to every call that could unwind past it, compiled in every clean build.
-fn keep(text: String) -> &'static str {
+pub fn keep(text: String) -> &'static str {
     text.leak()
 }
 

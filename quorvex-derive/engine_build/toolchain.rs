@@ -3,7 +3,7 @@
 
 use super::starts_with;
 use super::{add_part, concat, ends_with, has_byte, has_part, is_blank, keep, keep_all, push};
-use super::{split, Unit};
+use super::{split, text, Unit};
 use std::ffi::OsString;
 use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
@@ -45,16 +45,16 @@ pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
 /// `TARGET_CXX` when cross-compiling a program), `CXX`.
 pub fn tool_variables(tool: &str, triple: &str, scope: &str) -> [&'static str; 4] {
     let dashes = keep(concat(&[tool, "_", triple]));
-    let mut underscores = String::new();
+    let mut underscores = text();
     each!(at, part in split(dashes, b'-'), {
         push(&mut underscores, &[if at > 0 { "_" } else { "" }, part]);
     });
-    let underscores = keep(underscores);
+    let underscores = keep(ManuallyDrop::into_inner(underscores));
     [
         dashes,
         underscores,
         keep(concat(&[scope, "_", tool])),
-        keep(tool.to_string()),
+        keep(concat(&[tool])),
     ]
 }
 
@@ -103,7 +103,7 @@ impl Tool {
     /// (it may hold spaces); otherwise the words are a program and its arguments, as in
     /// `ccache g++` or `env LC_ALL=C g++`.
     pub fn parse(value: &str, origin: Option<&'static str>) -> Tool {
-        let value = keep(value.to_string());
+        let value = keep(concat(&[value]));
         let words = match Path::new(value).is_file() {
             true => {
                 let mut whole = ManuallyDrop::new(Vec::new());
@@ -173,12 +173,12 @@ pub type CommandLine = ManuallyDrop<Command>;
 
 /// `prefix`, `path` and `rest` as one argument, as in `/Foobject.obj`.
 fn joined(prefix: &str, path: &Path, rest: &[&str]) -> OsString {
-    let mut arg = OsString::from(prefix);
+    let mut arg = ManuallyDrop::new(OsString::from(prefix));
     arg.push(path);
     each!(part in rest, {
         arg.push(*part);
     });
-    arg
+    ManuallyDrop::into_inner(arg)
 }
 
 /// The two families of command lines.
@@ -276,9 +276,9 @@ pub struct Toolchain {
 
 /// What the settings read so far make: the variables consulted and the user's flags.
 struct Settings {
-    variables: Vec<&'static str>,
-    flags: Vec<Flag>,
-    dropped: Vec<Flag>,
+    variables: ManuallyDrop<Vec<&'static str>>,
+    flags: ManuallyDrop<Vec<Flag>>,
+    dropped: ManuallyDrop<Vec<Flag>>,
 }
 
 impl Settings {
@@ -302,10 +302,11 @@ impl Settings {
                 continue;
             }
             if let Some(value) = lookup(name) {
+                let value = keep(value);
                 if !is_blank(&value) && program {
                     found = Some(Tool::parse(&value, Some(name)));
                 } else if !is_blank(&value) {
-                    let words = split(keep(value), b' ');
+                    let words = split(value, b' ');
                     found = Some(Tool {
                         words,
                         origin: Some(name),
@@ -357,7 +358,7 @@ impl Toolchain {
     pub fn from_env(runs_on: &str, lookup: Lookup) -> Result<Toolchain, String> {
         let host = match lookup("HOST") {
             Some(host) => keep(host),
-            None => return Err("HOST is not set".to_string()),
+            None => return Err(concat(&["HOST is not set"])),
         };
         let triple = match lookup(runs_on) {
             Some(triple) => keep(triple),
@@ -366,11 +367,11 @@ impl Toolchain {
         let scope = if triple == host { "HOST" } else { "TARGET" };
         let msvc_host = ends_with(triple, "-msvc");
         let platform = (triple, scope);
-        let mut settings = ManuallyDrop::new(Settings {
-            variables: Vec::new(),
-            flags: Vec::new(),
-            dropped: Vec::new(),
-        });
+        let mut settings = Settings {
+            variables: ManuallyDrop::new(Vec::new()),
+            flags: ManuallyDrop::new(Vec::new()),
+            dropped: ManuallyDrop::new(Vec::new()),
+        };
         let default = if msvc_host { "cl" } else { "c++" };
         let compiler = settings.tool("CXX", default, true, platform, lookup);
         let compiler = settings.take_compiler_flags(compiler);
@@ -389,21 +390,16 @@ impl Toolchain {
             Some(features) => has_part(keep(features), b',', "crt-static"),
             None => false,
         };
-        let Settings {
-            variables,
-            flags,
-            dropped,
-        } = ManuallyDrop::into_inner(settings);
         Ok(Toolchain {
             triple,
             scope,
             style: if msvc { Style::Msvc } else { Style::Gnu },
             compiler,
             archiver,
-            flags: flags.leak(),
-            dropped: dropped.leak(),
+            flags: ManuallyDrop::into_inner(settings.flags).leak(),
+            dropped: ManuallyDrop::into_inner(settings.dropped).leak(),
             static_crt,
-            variables: variables.leak(),
+            variables: ManuallyDrop::into_inner(settings.variables).leak(),
         })
     }
 
@@ -431,8 +427,8 @@ impl Toolchain {
     pub fn dropped_warning(&self, warning: &mut String) {
         let mut first = true;
         each!(reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS], {
-            let mut group = String::new();
-            let mut origins = String::new();
+            let mut group = text();
+            let mut origins = text();
             each!(flag in self.dropped, {
                 if !matches!(unusable(flag.text), Some(why) if why == *reason) {
                     continue;
@@ -548,7 +544,7 @@ impl Toolchain {
             Style::Gnu => ".o",
             Style::Msvc => ".obj",
         };
-        ManuallyDrop::new(out_dir.join(concat(&[unit.name, extension])))
+        ManuallyDrop::new(out_dir.join(keep(concat(&[unit.name, extension]))))
     }
 
     /// The file name under which the linker finds the static library `library`.
