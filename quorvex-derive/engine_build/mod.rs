@@ -47,10 +47,12 @@
 // and `char`s would be compiled again.
 #![allow(
     clippy::needless_range_loop,
+    clippy::manual_is_ascii_check,
     clippy::manual_map,
     clippy::manual_unwrap_or,
     clippy::manual_unwrap_or_default,
     clippy::question_mark,
+    clippy::redundant_pattern_matching,
     clippy::single_char_add_str,
     clippy::vec_init_then_push
 )]

@@ -303,9 +303,9 @@ impl Settings {
             }
             if let Some(value) = lookup(name) {
                 let value = keep(value);
-                if !is_blank(&value) && program {
-                    found = Some(Tool::parse(&value, Some(name)));
-                } else if !is_blank(&value) {
+                if !is_blank(value) && program {
+                    found = Some(Tool::parse(value, Some(name)));
+                } else if !is_blank(value) {
                     let words = split(value, b' ');
                     found = Some(Tool {
                         words,
