@@ -1,7 +1,7 @@
 //! Reads a static library's symbol index, to check that the archive defines the engine's entry
 //! points in machine code before cargo links it.
 
-use super::{add_part, concat, decimal, text};
+use super::{add_part, decimal, message, text};
 
 const ARCHIVE_MAGIC: &[u8] = b"!<arch>\n";
 const MEMBER_HEADER: usize = 60;
@@ -26,31 +26,31 @@ pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), S
     };
     let (width, bsd) = layout(name);
     if width == 0 {
-        return Err(concat(&["has no symbol index"]));
+        return Err(message(&["has no symbol index"]));
     }
     let mut missing = text();
     let mut intermediate = text();
     each!(name in entry_points, {
         let offset = find(index, width, bsd, name.as_bytes());
         if offset == MISSING {
-            add_part(&mut missing, ", ", name);
+            add_part(missing, ", ", name);
             continue;
         }
         match member(archive, offset) {
             Some((_, object)) if offset != UNREADABLE => {
                 if is_intermediate_code(object) {
-                    add_part(&mut intermediate, ", ", name);
+                    add_part(intermediate, ", ", name);
                 }
             }
-            _ => return Err(concat(&[DAMAGED])),
+            _ => return Err(message(&[DAMAGED])),
         }
     });
     if !missing.is_empty() {
-        return Err(concat(&["does not define ", &missing]));
+        return Err(message(&["does not define ", missing]));
     }
     if !intermediate.is_empty() {
         let end = " only as link-time-optimisation code (-flto), not machine code";
-        return Err(concat(&["holds ", &intermediate, end]));
+        return Err(message(&["holds ", intermediate, end]));
     }
     Ok(())
 }

@@ -2,13 +2,13 @@
 
 use super::archive::check_entry_points;
 use super::toolchain::{CommandLine, Tool, Toolchain};
-use super::{cannot, concat, has_byte, ignore, keep, process_variable, push, push_error};
-use super::{push_first_lines, push_path, split, text, Unit};
+use super::{cannot, error_text, first_lines, has_byte, ignore, in_folder, keep, kept, message};
+use super::{process_variable, push, shown, split, text, Unit};
 use std::fs::{self, File};
 use std::io;
 use std::mem::ManuallyDrop;
-use std::path::{Path, PathBuf};
-use std::process::{Child, Command, Stdio};
+use std::path::Path;
+use std::process::{Child, Stdio};
 
 /// Two tiny sources, compiled only after a unit failed, to tell a compiler without C++20 from
 /// any other failure: one uses the C++20 the engine needs, the other any C++ compiler takes.
@@ -37,19 +37,6 @@ const HOW_TO_INSTALL: &str = "install one: on Debian or Ubuntu `apt install g++`
 /// A tool started, never dropped (see `CommandLine`).
 type Running = ManuallyDrop<Child>;
 
-/// The file `name` in `out_dir`, where every file the tools write goes; never dropped.
-fn output_file(out_dir: &Path, name: &str) -> ManuallyDrop<PathBuf> {
-    ManuallyDrop::new(out_dir.join(name))
-}
-
-/// Adds the first `count` lines that a tool wrote into `log`.
-fn push_logged(text: &mut String, log: &Path, count: usize) {
-    match fs::read(log) {
-        Ok(output) => push_first_lines(text, &ManuallyDrop::new(output), count),
-        Err(error) => ignore(error),
-    }
-}
-
 impl Toolchain {
     /// Compiles the units with at most `jobs` compilers at a time, each into its `object` in
     /// `out_dir`. They are waited for in the order they started: balanced units started in turn
@@ -61,7 +48,8 @@ impl Toolchain {
         jobs: usize,
         out_dir: &Path,
     ) -> Result<(), String> {
-        // Every compiler started, in turn; those before `waited` have ended.
+        // Every compiler started, in turn, never dropped (see `CommandLine`); those before
+        // `waited` have ended.
         let mut kept = ManuallyDrop::new(Vec::new());
         let started: &mut Vec<Running> = &mut kept;
         let mut waited = 0;
@@ -75,49 +63,48 @@ impl Toolchain {
                 }
             }
             let object = self.object(out_dir, unit);
-            let line = self.compile_line(engine, unit, &object);
+            let line = self.compile_line(engine, unit, object);
             // A previous build's object must not pass for this one's.
-            let child = match self.start(&self.compiler, line, &log(out_dir, unit), Some(&object)) {
-                Ok(child) => child,
-                Err(error) => {
-                    let error = ManuallyDrop::new(error);
+            match self.start(&self.compiler, line, log(out_dir, unit), Some(object)) {
+                Ok(child) => started.push(child),
+                Err(problem) => {
                     stop_all(&mut started[waited..]);
-                    return Err(ManuallyDrop::into_inner(error));
+                    return Err(message(&[problem]));
                 }
-            };
-            started.push(child);
+            }
         });
         while !failed && waited < started.len() {
             failed = !succeeds(&mut started[waited]);
             waited += 1;
         }
         stop_all(&mut started[waited..]);
-        let mut text = text();
         if failed {
-            self.explain_failure(&mut text, engine, &units[waited - 1], out_dir);
-            return Err(ManuallyDrop::into_inner(text));
+            return Err(message(&[self.explain_failure(
+                engine,
+                &units[waited - 1],
+                out_dir,
+            )]));
         }
         each!(unit in units, {
             let object = self.object(out_dir, unit);
             if !object.is_file() {
-                wrote_nothing(&mut text, &self.compiler, "C++ compiler", &object);
-                return Err(ManuallyDrop::into_inner(text));
+                return Err(message(&[wrote_nothing(&self.compiler, "C++ compiler", object)]));
             }
         });
         Ok(())
     }
 
-    /// Starts `command` of `tool` (the compiler or the archiver) with both output streams in the
+    /// Starts `line` of `tool` (the compiler or the archiver) with both output streams in the
     /// new file `log` (MSVC's tools report on standard output), so that no pipe can fill up while
     /// other compilers are waited for; what a previous build wrote to the tool's `output` is
     /// removed first.
     fn start(
         &self,
         tool: &Tool,
-        mut line: CommandLine,
+        line: CommandLine,
         log: &Path,
         output: Option<&Path>,
-    ) -> Result<Running, String> {
+    ) -> Result<Running, &'static str> {
         if let Some(output) = output {
             if exists(output) {
                 if let Err(error) = fs::remove_file(output) {
@@ -125,126 +112,133 @@ impl Toolchain {
                 }
             }
         }
-        let command: &mut Command = &mut line;
         let file = match File::create(log) {
             Ok(file) => ManuallyDrop::new(file),
             Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
         };
-        command.stdin(Stdio::null());
         match file.try_clone() {
-            Ok(copy) => command.stdout(copy),
+            Ok(copy) => line.stdout(copy),
             Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
         };
-        match file.try_clone() {
-            Ok(copy) => command.stderr(copy),
-            Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
-        };
-        match command.spawn() {
+        line.stderr(ManuallyDrop::into_inner(file))
+            .stdin(Stdio::null());
+        match line.spawn() {
             Ok(child) => Ok(ManuallyDrop::new(child)),
-            Err(error) => {
-                let error = ManuallyDrop::new(error);
-                let mut text = text();
-                self.cannot_start(&mut text, tool, &error);
-                Err(ManuallyDrop::into_inner(text))
-            }
+            Err(error) => Err(self.cannot_start(tool, &ManuallyDrop::new(error))),
         }
     }
 
-    /// Runs `command` of `tool` to its end (see `start`): whether it succeeded.
+    /// Runs `line` of `tool` to its end (see `start`): whether it succeeded.
     fn run(
         &self,
         tool: &Tool,
-        command: CommandLine,
+        line: CommandLine,
         log: &Path,
         output: Option<&Path>,
-    ) -> Result<bool, String> {
-        match self.start(tool, command, log, output) {
+    ) -> Result<bool, &'static str> {
+        match self.start(tool, line, log, output) {
             Ok(mut child) => Ok(succeeds(&mut child)),
-            Err(message) => Err(message),
+            Err(problem) => Err(problem),
         }
     }
 
     /// Why `tool` (the compiler or the archiver) could not start: a program that is not there
     /// is named, the wrapper apart from the tool it wraps.
-    fn cannot_start(&self, text: &mut String, tool: &Tool, error: &io::Error) {
+    fn cannot_start(&self, tool: &Tool, error: &io::Error) -> &'static str {
         let compiler = std::ptr::eq(tool, &self.compiler);
         let role = if compiler { "C++ compiler" } else { "archiver" };
+        let choose = self.how_to_choose(if compiler { "CXX" } else { "AR" });
         if can_be_found(tool.words[0]) {
-            push(text, &["cannot run the ", role, " "]);
-            tool.describe(text);
-            text.push_str(": ");
-            push_error(text, error);
-            text.push_str("\n  ");
+            return kept(&[
+                "cannot run the ",
+                role,
+                " ",
+                tool.describe(),
+                ": ",
+                error_text(error),
+                "\n  ",
+                choose,
+            ]);
         } else if tool.is_wrapped() {
-            push(
-                text,
-                &[
-                    "cannot find the program `",
-                    tool.words[0],
-                    "`, which wraps the ",
-                ],
-            );
-            push(text, &[role, " in "]);
-            tool.describe(text);
-            text.push_str(": install it, or leave it out of the setting");
-            return;
-        } else {
-            push(text, &["cannot find the ", role, " "]);
-            tool.describe(text);
-            text.push_str("\n  ");
-            if compiler && matches!(tool.origin, None) {
-                push(text, &[HOW_TO_INSTALL, ", or "]);
-            }
+            return kept(&[
+                "cannot find the program `",
+                tool.words[0],
+                "`, which wraps the ",
+                role,
+                " in ",
+                tool.describe(),
+                ": install it, or leave it out of the setting",
+            ]);
         }
-        self.how_to_choose(if compiler { "CXX" } else { "AR" }, text);
+        let (install, or) = match compiler && matches!(tool.origin, None) {
+            true => (HOW_TO_INSTALL, ", or "),
+            false => ("", ""),
+        };
+        kept(&[
+            "cannot find the ",
+            role,
+            " ",
+            tool.describe(),
+            "\n  ",
+            install,
+            or,
+            choose,
+        ])
     }
 
     /// Says why a unit failed, once: a compiler without C++20 is named with its version, any
     /// other failure is shown with the compiler's own first lines.
-    fn explain_failure(&self, text: &mut String, engine: &Path, unit: &Unit, out_dir: &Path) {
+    fn explain_failure(&self, engine: &Path, unit: &Unit, out_dir: &Path) -> &'static str {
         if self.compiles(engine, out_dir, PLAIN_PROBE, false)
             && !self.compiles(engine, out_dir, CXX20_PROBE, true)
         {
-            text.push_str("quorvex needs a C++20 compiler, and ");
-            self.compiler.describe(text);
-            text.push_str(" does not compile C++20 with the flags it is given.\n  its version: ");
-            let log = output_file(out_dir, "version.log");
-            match self.run(&self.compiler, self.version_line(), &log, None) {
-                Ok(_) => push_logged(text, &log, 1),
-                Err(message) => text.push_str(keep(message)),
-            }
-            text.push_str("\n  ");
-            match self.standard_flag() {
-                Some(flag) => push(text, &["remove ", flag.text, " from ", flag.origin]),
-                None => self.how_to_choose("CXX", text),
-            }
-            text.push_str("; quorvex is tested with g++ 12 and clang++ 14");
-            return;
+            let log = in_folder(out_dir, &["version.log"]);
+            let version = match self.run(&self.compiler, self.version_line(), log, None) {
+                Ok(_) => logged(log, 1),
+                Err(problem) => problem,
+            };
+            let advice = match self.standard_flag() {
+                Some(flag) => kept(&["remove ", flag.text, " from ", flag.origin]),
+                None => self.how_to_choose("CXX"),
+            };
+            return kept(&[
+                "quorvex needs a C++20 compiler, and ",
+                self.compiler.describe(),
+                " does not compile C++20 with the flags it is given.\n  its version: ",
+                version,
+                "\n  ",
+                advice,
+                "; quorvex is tested with g++ 12 and clang++ 14",
+            ]);
         }
-        text.push_str("the C++ compiler ");
-        self.compiler.describe(text);
-        text.push_str(" failed on ");
+        let sources = text();
         each!(at, source in unit.sources, {
-            push(text, &[if at > 0 { ", " } else { "" }, source]);
+            push(sources, &[if at > 0 { ", " } else { "" }, source]);
         });
-        text.push_str("; its first lines (all of them are in ");
         let log = log(out_dir, unit);
-        push_path(text, &log);
-        text.push_str("):\n");
-        push_logged(text, &log, SHOWN_LINES);
+        kept(&[
+            "the C++ compiler ",
+            self.compiler.describe(),
+            " failed on ",
+            sources,
+            "; its first lines (all of them are in ",
+            shown(log),
+            "):\n",
+            logged(log, SHOWN_LINES),
+        ])
     }
 
     /// Whether the compiler accepts `text` with the shipped and the user's flags.
     fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
         let name = if standard { "probe20" } else { "probe" };
-        let probe = output_file(out_dir, keep(concat(&[name, ".cpp"])));
-        if let Err(error) = fs::write(&*probe, text) {
+        let probe = in_folder(out_dir, &[name, ".cpp"]);
+        if let Err(error) = fs::write(probe, text) {
             ignore(error);
             return false;
         }
-        let line = self.probe_line(engine, &probe, standard);
-        let log = output_file(out_dir, keep(concat(&[name, ".log"])));
-        matches!(self.run(&self.compiler, line, &log, None), Ok(true))
+        let line = self.probe_line(engine, probe, standard);
+        let log = in_folder(out_dir, &[name, ".log"]);
+        matches!(self.run(&self.compiler, line, log, None), Ok(true))
     }
 
     /// Archives the objects of `units` in `out_dir` into a new `archive`, and checks that it
@@ -256,61 +250,70 @@ impl Toolchain {
         units: &[Unit],
         entry_points: &[&str],
     ) -> Result<(), String> {
-        let log = output_file(out_dir, "archive.log");
+        let log = in_folder(out_dir, &["archive.log"]);
         let line = self.archive_line(archive, out_dir, units);
         // `ar` adds to an existing archive, which would keep members of units no longer built.
-        let archived = match self.run(&self.archiver, line, &log, Some(archive)) {
-            Ok(archived) => archived,
-            Err(message) => return Err(message),
-        };
-        let mut text = text();
-        if !archived {
-            text.push_str("the archiver ");
-            self.archiver.describe(&mut text);
-            text.push_str(" failed; its first lines:\n");
-            push_logged(&mut text, &log, SHOWN_LINES);
-            return Err(ManuallyDrop::into_inner(text));
-        }
-        let problem = keep(match fs::read(archive) {
-            Ok(bytes) => match check_entry_points(&ManuallyDrop::new(bytes), entry_points) {
-                Ok(()) => return Ok(()),
-                Err(problem) => problem,
-            },
-            Err(error) => {
-                let error = ManuallyDrop::new(error);
-                if archive.is_file() {
-                    return Err(cannot("read", archive, &error));
+        let problem = keep(match self.run(&self.archiver, line, log, Some(archive)) {
+            Ok(true) => match fs::read(archive) {
+                Ok(bytes) => match check_entry_points(&ManuallyDrop::new(bytes), entry_points) {
+                    Ok(()) => return Ok(()),
+                    Err(problem) => problem,
+                },
+                Err(error) => {
+                    let error = ManuallyDrop::new(error);
+                    return Err(message(&[match archive.is_file() {
+                        true => cannot("read", archive, &error),
+                        false => wrote_nothing(&self.archiver, "archiver", archive),
+                    }]));
                 }
-                wrote_nothing(&mut text, &self.archiver, "archiver", archive);
-                return Err(ManuallyDrop::into_inner(text));
+            },
+            Ok(false) => {
+                return Err(message(&[
+                    "the archiver ",
+                    self.archiver.describe(),
+                    " failed; its first lines:\n",
+                    logged(log, SHOWN_LINES),
+                ]))
             }
+            Err(problem) => return Err(message(&[problem])),
         });
-        push_path(&mut text, archive);
-        push(
-            &mut text,
-            &[
-                " ",
-                problem,
-                ", so the Rust code calling the engine would fail to ",
-            ],
-        );
-        text.push_str("link or load; it was compiled by ");
-        self.compiler.describe(&mut text);
-        Err(ManuallyDrop::into_inner(text))
+        Err(message(&[
+            shown(archive),
+            " ",
+            problem,
+            ", so the Rust code calling the engine would fail to ",
+            "link or load; it was compiled by ",
+            self.compiler.describe(),
+        ]))
     }
 }
 
 /// Where the compiler's messages on `unit` go.
-fn log(out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
-    output_file(out_dir, keep(concat(&[unit.name, ".log"])))
+fn log(out_dir: &Path, unit: &Unit) -> &'static Path {
+    in_folder(out_dir, &[unit.name, ".log"])
+}
+
+/// The first `count` lines that a tool wrote into `log`.
+fn logged(log: &Path, count: usize) -> &'static str {
+    match fs::read(log) {
+        Ok(output) => first_lines(&ManuallyDrop::new(output), count),
+        Err(error) => {
+            ignore(error);
+            ""
+        }
+    }
 }
 
 /// Why `tool` failed although it reported success: it did not write `file`.
-fn wrote_nothing(text: &mut String, tool: &Tool, role: &str, file: &Path) {
-    push(text, &["the ", role, " "]);
-    tool.describe(text);
-    text.push_str(" reported success but wrote no ");
-    push_path(text, file);
+fn wrote_nothing(tool: &Tool, role: &str, file: &Path) -> &'static str {
+    kept(&[
+        "the ",
+        role,
+        " ",
+        tool.describe(),
+        " reported success but wrote no ",
+        shown(file),
+    ])
 }
 
 /// Waits for a tool to end; whether it succeeded.
@@ -349,7 +352,7 @@ fn exists(path: &Path) -> bool {
 
 /// Whether the system finds `program` to start it: a path as it stands; a bare name in a folder
 /// of `PATH`, on Windows with `.exe` too. Told so, rather than by the kind of the error that
-/// starting it gave (see `push_error`).
+/// starting it gave (see `error_text`).
 fn can_be_found(program: &'static str) -> bool {
     let windows = cfg!(windows);
     if has_byte(program, b'/') || (windows && has_byte(program, b'\\')) {
@@ -359,12 +362,11 @@ fn can_be_found(program: &'static str) -> bool {
         Some(path) => split(keep(path), if windows { b';' } else { b':' }),
         None => &[],
     };
-    let exe = keep(concat(&[program, ".exe"]));
+    let exe = kept(&[program, ".exe"]);
     each!(folder in folders, {
-        let folder = Path::new(folder);
-        let file = ManuallyDrop::new(folder.join(program));
-        let exe = ManuallyDrop::new(folder.join(exe));
-        if exists(&file) || (windows && exists(&exe)) {
+        if exists(in_folder(Path::new(folder), &[program]))
+            || (windows && exists(in_folder(Path::new(folder), &[exe])))
+        {
             return true;
         }
     });

@@ -81,12 +81,12 @@ mod compile;
 pub mod toolchain;
 pub mod units;
 
-use toolchain::{Level, Lookup, Toolchain};
+use toolchain::{Level, Toolchain};
 
 use std::env;
 use std::io;
 use std::mem::ManuallyDrop;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 
 /// What to build: the `units` of sources under `engine` (the directory that engine includes are
 /// written against, relative to the package) into the static library `library`.
@@ -115,73 +115,75 @@ pub struct Unit {
 impl EngineLibrary<'_> {
     /// Compiles, archives and checks the library; the error says what failed. The cargo
     /// directives are printed only on success: a failed build script runs again anyway, and its
-    /// output is then the one message. Nothing is written outside `OUT_DIR`.
+    /// output is then the one message. Nothing is written outside `OUT_DIR`, the directory cargo
+    /// gives the build script: without one, the relative paths of the objects and the archive
+    /// would land in the package's own folder.
     pub fn build(&self) -> Result<(), String> {
         // Each step's error is passed on by a plain `match`, as everywhere here: `?` would compile
         // its conversions again for each type.
-        let out_dir = match out_dir(env::var_os("OUT_DIR")) {
-            Ok(dir) => ManuallyDrop::new(dir),
-            Err(message) => return Err(message),
+        let out_dir = match env::var_os("OUT_DIR") {
+            Some(dir) => Path::new(keep_os(dir)),
+            None => return Err(message(&["OUT_DIR is not set"])),
         };
+        if out_dir.as_os_str().is_empty() {
+            return Err(message(&[EMPTY_OUT_DIR]));
+        }
         let toolchain = match Toolchain::from_env(self.runs_on, &process_variable) {
             Ok(toolchain) => toolchain,
             Err(message) => return Err(message),
         };
+        // Cargo's job count for this build script.
+        let jobs = match process_variable("NUM_JOBS") {
+            Some(text) => match decimal(keep(text).as_bytes()) {
+                Some(jobs) if jobs > 0 => jobs,
+                _ => 1,
+            },
+            None => 1,
+        };
         let engine = Path::new(self.engine);
-        let jobs = jobs(&process_variable);
-        if let Err(message) = toolchain.compile_all(engine, self.units, jobs, &out_dir) {
+        if let Err(message) = toolchain.compile_all(engine, self.units, jobs, out_dir) {
             return Err(message);
         }
-        let archive = ManuallyDrop::new(out_dir.join(keep(toolchain.library_file(self.library))));
-        if let Err(message) = toolchain.archive(&archive, &out_dir, self.units, self.entry_points) {
+        let archive = in_folder(out_dir, &[toolchain.library_file(self.library)]);
+        if let Err(message) = toolchain.archive(archive, out_dir, self.units, self.entry_points) {
             return Err(message);
         }
-        print!("{}", keep(self.directives(&toolchain, &out_dir)));
+        print!("{}", self.directives(&toolchain, out_dir));
         Ok(())
     }
 
     /// What cargo is told: when to run the build again, the warning if flags were left out,
     /// what to link.
-    fn directives(&self, toolchain: &Toolchain, out_dir: &Path) -> String {
-        let mut text = text();
+    fn directives(&self, toolchain: &Toolchain, out_dir: &Path) -> &'static str {
+        let out = text();
         each!(dir in self.source_dirs, {
-            push(
-                &mut text,
-                &["cargo:rerun-if-changed=", self.engine, "/", dir, "\n"],
-            );
+            push(out, &["cargo:rerun-if-changed=", self.engine, "/", dir, "\n"]);
         });
         each!(variable in toolchain.variables, {
-            push(&mut text, &["cargo:rerun-if-env-changed=", variable, "\n"]);
+            push(out, &["cargo:rerun-if-env-changed=", variable, "\n"]);
         });
         if !toolchain.dropped.is_empty() {
-            text.push_str("cargo:warning=");
-            toolchain.dropped_warning(&mut text);
-            text.push_str("\n");
+            let warning = text();
+            toolchain.dropped_warning(warning);
+            push(out, &["cargo:warning=", warning, "\n"]);
         }
-        text.push_str("cargo:rustc-link-search=native=");
-        push_path(&mut text, out_dir);
+        let runtime = match toolchain.runtime_library() {
+            Some(runtime) => kept(&["cargo:rustc-link-lib=dylib=", runtime, "\n"]),
+            None => "",
+        };
         push(
-            &mut text,
-            &["\ncargo:rustc-link-lib=static=", self.library, "\n"],
+            out,
+            &[
+                "cargo:rustc-link-search=native=",
+                shown(out_dir),
+                "\ncargo:rustc-link-lib=static=",
+                self.library,
+                "\n",
+                runtime,
+            ],
         );
-        if let Some(runtime) = toolchain.runtime_library() {
-            push(&mut text, &["cargo:rustc-link-lib=dylib=", runtime, "\n"]);
-        }
-        ManuallyDrop::into_inner(text)
+        out
     }
-}
-
-/// The directory cargo gives the build script to write in. Without one, the relative paths of
-/// the objects and the archive would land in the package's own folder.
-pub fn out_dir(value: Option<std::ffi::OsString>) -> Result<PathBuf, String> {
-    let Some(dir) = value else {
-        return Err(concat(&["OUT_DIR is not set"]));
-    };
-    let dir = ManuallyDrop::new(dir);
-    if dir.is_empty() {
-        return Err(concat(&[EMPTY_OUT_DIR]));
-    }
-    Ok(PathBuf::from(ManuallyDrop::into_inner(dir)))
 }
 
 const EMPTY_OUT_DIR: &str =
@@ -189,50 +191,43 @@ const EMPTY_OUT_DIR: &str =
 
 fn process_variable(name: &str) -> Option<String> {
     match env::var_os(name) {
-        Some(value) => Some(ManuallyDrop::new(value).to_string_lossy().into_owned()),
+        Some(value) => Some(keep_os(value).to_string_lossy().into_owned()),
         None => None,
     }
 }
 
-/// Cargo's job count for this build script.
-fn jobs(lookup: Lookup) -> usize {
-    let text = match lookup("NUM_JOBS") {
-        Some(text) => keep(text),
-        None => return 1,
-    };
-    match decimal(text.as_bytes()) {
-        Some(jobs) if jobs > 0 => jobs,
-        _ => 1,
-    }
+/// Why `what` could not be done to `path`.
+fn cannot(what: &str, path: &Path, error: &io::Error) -> &'static str {
+    kept(&["cannot ", what, " ", shown(path), ": ", error_text(error)])
 }
 
-fn cannot(what: &str, path: &Path, error: &io::Error) -> String {
-    let mut text = text();
-    push(&mut text, &["cannot ", what, " "]);
-    push_path(&mut text, path);
-    text.push_str(": ");
-    push_error(&mut text, error);
-    ManuallyDrop::into_inner(text)
+// Plain text. A message is written part by part into one `String` that is never dropped, each
+// part a `&str` kept to the end of the build script: `format!`, std's patterns and iterator
+// adapters would cost more to compile than all the parts together, and so does each call, about
+// as much as a line of code, so that the parts of a message are pushed in one.
+//
+// Nothing with a destructor is held while anything is called: each call that could unwind past
+// it would get code to drop it, about a tenth of the whole. So what the build reads from its
+// environment is kept (`keep`) rather than owned, and commands, children, paths into `OUT_DIR`
+// and messages are never dropped, as the build script ends as soon as it is done with them.
+
+/// A new `String` for a message, never dropped.
+fn text() -> &'static mut String {
+    Box::leak(Box::new(String::new()))
 }
 
-// Plain text helpers. A message is written into one `String` the caller owns, part by part:
-// each `String` made on the way, or `format!`, std's patterns and iterator adapters, would cost
-// more to compile than all the parts together.
-
-/// A message being written. No value with a destructor is held here while anything is called
-/// (see `keep`): each call that could unwind past it would get code to drop it, about a tenth of
-/// the whole.
-type Text = ManuallyDrop<String>;
-
-fn text() -> Text {
-    ManuallyDrop::new(String::new())
+/// The parts one after another, as an owned message.
+fn message(parts: &[&str]) -> String {
+    let text = text();
+    push(text, parts);
+    std::mem::take(text)
 }
 
-/// The parts one after another.
-fn concat(parts: &[&str]) -> String {
-    let mut text = text();
-    push(&mut text, parts);
-    ManuallyDrop::into_inner(text)
+/// The parts one after another, kept.
+fn kept(parts: &[&str]) -> &'static str {
+    let text = text();
+    push(text, parts);
+    text
 }
 
 fn push(text: &mut String, parts: &[&str]) {
@@ -241,9 +236,23 @@ fn push(text: &mut String, parts: &[&str]) {
     });
 }
 
+/// Keeps `text` to the end of the build script.
+pub fn keep(text: String) -> &'static str {
+    text.leak()
+}
+
+fn keep_os(text: std::ffi::OsString) -> &'static std::ffi::OsStr {
+    Box::leak(text.into_boxed_os_str())
+}
+
+/// `parts` one after another, as the name of a file in `folder`.
+fn in_folder(folder: &Path, parts: &[&str]) -> &'static Path {
+    Box::leak(folder.join(kept(parts)).into_boxed_path())
+}
+
 /// A path as a message shows it.
-fn push_path(text: &mut String, path: &Path) {
-    text.push_str(&ManuallyDrop::new(path.to_string_lossy()));
+fn shown(path: &Path) -> &'static str {
+    keep(path.to_string_lossy().into_owned())
 }
 
 /// An error as its `Display` shows it, through `format`, the plainest way to its text.
@@ -252,24 +261,19 @@ fn push_path(text: &mut String, path: &Path) {
 /// would be compiled here for nothing (about 1 000 lines of LLVM code). So each is put into a
 /// `ManuallyDrop`, or given to `ignore`, before anything else is called: a call that could
 /// unwind while it is held would drop it.
-fn push_error(text: &mut String, error: &io::Error) {
-    text.push_str(&ManuallyDrop::new(std::fmt::format(format_args!(
-        "{}",
-        *error
-    ))));
+fn error_text(error: &io::Error) -> &'static str {
+    keep(std::fmt::format(format_args!("{}", *error)))
 }
 
-/// Leaves `error` undropped (see `push_error`).
+/// Leaves `error` undropped (see `error_text`).
 fn ignore(error: io::Error) {
     let _ = ManuallyDrop::new(error);
 }
 
 /// Adds `part` to a list of them, after `separator` unless it is the first.
 fn add_part(list: &mut String, separator: &str, part: &str) {
-    if !list.is_empty() {
-        list.push_str(separator);
-    }
-    list.push_str(part);
+    let separator = if list.is_empty() { "" } else { separator };
+    push(list, &[separator, part]);
 }
 
 fn starts_with(text: &str, prefix: &str) -> bool {
@@ -280,9 +284,10 @@ fn ends_with(text: &str, suffix: &str) -> bool {
     text.as_bytes().ends_with(suffix.as_bytes())
 }
 
-/// Adds the first `count` lines of a tool's output that are not blank.
-fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
-    let text = ManuallyDrop::new(String::from_utf8_lossy(output));
+/// The first `count` lines of a tool's output that are not blank, one a line.
+fn first_lines(output: &[u8], count: usize) -> &'static str {
+    let shown = text();
+    let text = keep(String::from_utf8_lossy(output).into_owned());
     let bytes = text.as_bytes();
     let mut left = count;
     let mut start = 0;
@@ -301,14 +306,12 @@ fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
             Err(_) => "",
         };
         if !is_blank(line) {
-            if left < count {
-                shown.push_str("\n");
-            }
-            shown.push_str(line);
+            push(shown, &[if left < count { "\n" } else { "" }, line]);
             left -= 1;
         }
         start = end + 1;
     }
+    shown
 }
 
 fn has_byte(text: &str, wanted: u8) -> bool {
@@ -334,7 +337,8 @@ fn is_blank(text: &str) -> bool {
 fn split(value: &'static str, separator: u8) -> &'static [&'static str] {
     let words = separator == b' ';
     let bytes = value.as_bytes();
-    let mut parts = ManuallyDrop::new(Vec::new());
+    let mut kept_parts = ManuallyDrop::new(Vec::new());
+    let parts: &mut Vec<&str> = &mut kept_parts;
     let mut start = 0;
     while start <= bytes.len() {
         let mut end = start;
@@ -343,29 +347,18 @@ fn split(value: &'static str, separator: u8) -> &'static [&'static str] {
         }
         // Cut at ASCII bytes, so each part is UTF-8 as the value is.
         if let Ok(part) = std::str::from_utf8(&bytes[start..end]) {
-            if !(words && part.is_empty()) {
+            if !words || !part.is_empty() {
                 parts.push(part);
             }
         }
         start = end + 1;
     }
-    keep_all(ManuallyDrop::into_inner(parts))
+    ManuallyDrop::into_inner(kept_parts).leak()
 }
 
 /// Whether `byte` is ASCII white space.
 fn is_space(byte: u8) -> bool {
     matches!(byte, b' ' | b'\t' | b'\n' | b'\x0C' | b'\r')
-}
-
-/// Keeps `text` to the end of the build script. What is read from the environment is kept
-/// rather than owned, so that the values made of it have no destructor: each owned value adds
-/// cleanup code to every call that could unwind past it, compiled in every clean build.
-pub fn keep(text: String) -> &'static str {
-    text.leak()
-}
-
-fn keep_all(list: Vec<&'static str>) -> &'static [&'static str] {
-    list.leak()
 }
 
 /// Whether `part` is one of the parts of `text` between `separator`s, as `apple` is of

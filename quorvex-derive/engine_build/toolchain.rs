@@ -1,12 +1,11 @@
 //! Which compiler, archiver and flags build the engine, chosen from the environment the way
 //! Rust's build tooling chooses them, and the command lines they get.
 
-use super::starts_with;
-use super::{add_part, concat, ends_with, has_byte, has_part, is_blank, keep, keep_all, push};
-use super::{split, text, Unit};
-use std::ffi::OsString;
+use super::{add_part, ends_with, has_byte, has_part, is_blank, keep, kept, message, push};
+use super::{split, starts_with, text, Unit};
+use std::ffi::{OsStr, OsString};
 use std::mem::ManuallyDrop;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::Command;
 
 // The flags every compile gets, after the C++ standard's and the unit's level. Neither command
@@ -44,17 +43,16 @@ pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
 /// reads them: `CXX_x86_64-unknown-linux-gnu`, `CXX_x86_64_unknown_linux_gnu`, `HOST_CXX` (or
 /// `TARGET_CXX` when cross-compiling a program), `CXX`.
 pub fn tool_variables(tool: &str, triple: &str, scope: &str) -> [&'static str; 4] {
-    let dashes = keep(concat(&[tool, "_", triple]));
-    let mut underscores = text();
+    let dashes = kept(&[tool, "_", triple]);
+    let underscores = text();
     each!(at, part in split(dashes, b'-'), {
-        push(&mut underscores, &[if at > 0 { "_" } else { "" }, part]);
+        push(underscores, &[if at > 0 { "_" } else { "" }, part]);
     });
-    let underscores = keep(ManuallyDrop::into_inner(underscores));
     [
         dashes,
         underscores,
-        keep(concat(&[scope, "_", tool])),
-        keep(concat(&[tool])),
+        kept(&[scope, "_", tool]),
+        kept(&[tool]),
     ]
 }
 
@@ -73,7 +71,7 @@ fn is_named(word: &str, names: &[&str]) -> bool {
         }
     });
     let stem = &bytes[start..end];
-    each!(name in &names, {
+    each!(name in names, {
         let name = name.as_bytes();
         let mut same = name.len() == stem.len();
         let mut at = 0;
@@ -103,16 +101,13 @@ impl Tool {
     /// (it may hold spaces); otherwise the words are a program and its arguments, as in
     /// `ccache g++` or `env LC_ALL=C g++`.
     pub fn parse(value: &str, origin: Option<&'static str>) -> Tool {
-        let value = keep(concat(&[value]));
-        let words = match Path::new(value).is_file() {
-            true => {
-                let mut whole = ManuallyDrop::new(Vec::new());
-                whole.push(value);
-                keep_all(ManuallyDrop::into_inner(whole))
-            }
-            false => split(value, b' '),
-        };
-        Tool { words, origin }
+        let value = kept(&[value]);
+        // No setting holds a NUL byte: split at one, the value is one word.
+        let separator = if Path::new(value).is_file() { 0 } else { b' ' };
+        Tool {
+            words: split(value, separator),
+            origin,
+        }
     }
 
     /// Where the compiler's own word is: the first that is not a wrapper (`ccache`, `env`, ...),
@@ -142,22 +137,26 @@ impl Tool {
     }
 
     /// How a message names it: the setting as written, and where it came from.
-    pub fn describe(&self, text: &mut String) {
-        text.push_str("`");
+    pub fn describe(&self) -> &'static str {
+        let text = text();
         each!(at, word in self.words, {
-            add_part(text, if at > 0 { " " } else { "" }, word);
+            push(text, &[if at > 0 { " " } else { "`" }, word]);
         });
-        text.push_str("`");
-        if let Some(variable) = self.origin {
-            push(text, &[" (from ", variable, ")"]);
-        }
+        let origin = match self.origin {
+            Some(variable) => kept(&[" (from ", variable, ")"]),
+            None => "",
+        };
+        push(text, &["`", origin]);
+        text
     }
 
     fn command(&self) -> CommandLine {
-        let mut command = ManuallyDrop::new(Command::new(self.words[0]));
+        let kept: &'static mut ManuallyDrop<Command> =
+            Box::leak(Box::new(ManuallyDrop::new(Command::new(self.words[0]))));
+        let command: CommandLine = kept;
         each!(at, word in self.words, {
             if at > 0 {
-                command.arg(word);
+                command.arg(*word);
             }
         });
         command
@@ -169,16 +168,16 @@ impl Tool {
 /// soon as they are done with, and their destructors (an environment map, file descriptors with
 /// their debug checks) would be compiled here for nothing, 1 300 lines of LLVM code and 76M of
 /// rustc's instructions.
-pub type CommandLine = ManuallyDrop<Command>;
+pub type CommandLine = &'static mut Command;
 
 /// `prefix`, `path` and `rest` as one argument, as in `/Foobject.obj`.
-fn joined(prefix: &str, path: &Path, rest: &[&str]) -> OsString {
-    let mut arg = ManuallyDrop::new(OsString::from(prefix));
+fn joined(prefix: &str, path: &Path, rest: &[&str]) -> &'static OsStr {
+    let arg = Box::leak(Box::new(OsString::from(prefix)));
     arg.push(path);
     each!(part in rest, {
         arg.push(*part);
     });
-    ManuallyDrop::into_inner(arg)
+    arg
 }
 
 /// The two families of command lines.
@@ -274,7 +273,8 @@ pub struct Toolchain {
     pub variables: &'static [&'static str],
 }
 
-/// What the settings read so far make: the variables consulted and the user's flags.
+/// What the settings read so far make: the variables consulted and the user's flags. Kept to
+/// the end of the build script, with the toolchain made of it.
 struct Settings {
     variables: ManuallyDrop<Vec<&'static str>>,
     flags: ManuallyDrop<Vec<Flag>>,
@@ -282,42 +282,30 @@ struct Settings {
 }
 
 impl Settings {
-    /// The first of `tool`'s variables that is set and not blank, as a `Tool` from that
-    /// variable, or `default`'s; all of them are noted for cargo's reruns. The value of a
-    /// `program` may be a path with spaces; flags are words.
-    fn tool(
+    /// The first of `tool`'s variables that is set and not blank, with its value, or `default`
+    /// and no variable; all of them are noted for cargo's reruns.
+    fn setting(
         &mut self,
         tool: &str,
-        default: &str,
-        program: bool,
+        default: &'static str,
         platform: (&str, &str),
         lookup: Lookup,
-    ) -> Tool {
-        let names = tool_variables(tool, platform.0, platform.1);
-        let mut found = None;
-        each!(name in &names, {
-            let name = *name;
-            self.variables.push(name);
-            if matches!(found, Some(_)) {
+    ) -> (&'static str, Option<&'static str>) {
+        let mut found = (default, None);
+        each!(name in &tool_variables(tool, platform.0, platform.1), {
+            self.variables.push(*name);
+            if matches!(found.1, Some(_)) {
                 continue;
             }
-            if let Some(value) = lookup(name) {
-                let value = keep(value);
-                if !is_blank(value) && program {
-                    found = Some(Tool::parse(value, Some(name)));
-                } else if !is_blank(value) {
-                    let words = split(value, b' ');
-                    found = Some(Tool {
-                        words,
-                        origin: Some(name),
-                    });
-                }
+            let value = match lookup(name) {
+                Some(value) => keep(value),
+                None => continue,
+            };
+            if !is_blank(value) {
+                found = (value, Some(*name));
             }
         });
-        match found {
-            Some(tool) => tool,
-            None => Tool::parse(default, None),
-        }
+        found
     }
 
     /// The compiler with the flags of its setting that `CXXFLAGS` would treat apart (a
@@ -330,7 +318,8 @@ impl Settings {
             Some(origin) => origin,
             None => "",
         };
-        let mut words = ManuallyDrop::new(Vec::new());
+        let mut kept_words = ManuallyDrop::new(Vec::new());
+        let words: &mut Vec<&str> = &mut kept_words;
         each!(index, word in compiler.words, {
             if index > at && (is_standard(word) || matches!(unusable(word), Some(_))) {
                 self.add_flag(word, origin);
@@ -339,7 +328,7 @@ impl Settings {
             }
         });
         Tool {
-            words: keep_all(ManuallyDrop::into_inner(words)),
+            words: ManuallyDrop::into_inner(kept_words).leak(),
             origin: compiler.origin,
         }
     }
@@ -358,11 +347,11 @@ impl Toolchain {
     pub fn from_env(runs_on: &str, lookup: Lookup) -> Result<Toolchain, String> {
         let host = match lookup("HOST") {
             Some(host) => keep(host),
-            None => return Err(concat(&["HOST is not set"])),
+            None => return Err(message(&["HOST is not set"])),
         };
         let triple = match lookup(runs_on) {
             Some(triple) => keep(triple),
-            None => return Err(concat(&[runs_on, " is not set"])),
+            None => return Err(message(&[runs_on, " is not set"])),
         };
         let scope = if triple == host { "HOST" } else { "TARGET" };
         let msvc_host = ends_with(triple, "-msvc");
@@ -373,17 +362,18 @@ impl Toolchain {
             dropped: ManuallyDrop::new(Vec::new()),
         };
         let default = if msvc_host { "cl" } else { "c++" };
-        let compiler = settings.tool("CXX", default, true, platform, lookup);
-        let compiler = settings.take_compiler_flags(compiler);
+        let (value, origin) = settings.setting("CXX", default, platform, lookup);
+        let compiler = settings.take_compiler_flags(Tool::parse(value, origin));
         let msvc = msvc_host || compiler.compiler_is(&["cl", "clang-cl"]);
         let default = if msvc { "lib.exe" } else { "ar" };
-        let archiver = settings.tool("AR", default, true, platform, lookup);
-        let cxxflags = settings.tool("CXXFLAGS", "", false, platform, lookup);
-        let origin = match cxxflags.origin {
+        let (value, origin) = settings.setting("AR", default, platform, lookup);
+        let archiver = Tool::parse(value, origin);
+        let (value, origin) = settings.setting("CXXFLAGS", "", platform, lookup);
+        let origin = match origin {
             Some(origin) => origin,
             None => "",
         };
-        each!(flag in cxxflags.words, {
+        each!(flag in split(value, b' '), {
             settings.add_flag(flag, origin);
         });
         let static_crt = match lookup("CARGO_CFG_TARGET_FEATURE") {
@@ -415,49 +405,37 @@ impl Toolchain {
     }
 
     /// How a message says where to choose another `tool`.
-    pub fn how_to_choose(&self, tool: &str, text: &mut String) {
+    pub fn how_to_choose(&self, tool: &str) -> &'static str {
         let [dashes, _, scoped, plain] = tool_variables(tool, self.triple, self.scope);
-        push(
-            text,
-            &["choose another with ", plain, ", ", scoped, " or ", dashes],
-        );
+        kept(&["choose another with ", plain, ", ", scoped, " or ", dashes])
     }
 
     /// One warning for every flag left out, each group with its reason and where it came from.
     pub fn dropped_warning(&self, warning: &mut String) {
-        let mut first = true;
+        let mut opening = "quorvex's engine is built without ";
         each!(reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS], {
-            let mut group = text();
-            let mut origins = text();
+            let group = text();
+            let origins = text();
             each!(flag in self.dropped, {
                 if !matches!(unusable(flag.text), Some(why) if why == *reason) {
                     continue;
                 }
-                add_part(&mut group, " ", flag.text);
-                if !has_part(&origins, b' ', flag.origin) {
-                    add_part(&mut origins, " and ", flag.origin);
+                add_part(group, " ", flag.text);
+                if !has_part(origins, b' ', flag.origin) {
+                    add_part(origins, " and ", flag.origin);
                 }
             });
-            if group.is_empty() {
-                continue;
+            if !group.is_empty() {
+                push(warning, &[opening, group, " from ", origins, ": ", reason]);
+                opening = "; and without ";
             }
-            let opening = if first {
-                "quorvex's engine is built without "
-            } else {
-                "; and without "
-            };
-            push(
-                warning,
-                &[opening, &group, " from ", &origins, ": ", reason],
-            );
-            first = false;
         });
     }
 
     /// The compiler with the flags every compile gets: the standard's if `standard`, then
     /// `level`'s if any, the engine's own, the include folder and the user's.
     fn compiler_line(&self, engine: &Path, standard: bool, level: Option<&Level>) -> CommandLine {
-        let mut line = self.compiler.command();
+        let line = self.compiler.command();
         let gnu = matches!(self.style, Style::Gnu);
         if standard {
             line.arg(if gnu { "-std=c++20" } else { "/std:c++20" });
@@ -485,7 +463,7 @@ impl Toolchain {
     /// compiler cache needs to find its copy. Its line markers and messages name the sources
     /// relative to the package.
     pub fn compile_line(&self, engine: &Path, unit: &Unit, object: &Path) -> CommandLine {
-        let mut line = self.compiler_line(engine, true, Some(&unit.level));
+        let line = self.compiler_line(engine, true, Some(&unit.level));
         let gnu = matches!(self.style, Style::Gnu);
         let last = unit.sources.len() - 1;
         each!(source in &unit.sources[..last], {
@@ -507,7 +485,7 @@ impl Toolchain {
 
     /// The command that only checks `source`, with or without the C++ standard's flag.
     pub fn probe_line(&self, engine: &Path, source: &Path, standard: bool) -> CommandLine {
-        let mut line = self.compiler_line(engine, standard, None);
+        let line = self.compiler_line(engine, standard, None);
         let gnu = matches!(self.style, Style::Gnu);
         line.arg(if gnu { "-fsyntax-only" } else { "/Zs" });
         line.arg(joined("", source, &[]));
@@ -516,7 +494,7 @@ impl Toolchain {
 
     /// The command that prints the compiler's version (`cl` does it when given nothing).
     pub fn version_line(&self) -> CommandLine {
-        let mut line = self.compiler.command();
+        let line = self.compiler.command();
         if !self.compiler.compiler_is(&["cl"]) {
             line.arg("--version");
         }
@@ -526,32 +504,32 @@ impl Toolchain {
     /// The command that archives the objects of `units` in `out_dir` into `archive`, which
     /// must not exist yet.
     pub fn archive_line(&self, archive: &Path, out_dir: &Path, units: &[Unit]) -> CommandLine {
-        let mut line = self.archiver.command();
+        let line = self.archiver.command();
         if let Style::Gnu = self.style {
             line.arg("crs").arg(joined("", archive, &[]));
         } else {
             line.arg("/NOLOGO").arg(joined("/OUT:", archive, &[]));
         }
         each!(unit in units, {
-            line.arg(joined("", &self.object(out_dir, unit), &[]));
+            line.arg(joined("", self.object(out_dir, unit), &[]));
         });
         line
     }
 
     /// Where the object of `unit` goes.
-    pub fn object(&self, out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
+    pub fn object(&self, out_dir: &Path, unit: &Unit) -> &'static Path {
         let extension = match self.style {
             Style::Gnu => ".o",
             Style::Msvc => ".obj",
         };
-        ManuallyDrop::new(out_dir.join(keep(concat(&[unit.name, extension]))))
+        super::in_folder(out_dir, &[unit.name, extension])
     }
 
     /// The file name under which the linker finds the static library `library`.
-    pub fn library_file(&self, library: &str) -> String {
+    pub fn library_file(&self, library: &str) -> &'static str {
         match self.style {
-            Style::Gnu => concat(&["lib", library, ".a"]),
-            Style::Msvc => concat(&[library, ".lib"]),
+            Style::Gnu => kept(&["lib", library, ".a"]),
+            Style::Msvc => kept(&[library, ".lib"]),
         }
     }
 
