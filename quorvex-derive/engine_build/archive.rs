@@ -20,29 +20,49 @@ const UNREADABLE: usize = usize::MAX - 1;
 /// `__.SYMDEF` or `__.SYMDEF_64`: the size of a table of little-endian pairs of name offset and
 /// member offset, the table, the size of the names, the names.
 pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), String> {
+    const LAYOUTS: [(&[u8], usize, bool); 6] = [
+        (b"/", 4, false),
+        (b"/SYM64/", 8, false),
+        (b"__.SYMDEF", 4, true),
+        (b"__.SYMDEF SORTED", 4, true),
+        (b"__.SYMDEF_64", 8, true),
+        (b"__.SYMDEF_64 SORTED", 8, true),
+    ];
     let (name, index) = match member(archive, ARCHIVE_MAGIC.len()) {
         Some(member) if archive.starts_with(ARCHIVE_MAGIC) => member,
         _ => (&b""[..], &b""[..]),
     };
-    let (width, bsd) = layout(name);
-    if width == 0 {
+    // The width of the index's numbers and whether it is BSD's, from the index's name.
+    let mut layout = (0, false);
+    each!(known in &LAYOUTS, {
+        if name == known.0 {
+            layout = (known.1, known.2);
+        }
+    });
+    if layout.0 == 0 {
         return Err(message(&["has no symbol index"]));
     }
-    let mut missing = text();
-    let mut intermediate = text();
+    let missing = text();
+    let intermediate = text();
     each!(name in entry_points, {
-        let offset = find(index, width, bsd, name.as_bytes());
+        let offset = find(index, layout.0, layout.1, name.as_bytes());
         if offset == MISSING {
             add_part(missing, ", ", name);
             continue;
         }
-        match member(archive, offset) {
-            Some((_, object)) if offset != UNREADABLE => {
-                if is_intermediate_code(object) {
-                    add_part(intermediate, ", ", name);
-                }
-            }
+        let object = match member(archive, offset) {
+            Some((_, object)) if offset != UNREADABLE => object,
             _ => return Err(message(&[DAMAGED])),
+        };
+        // LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).
+        let mut lto = object.starts_with(b"BC\xC0\xDE") || object.starts_with(b"\xDE\xC0\x17\x0B");
+        let mut at = 0;
+        while !lto && at < object.len() {
+            lto = object[at..].starts_with(b"__gnu_lto_slim");
+            at += 1;
+        }
+        if lto {
+            add_part(intermediate, ", ", name);
         }
     });
     if !missing.is_empty() {
@@ -53,25 +73,6 @@ pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), S
         return Err(message(&["holds ", intermediate, end]));
     }
     Ok(())
-}
-
-/// The width of the index's numbers and whether it is BSD's, from the index's name; no width
-/// if the name is no index's.
-fn layout(name: &[u8]) -> (usize, bool) {
-    const LAYOUTS: [(&[u8], usize, bool); 6] = [
-        (b"/", 4, false),
-        (b"/SYM64/", 8, false),
-        (b"__.SYMDEF", 4, true),
-        (b"__.SYMDEF SORTED", 4, true),
-        (b"__.SYMDEF_64", 8, true),
-        (b"__.SYMDEF_64 SORTED", 8, true),
-    ];
-    each!(layout in &LAYOUTS, {
-        if name == layout.0 {
-            return (layout.1, layout.2);
-        }
-    });
-    (0, false)
 }
 
 /// The offset of the member defining `name`, `MISSING` if the index has no such symbol,
@@ -159,21 +160,6 @@ fn member(archive: &[u8], offset: usize) -> Option<(&[u8], &[u8])> {
         end -= 1;
     }
     Some((&header[..end], data))
-}
-
-/// LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).
-fn is_intermediate_code(object: &[u8]) -> bool {
-    if object.starts_with(b"BC\xC0\xDE") || object.starts_with(b"\xDE\xC0\x17\x0B") {
-        return true;
-    }
-    let mut at = 0;
-    while at < object.len() {
-        if object[at..].starts_with(b"__gnu_lto_slim") {
-            return true;
-        }
-        at += 1;
-    }
-    false
 }
 
 /// `bytes` up to the first NUL.

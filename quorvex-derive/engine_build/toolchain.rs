@@ -170,13 +170,11 @@ impl Tool {
 /// rustc's instructions.
 pub type CommandLine = &'static mut Command;
 
-/// `prefix`, `path` and `rest` as one argument, as in `/Foobject.obj`.
-fn joined(prefix: &str, path: &Path, rest: &[&str]) -> &'static OsStr {
+/// `prefix`, `path` and `suffix` as one argument, as in `/Foobject.obj`.
+fn joined(prefix: &str, path: &Path, suffix: &str) -> &'static OsStr {
     let arg = Box::leak(Box::new(OsString::from(prefix)));
     arg.push(path);
-    each!(part in rest, {
-        arg.push(*part);
-    });
+    arg.push(suffix);
     arg
 }
 
@@ -449,7 +447,7 @@ impl Toolchain {
         if !gnu {
             line.arg(if self.static_crt { "/MT" } else { "/MD" });
         }
-        line.arg(joined(if gnu { "-I" } else { "/I" }, engine, &[]));
+        line.arg(joined(if gnu { "-I" } else { "/I" }, engine, ""));
         each!(flag in self.flags, {
             line.arg(flag.text);
         });
@@ -470,15 +468,15 @@ impl Toolchain {
             if gnu {
                 line.arg("-include").arg(*source);
             } else {
-                line.arg(joined("/FI", Path::new(source), &[]));
+                line.arg(kept(&["/FI", source]));
             }
         });
         line.arg(if gnu { "-c" } else { "/c" });
-        line.arg(joined("", engine, &["/", unit.sources[last]]));
+        line.arg(joined("", engine, kept(&["/", unit.sources[last]])));
         if gnu {
-            line.arg("-o").arg(joined("", object, &[]));
+            line.arg("-o").arg(joined("", object, ""));
         } else {
-            line.arg(joined("/Fo", object, &[]));
+            line.arg(joined("/Fo", object, ""));
         }
         line
     }
@@ -488,7 +486,7 @@ impl Toolchain {
         let line = self.compiler_line(engine, standard, None);
         let gnu = matches!(self.style, Style::Gnu);
         line.arg(if gnu { "-fsyntax-only" } else { "/Zs" });
-        line.arg(joined("", source, &[]));
+        line.arg(joined("", source, ""));
         line
     }
 
@@ -506,12 +504,12 @@ impl Toolchain {
     pub fn archive_line(&self, archive: &Path, out_dir: &Path, units: &[Unit]) -> CommandLine {
         let line = self.archiver.command();
         if let Style::Gnu = self.style {
-            line.arg("crs").arg(joined("", archive, &[]));
+            line.arg("crs").arg(joined("", archive, ""));
         } else {
-            line.arg("/NOLOGO").arg(joined("/OUT:", archive, &[]));
+            line.arg("/NOLOGO").arg(joined("/OUT:", archive, ""));
         }
         each!(unit in units, {
-            line.arg(joined("", self.object(out_dir, unit), &[]));
+            line.arg(joined("", self.object(out_dir, unit), ""));
         });
         line
     }
