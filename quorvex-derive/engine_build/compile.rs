@@ -364,8 +364,8 @@ fn can_be_found(program: &'static str) -> bool {
     };
     let exe = kept(&[program, ".exe"]);
     each!(folder in folders, {
-        if exists(in_folder(Path::new(folder), &[program]))
-            || (windows && exists(in_folder(Path::new(folder), &[exe])))
+        let folder = Path::new(*folder);
+        if exists(in_folder(folder, &[program])) || (windows && exists(in_folder(folder, &[exe])))
         {
             return true;
         }

@@ -70,7 +70,7 @@ macro_rules! each {
         while next < list.len() {
             let $at = next;
             let $item = &list[next];
-            next += 1;
+            next = next.wrapping_add(1);
             $body
         }
     }};

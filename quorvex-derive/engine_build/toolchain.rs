@@ -172,9 +172,10 @@ pub type CommandLine = &'static mut Command;
 
 /// `prefix`, `path` and `suffix` as one argument, as in `/Foobject.obj`.
 fn joined(prefix: &str, path: &Path, suffix: &str) -> &'static OsStr {
-    let arg = Box::leak(Box::new(OsString::from(prefix)));
-    arg.push(path);
-    arg.push(suffix);
+    let arg = Box::leak(Box::new(OsString::new()));
+    arg.push(OsStr::new(prefix));
+    arg.push(path.as_os_str());
+    arg.push(OsStr::new(suffix));
     arg
 }
 
