@@ -57,19 +57,24 @@
     clippy::vec_init_then_push
 )]
 
-/// `for` over a slice, by index, with `$item` a reference to each element (and `$at` its index):
-/// an iterator's `into_iter` and `next` would be compiled again for each type of element and
-/// each range.
+/// `for` over a slice, with `$item` a reference to each element (and `$at` its index), walked
+/// by slice patterns: an iterator's `into_iter` and `next` would be compiled again for each type
+/// of element, and indexing adds a bounds check and an overflow check to each loop.
 macro_rules! each {
-    ($item:ident in $list:expr, $body:block) => {
-        each!(_index, $item in $list, $body)
-    };
+    ($item:ident in $list:expr, $body:block) => {{
+        let mut rest: &[_] = $list;
+        while let [$item, tail @ ..] = rest {
+            rest = tail;
+            $body
+        }
+    }};
     ($at:ident, $item:ident in $list:expr, $body:block) => {{
-        let list: &[_] = $list;
-        let mut next = 0;
-        while next < list.len() {
+        let mut rest: &[_] = $list;
+        let mut next: usize = 0;
+        while let [$item, tail @ ..] = rest {
+            rest = tail;
             let $at = next;
-            let $item = &list[next];
+            // Below the length, so it cannot overflow, and cheaper to compile than a checked add.
             next = next.wrapping_add(1);
             $body
         }
