@@ -292,30 +292,23 @@ fn ends_with(text: &str, suffix: &str) -> bool {
 /// The first `count` lines of a tool's output that are not blank, one a line.
 fn first_lines(output: &[u8], count: usize) -> &'static str {
     let shown = text();
-    let text = keep(String::from_utf8_lossy(output).into_owned());
-    let bytes = text.as_bytes();
     let mut left = count;
-    let mut start = 0;
-    while left > 0 && start < bytes.len() {
-        let mut end = start;
-        while end < bytes.len() && bytes[end] != b'\n' {
-            end += 1;
-        }
-        let mut line_end = end;
-        if line_end > start && bytes[line_end - 1] == b'\r' {
-            line_end -= 1;
-        }
-        // Cut at ASCII bytes, so each line is UTF-8 as the whole text is.
-        let line = match std::str::from_utf8(&bytes[start..line_end]) {
-            Ok(line) => line,
-            Err(_) => "",
+    let lines = split(keep(String::from_utf8_lossy(output).into_owned()), b'\n');
+    each!(line in lines, {
+        // A line that ends in CR LF is shown without its CR, cut at an ASCII byte as the
+        // whole text is UTF-8.
+        let line = match line.as_bytes() {
+            [text @ .., b'\r'] => match std::str::from_utf8(text) {
+                Ok(text) => text,
+                Err(_) => "",
+            },
+            _ => line,
         };
-        if !is_blank(line) {
+        if left > 0 && !is_blank(line) {
             push(shown, &[if left < count { "\n" } else { "" }, line]);
             left -= 1;
         }
-        start = end + 1;
-    }
+    });
     shown
 }
 
@@ -369,19 +362,17 @@ fn is_space(byte: u8) -> bool {
 /// Whether `part` is one of the parts of `text` between `separator`s, as `apple` is of
 /// `aarch64-apple-darwin`.
 fn has_part(text: &str, separator: u8, part: &str) -> bool {
-    let text = text.as_bytes();
+    let bytes = text.as_bytes();
     let mut start = 0;
-    while start <= text.len() {
-        let mut end = start;
-        while end < text.len() && text[end] != separator {
-            end += 1;
+    each!(at, byte in bytes, {
+        if *byte == separator {
+            if bytes[start..at] == *part.as_bytes() {
+                return true;
+            }
+            start = at + 1;
         }
-        if text[start..end] == *part.as_bytes() {
-            return true;
-        }
-        start = end + 1;
-    }
-    false
+    });
+    bytes[start..] == *part.as_bytes()
 }
 
 /// A decimal number, perhaps padded with spaces, as in an archive's member header. At most 19
