@@ -43,18 +43,15 @@
 //! cost 625M, and even built with `-C panic=abort`, which cargo does not give build scripts,
 //! 629M before the last steps.
 
-// Index loops, plain matches and text pushed as `&str` are the point here, where adapters, `?`
-// and `char`s would be compiled again.
+// Plain matches and byte tests are the point here, where `?`, `Option`'s adapters and std's
+// helpers would be compiled again.
 #![allow(
-    clippy::needless_range_loop,
     clippy::manual_is_ascii_check,
     clippy::manual_map,
     clippy::manual_unwrap_or,
     clippy::manual_unwrap_or_default,
     clippy::question_mark,
-    clippy::redundant_pattern_matching,
-    clippy::single_char_add_str,
-    clippy::vec_init_then_push
+    clippy::redundant_pattern_matching
 )]
 
 /// `for` over a slice, with `$item` a reference to each element (and `$at` its index), walked
