@@ -16,32 +16,38 @@
 //! build.
 //!
 //! These modules are compiled in that build too, unoptimised, before any C++ starts, and what
-//! that costs follows the code rustc has to generate: every function body (each about a million
-//! instructions of rustc, unused ones too), every generic instance (each `Vec<T>`, `format!`,
-//! closure and iterator adapter is compiled again here), and every value with a destructor,
-//! which makes each call that could unwind past it twice as dear to compile. So they keep to
-//! plain code: child processes and waits rather than threads; text pushed into one `String` the
-//! caller owns, never formatted; byte loops rather than string patterns, parsing and iterator
-//! chains; few distinct types in containers; and little that needs dropping: the settings read
-//! once are kept as `'static` text (`keep`), commands, children, log files and paths into
-//! `OUT_DIR` are never dropped (`CommandLine`), as the build script ends as soon as it is done
-//! with them.
+//! that costs follows the code rustc has to type-check, borrow-check and generate, in about
+//! equal parts: every function (half a million instructions of rustc before its body, unused
+//! ones too), every call (about a third of a million: as much as a line of code), every bounds
+//! or overflow check, every generic instance (each `Vec<T>`, `format!`, `?`, closure and
+//! iterator adapter is compiled again here), and every value with a destructor, which adds code
+//! to drop it to each call that could unwind past it. So they keep to plain code: child
+//! processes and waits rather than threads; messages as `&str` parts pushed in one call, never
+//! formatted; loops that walk slices by pattern (`each!`) rather than iterators or indexing;
+//! errors passed on by `match`; few distinct types in containers; and nothing with a destructor
+//! held while anything is called: what is read from the environment is kept as `'static` text
+//! (`keep`), and commands, children, paths into `OUT_DIR`, messages and the system's errors are
+//! never dropped, as the build script ends as soon as it is done with them.
 //!
-//! Measured with callgrind over rustc compiling and linking quorvex-derive's build script as
-//! cargo does in a clean build (no incremental state; rustc 1.95): 980M instructions in the
-//! shape before (rustc 884M, the link 93M), 670M now (rustc 577M, the link 91M). What paid, in
-//! the order it was done: the units planned when the package is made and named to the compiler
-//! rather than written, with `format!` and string patterns gone, 861M; messages written into one
-//! `String`, 812M; commands, children and log files never dropped (their destructors alone were
-//! 1 300 lines of LLVM code), 735M; the settings kept as `'static` text, 720M; the archive's
-//! reader without `Option` chains, 714M; running every tool one way, with paths into `OUT_DIR`
-//! never dropped (dropped, they cost 7.5M), 699M; no destructor of a log file left at all, no
-//! `vec!`, no `Command::args`, 671M. What did not pay: looking the program up in `PATH` rather
-//! than reading the error's kind (the same size: the kind's decoding stays in for the error's
-//! destructor); `-C codegen-units=1` (1%). For scale: an empty build script costs 119M, one that
-//! starts and waits for one process 241M; with every message of this one emptied it would still
-//! cost 625M, and even built with `-C panic=abort`, which cargo does not give build scripts,
-//! 629M before the last steps.
+//! Measured with callgrind over rustc compiling and linking quorvex-derive's build script with
+//! the command cargo gives a registry package's build script (no incremental state, no debug
+//! information; rustc 1.95): 980M instructions in the first shape, 670M once the units were
+//! planned with the package and the messages written into one `String` (669M as measured since),
+//! 554M now (rustc 461M, the link 91M, of which an empty build script's link is 86M). Since
+//! 669M, in order: the system's errors shown through `format` and never dropped, and a program
+//! that does not start looked up in `PATH` rather than its error's kind read (both decode the
+//! error's packed form), 648M; loops by index and errors passed on by `match`, with no iterator,
+//! range or `?` compiled, 628M; nothing with a destructor held across a call, 599M; each message
+//! one call of kept parts, commands and paths leaked as plain references, 580M; an argument
+//! joined without a loop and from `OsStr` parts, 572M; `each!` by slice patterns, without the
+//! bounds and overflow checks of indexing, 555M; lines and parts read the same way, 554M. What
+//! did not pay: `eq_ignore_ascii_case`, `OpenOptions` for `File::create`, `Path::metadata` for
+//! `fs::metadata`, the environment read through a generic rather than `&dyn Fn`, pairs of
+//! slices walked together, a checked helper for each part of a split (each the same or dearer);
+//! constants copied rather than borrowed (0.1%). For scale: an empty build script costs 120M,
+//! one that starts and waits for one process 137M; the viewer's unit table, compiled here
+//! unused, 3.4M; `-C panic=abort`, `-C overflow-checks=off` and `-C debug-assertions=off`, which
+//! cargo does not give build scripts, would save 1.7%, 1.3% and 3.9%.
 
 // Plain matches and byte tests are the point here, where `?`, `Option`'s adapters and std's
 // helpers would be compiled again.
@@ -209,9 +215,10 @@ fn cannot(what: &str, path: &Path, error: &io::Error) -> &'static str {
 // as much as a line of code, so that the parts of a message are pushed in one.
 //
 // Nothing with a destructor is held while anything is called: each call that could unwind past
-// it would get code to drop it, about a tenth of the whole. So what the build reads from its
-// environment is kept (`keep`) rather than owned, and commands, children, paths into `OUT_DIR`
-// and messages are never dropped, as the build script ends as soon as it is done with them.
+// it would get code to drop it (4.5% of the whole, before it was so). So what the build reads
+// from its environment is kept (`keep`) rather than owned, and commands, children, paths into
+// `OUT_DIR` and messages are never dropped, as the build script ends as soon as it is done with
+// them.
 
 /// A new `String` for a message, never dropped.
 fn text() -> &'static mut String {
