@@ -11,6 +11,7 @@ pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
     library: "quorvex_engine",
     engine: "engine",
     source_dirs: &["platform", "derive", "capi"],
+    units: engine_build::units::PROC_MACRO,
     entry_points: &["quorvex_derive_error", "quorvex_buffer_free"],
     runs_on: "HOST",
 };

@@ -11,6 +11,7 @@ pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
     library: "quorvex_viewer",
     engine: "../quorvex-derive/engine",
     source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
+    units: engine_build::units::VIEWER,
     entry_points: &["quorvex_expand_source", "quorvex_buffer_free"],
     runs_on: "TARGET",
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the derive for real under the compiler settings users have, and checks that each one
 # either builds a derive that works (the tour prints what the README shows) or fails with its one
-# clear message, printed once. Run by scripts/test.sh (stage build-settings); needs g++, ccache,
-# mingw-w64's g++ and cargo.
+# clear message, printed once. Run by scripts/test.sh (stage build-settings); needs g++, clang++,
+# ccache, mingw-w64's g++ and cargo.
 #
 #   bash scripts/check-build-settings.sh
 set -euo pipefail
@@ -115,6 +115,15 @@ warns "built without -fno-exceptions from CXXFLAGS: the engine catches every exc
 builds "-fno-exceptions and -flto given with the compiler in CXX" CXX="g++ -fno-exceptions -flto"
 warns "built without -flto from CXX: it is a static library inside a proc macro"
 warns "; and without -fno-exceptions from CXX: the engine catches every exception"
+# Coverage and profiling instrumentation calls a runtime that the compiler's process, which loads
+# the proc macro, does not have: each flag is left out, with the warning, and the derive loads.
+# (compiler, flag)
+for instrumented in "g++ --coverage" "g++ -fprofile-generate" \
+  "clang++ -fsanitize-coverage=trace-pc-guard"; do
+  read -r cxx flag <<<"$instrumented"
+  builds "$flag in CXXFLAGS with $cxx, which is left out" CXX="$cxx" CXXFLAGS="$flag"
+  warns "built without $flag from CXXFLAGS: it is a static library inside a proc macro"
+done
 
 fails_with "a compiler without C++20" \
   "quorvex needs a C++20 compiler, and \`$BIN/old-c++\` (from CXX) does not compile C++20" \
@@ -174,34 +183,49 @@ if (($(nproc) >= 2)); then
   compilers_at_once "cargo on 2 cores" 2 env -u CARGO_BUILD_JOBS taskset -c "$two_cores" cargo build
 fi
 
-# A compiler cache: a clean build of the same sources finds every unit in it, as the units' text
-# and command lines do not change between builds.
-echo "--- a clean build with a warm compiler cache"
+# A compiler cache: a clean build finds every unit in it, here and in a second checkout in
+# another folder with a target folder of its own, as the compiler sees the same text and
+# arguments but for the object's path.
+echo "--- a clean build with a warm compiler cache, here and in a second checkout"
 export CCACHE_DIR="$WORK/ccache"
 rm -rf "$CCACHE_DIR"
-for round in cold warm; do
-  cargo clean --offline -q -p quorvex-derive
+second="$WORK/second checkout/quorvex"
+rm -rf "$WORK/second checkout"
+mkdir -p "$second"
+tar -C "$ROOT" --exclude=./target --exclude=./.git -cf - . | tar -C "$second" -xf -
+# (round, manifest, target folder)
+for round in "cold|$ROOT|$CARGO_TARGET_DIR" "warm|$ROOT|$CARGO_TARGET_DIR" \
+  "second checkout|$second|$second/target"; do
+  IFS='|' read -r name checkout target <<<"$round"
+  CARGO_TARGET_DIR="$target" cargo clean --offline -q -p quorvex-derive \
+    --manifest-path "$checkout/Cargo.toml"
   ccache --zero-stats >/dev/null
-  if ! CXX="ccache g++" cargo build --offline -q -p quorvex-derive 2>"$WORK/stderr"; then
+  if ! CXX="ccache g++" CARGO_TARGET_DIR="$target" cargo build --offline -q -p quorvex-derive \
+    --manifest-path "$checkout/Cargo.toml" 2>"$WORK/stderr"; then
     cat "$WORK/stderr"
-    fail "ccache, $round: the build failed"
+    fail "ccache, $name: the build failed"
+  fi
+  if [[ $name != cold ]]; then
+    stats=$(ccache --print-stats)
+    hits=$(awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n + 0 }' <<<"$stats")
+    misses=$(awk '$1 == "cache_miss" { print $2 }' <<<"$stats")
+    units=$(find "$target"/debug/build/quorvex-derive-*/out -name 'unit*.o' | wc -l)
+    if ((hits == 0 || hits != units || misses != 0)); then
+      echo "$stats"
+      fail "ccache, $name: $hits hits and $misses misses for $units units"
+    fi
   fi
 done
-stats=$(ccache --print-stats)
-hits=$(awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n + 0 }' <<<"$stats")
-misses=$(awk '$1 == "cache_miss" { print $2 }' <<<"$stats")
-units=$(find "$CARGO_TARGET_DIR"/debug/build/quorvex-derive-*/out -name 'unity*.cpp' | wc -l)
-if ((hits == 0 || hits != units || misses != 0)); then
-  echo "$stats"
-  fail "ccache, warm: $hits hits and $misses misses for $units units"
-fi
+rm -rf "$WORK/second checkout"
 unset CCACHE_DIR
+
+# The derive's build script itself, as cargo built it, for the runs by hand below.
+script=$(find "$CARGO_TARGET_DIR"/debug/build/quorvex-derive-* -name build-script-build | head -n 1)
 
 # The build script on a Windows host with mingw-w64 (run by hand with that host's variables, as
 # cargo would run it there): the COFF archive it makes passes its entry-point check.
 echo "--- the build script on a mingw-w64 Windows host"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  script=$(find "$CARGO_TARGET_DIR"/debug/build/quorvex-derive-* -name build-script-build | head -n 1)
   mingw_out="$WORK/mingw-out"
   rm -rf "$mingw_out"
   mkdir -p "$mingw_out"
@@ -218,6 +242,34 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
 else
   fail "mingw-w64's g++ is missing (Debian: g++-mingw-w64-x86-64-posix)"
 fi
+
+# The build script run by hand without an OUT_DIR, or with an empty one, in a copy of its package:
+# one clear error, and nothing written, not even into the package's own folder.
+echo "--- the build script without an OUT_DIR"
+package="$WORK/no-out-dir/quorvex-derive"
+rm -rf "$WORK/no-out-dir"
+mkdir -p "$package"
+cp -r "$ROOT/quorvex-derive/engine" "$package"
+listing() { (cd "$package" && find . | sort); }
+before=$(listing)
+# (how env sets OUT_DIR, the message)
+for unset_or_empty in "-u OUT_DIR|OUT_DIR is not set" \
+  "OUT_DIR=|OUT_DIR is set to nothing, and the engine is built only in the folder that cargo names there"; do
+  IFS='|' read -r setting message <<<"$unset_or_empty"
+  # shellcheck disable=SC2086 # the option and its argument are two words
+  if (cd "$package" && env $setting HOST="$HOST" TARGET="$HOST" NUM_JOBS=2 "$script") \
+    >"$WORK/stdout" 2>"$WORK/stderr"; then
+    fail "env $setting: the build script succeeded"
+  elif [[ $(cat "$WORK/stderr") != "error: quorvex-derive could not build its C++ engine: $message" ]]; then
+    cat "$WORK/stderr"
+    fail "env $setting: the build script failed with another message"
+  fi
+  if [[ $(listing) != "$before" ]]; then
+    diff <(echo "$before") <(listing) || true
+    fail "env $setting: the build script wrote into its package's folder"
+  fi
+done
+rm -rf "$WORK/no-out-dir"
 
 # A checkout whose path holds a double quote, a backslash and a space.
 checkout="$WORK/a \"quoted\" back\\slash"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures what each engine source adds to the compile of a unity unit, and prints the table
+"""Measures what each engine source adds to the compile of a unit, and prints the table
 `COMPILE_COSTS` of quorvex-derive/engine_build/costs.rs that balances the units by it.
 
 Every unit parses about the same headers, so a source's cost is what it adds on top of them: the
@@ -9,12 +9,12 @@ the same load, and each time is the least of --runs compiles: on a shared machin
 ever adds time.
 
 The sources are those the two build scripts compile (their `source_dirs`), and the flags those
-of the build script's GNU command line, both read from the Rust sources, so that the table
-follows them.
+of the build script's GNU command line at the units' level (-O1), both read from the Rust
+sources, so that the table follows them.
 
 Usage: python3 scripts/compile-costs.py [--runs N] [--cxx g++] [--write]
 --write puts the table and the fallback into costs.rs (the table is sorted, so a diff shows what
-moved); without it they are printed.
+moved) and plans the units again from them into units.rs; without it they are printed.
 """
 
 import argparse
@@ -48,7 +48,15 @@ def source_dirs():
     return dirs
 
 
-FLAGS = ["-std=c++20", *quoted_list(TOOLCHAIN, r"const GNU_FLAGS: \[&str; \d+\] = ")]
+def level_flag():
+    """The GNU flag of the level every unit is compiled at today."""
+    match = re.search(r'pub const O1: Level = Level \{\s*gnu: "([^"]*)"', TOOLCHAIN.read_text())
+    if not match:
+        sys.exit(f"compile-costs.py: {TOOLCHAIN} has no level O1")
+    return match.group(1)
+
+
+FLAGS = ["-std=c++20", level_flag(), *quoted_list(TOOLCHAIN, r"const GNU_FLAGS: \[&str; \d+\] = ")]
 
 
 def cpu_seconds(cxx, source):
@@ -105,6 +113,11 @@ def main():
         sys.exit(f"compile-costs.py: {COSTS} no longer has the table and the fallback to replace")
     COSTS.write_text(text)
     print(f"wrote {len(rows)} rows to {COSTS.relative_to(ROOT)}", file=sys.stderr)
+    # The units are planned from the costs by the build-script test that checks them.
+    subprocess.run(["cargo", "test", "--offline", "-q", "-p", "quorvex-build-script", "--test",
+                    "engine_build", "the_unit_tables_are_the_plan"], cwd=ROOT, check=True,
+                   env={**os.environ, "QUORVEX_WRITE_UNITS": "1"})
+    print("planned the units again into quorvex-derive/engine_build/units.rs", file=sys.stderr)
 
 
 if __name__ == "__main__":

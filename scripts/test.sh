@@ -255,7 +255,7 @@ engine_sanitized_build_and_test() {
   engine_build_and_test "$@"
 }
 
-# The engine's suites against the very archive the build script makes, with the flags and unity
+# The engine's suites against the very archive the build script makes, with the flags and
 # units users get. The viewer's archive holds the engine too; the tests are compiled with
 # -DNDEBUG as well, since what they expect of the engine's assertions depends on it.
 engine_as_shipped() {
@@ -270,9 +270,8 @@ for line in sys.stdin:
     -DQUORVEX_ENGINE_ARCHIVE="$out_dir/libquorvex_viewer.a"
 }
 
-# Every engine source in one translation unit: the build script's unity units put sources
-# together in groups that change with their costs, so a clash of internal names must fail here
-# first.
+# Every engine source in one translation unit: the build script's units put sources together in
+# groups that change with their costs, so a clash of internal names must fail here first.
 engine_single_unit() {
   local unit="$ENGINE_BUILD/single-unit.cpp" dir
   mkdir -p "$ENGINE_BUILD"

@@ -1,200 +1,169 @@
 //! Reads a static library's symbol index, to check that the archive defines the engine's entry
 //! points in machine code before cargo links it.
 
-use super::decimal;
+use super::{add_part, concat, decimal};
+
+const ARCHIVE_MAGIC: &[u8] = b"!<arch>\n";
+const MEMBER_HEADER: usize = 60;
+const DAMAGED: &str = "has a damaged symbol index";
+/// What `find` returns for a name the index lacks, and for an index it cannot read.
+const MISSING: usize = usize::MAX;
+const UNREADABLE: usize = usize::MAX - 1;
 
 /// Checks that `archive` defines each of `entry_points` in machine code: a symbol the index
 /// lacks, or one whose object holds only link-time-optimisation code, would leave the proc macro
 /// unable to load, with an error that does not name the cause.
+///
+/// The index is the archive's first member, in one of two layouts, each with 32-bit or 64-bit
+/// numbers (the latter in archives past 4 GiB). GNU and MSVC archives name it `/` or `/SYM64/`:
+/// a big-endian count, the member offsets, then the names. BSD and macOS ones name it
+/// `__.SYMDEF` or `__.SYMDEF_64`: the size of a table of little-endian pairs of name offset and
+/// member offset, the table, the size of the names, the names.
 pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), String> {
-    let Some(index) = symbol_index(archive) else {
-        return Err("has no symbol index".to_string());
+    let (name, index) = match member(archive, ARCHIVE_MAGIC.len()) {
+        Some(member) if archive.starts_with(ARCHIVE_MAGIC) => member,
+        _ => (&b""[..], &b""[..]),
     };
+    let (width, bsd) = layout(name);
+    if width == 0 {
+        return Err("has no symbol index".to_string());
+    }
     let mut missing = String::new();
     let mut intermediate = String::new();
     for name in entry_points {
-        let list = match index.find(name.as_bytes()) {
-            Found::Nothing => &mut missing,
-            Found::Damaged => return Err("has a damaged symbol index".to_string()),
-            Found::At(offset) => match member(archive, offset) {
-                None => return Err("has a damaged symbol index".to_string()),
-                Some(object) if is_intermediate_code(object.data) => &mut intermediate,
-                Some(_) => continue,
-            },
-        };
-        if !list.is_empty() {
-            list.push_str(", ");
+        let offset = find(index, width, bsd, name.as_bytes());
+        if offset == MISSING {
+            add_part(&mut missing, ", ", name);
+            continue;
         }
-        list.push_str(name);
+        match member(archive, offset) {
+            Some((_, object)) if offset != UNREADABLE => {
+                if is_intermediate_code(object) {
+                    add_part(&mut intermediate, ", ", name);
+                }
+            }
+            _ => return Err(DAMAGED.to_string()),
+        }
     }
     if !missing.is_empty() {
-        return Err(format!("does not define {missing}"));
+        return Err(concat(&["does not define ", &missing]));
     }
     if !intermediate.is_empty() {
-        return Err(format!(
-            "holds {intermediate} only as link-time-optimisation code (-flto), not machine code"
-        ));
+        let end = " only as link-time-optimisation code (-flto), not machine code";
+        return Err(concat(&["holds ", &intermediate, end]));
     }
     Ok(())
 }
 
-/// LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).
-fn is_intermediate_code(object: &[u8]) -> bool {
-    object.starts_with(b"BC\xC0\xDE")
-        || object.starts_with(b"\xDE\xC0\x17\x0B")
-        || contains(object, b"__gnu_lto_slim")
-}
-
-fn contains(bytes: &[u8], part: &[u8]) -> bool {
-    let mut at = 0;
-    while at + part.len() <= bytes.len() {
-        if bytes[at..at + part.len()] == *part {
-            return true;
+/// The width of the index's numbers and whether it is BSD's, from the index's name; no width
+/// if the name is no index's.
+fn layout(name: &[u8]) -> (usize, bool) {
+    const LAYOUTS: [(&[u8], usize, bool); 6] = [
+        (b"/", 4, false),
+        (b"/SYM64/", 8, false),
+        (b"__.SYMDEF", 4, true),
+        (b"__.SYMDEF SORTED", 4, true),
+        (b"__.SYMDEF_64", 8, true),
+        (b"__.SYMDEF_64 SORTED", 8, true),
+    ];
+    for (known, width, bsd) in &LAYOUTS {
+        if name == *known {
+            return (*width, *bsd);
         }
-        at += 1;
     }
-    false
+    (0, false)
 }
 
-const ARCHIVE_MAGIC: &[u8] = b"!<arch>\n";
-const MEMBER_HEADER: usize = 60;
-
-/// The two layouts of an archive's symbol index, each with 32-bit or 64-bit numbers (the latter
-/// in archives past 4 GiB). GNU and MSVC archives open with a member named `/` or `/SYM64/`: a
-/// big-endian count, the member offsets, then the names. BSD and macOS ones open with
-/// `__.SYMDEF` or `__.SYMDEF_64`: the size of a table of little-endian pairs of name offset and
-/// member offset, the table, the size of the names, the names.
-struct SymbolIndex<'a> {
-    data: &'a [u8],
-    width: usize,
-    bsd: bool,
-}
-
-enum Found {
-    Nothing,
-    At(usize),
-    Damaged,
-}
-
-fn symbol_index(archive: &[u8]) -> Option<SymbolIndex<'_>> {
-    if !archive.starts_with(ARCHIVE_MAGIC) {
-        return None;
+/// The offset of the member defining `name`, `MISSING` if the index has no such symbol,
+/// `UNREADABLE` if the index is damaged. Mach-O and 32-bit Windows symbols carry a leading
+/// underscore.
+fn find(index: &[u8], width: usize, bsd: bool, name: &[u8]) -> usize {
+    let first = number(index, 0, width, bsd);
+    if first > index.len() {
+        return UNREADABLE;
     }
-    let first = member(archive, ARCHIVE_MAGIC.len())?;
-    let name = first.name;
-    let is = |known: &[u8]| name == known;
-    let (width, bsd) = if is(b"/") {
-        (4, false)
-    } else if is(b"/SYM64/") {
-        (8, false)
-    } else if is(b"__.SYMDEF") || is(b"__.SYMDEF SORTED") {
-        (4, true)
-    } else if is(b"__.SYMDEF_64") || is(b"__.SYMDEF_64 SORTED") {
-        (8, true)
-    } else {
-        return None;
+    // GNU: `first` offsets, then as many names one after another. BSD: a table of `first`
+    // bytes of entries of two numbers, each naming where its name is.
+    let (count, names_at) = match bsd {
+        false => (first, width * (first + 1)),
+        true => (first / (2 * width), width + first + width),
     };
-    Some(SymbolIndex {
-        data: first.data,
-        width,
-        bsd,
-    })
-}
-
-impl SymbolIndex<'_> {
-    /// The offset of the member defining `name`. Mach-O and 32-bit Windows symbols carry a
-    /// leading underscore.
-    fn find(&self, name: &[u8]) -> Found {
-        let found = if self.bsd {
-            self.find_bsd(name)
-        } else {
-            self.find_gnu(name)
-        };
-        match found {
-            Some(found) => found,
-            None => Found::Damaged,
+    let mut name_at = names_at;
+    for entry in 0..count {
+        let mut offset = number(index, width + entry * width, width, bsd);
+        if bsd {
+            let at = width + entry * 2 * width;
+            name_at = names_at.saturating_add(number(index, at, width, bsd));
+            offset = number(index, at + width, width, bsd);
+        }
+        if name_at > index.len() || offset == UNREADABLE {
+            return UNREADABLE;
+        }
+        let symbol = c_string(&index[name_at..]);
+        name_at += symbol.len() + 1;
+        let underscored = symbol.len() == name.len() + 1 && symbol[0] == b'_';
+        if symbol == name || (underscored && symbol[1..] == *name) {
+            return offset;
         }
     }
-
-    fn find_gnu(&self, name: &[u8]) -> Option<Found> {
-        let width = self.width;
-        let count = self.number(0)?;
-        let mut names = self.data.get(width.checked_mul(count.checked_add(1)?)?..)?;
-        for entry in 0..count {
-            let symbol = c_string(names);
-            names = names.get(symbol.len() + 1..)?;
-            if names_symbol(symbol, name) {
-                return Some(Found::At(self.number(width + entry * width)?));
-            }
-        }
-        Some(Found::Nothing)
-    }
-
-    fn find_bsd(&self, name: &[u8]) -> Option<Found> {
-        let width = self.width;
-        let entries_end = width.checked_add(self.number(0)?)?;
-        let names_start = entries_end.checked_add(width)?;
-        let names_size = self.number(entries_end)?;
-        let names = self
-            .data
-            .get(names_start..names_start.checked_add(names_size)?)?;
-        let mut at = width;
-        while at + 2 * width <= entries_end {
-            let symbol = c_string(names.get(self.number(at)?..)?);
-            if names_symbol(symbol, name) {
-                return Some(Found::At(self.number(at + width)?));
-            }
-            at += 2 * width;
-        }
-        Some(Found::Nothing)
-    }
-
-    /// The number of the index's width at `at`, in the layout's byte order.
-    fn number(&self, at: usize) -> Option<usize> {
-        let bytes = self.data.get(at..at.checked_add(self.width)?)?;
-        let mut value: usize = 0;
-        for i in 0..bytes.len() {
-            let byte = if self.bsd {
-                bytes[bytes.len() - 1 - i]
-            } else {
-                bytes[i]
-            };
-            value = value.wrapping_shl(8) | usize::from(byte);
-        }
-        Some(value)
-    }
+    MISSING
 }
 
-fn names_symbol(symbol: &[u8], name: &[u8]) -> bool {
-    symbol == name || (symbol.len() == name.len() + 1 && symbol[0] == b'_' && symbol[1..] == *name)
+/// The number of `width` bytes at `at`, little-endian for BSD, big-endian for GNU;
+/// `UNREADABLE` past the end of `data`.
+fn number(data: &[u8], at: usize, width: usize, bsd: bool) -> usize {
+    if at > data.len() || data.len() - at < width {
+        return UNREADABLE;
+    }
+    let mut value: usize = 0;
+    for i in 0..width {
+        let byte = data[if bsd { at + width - 1 - i } else { at + i }];
+        value = value.wrapping_shl(8) | usize::from(byte);
+    }
+    if value >= UNREADABLE {
+        return UNREADABLE;
+    }
+    value
 }
 
-struct Member<'a> {
-    name: &'a [u8],
-    data: &'a [u8],
-}
-
-/// The member whose header is at `offset`.
-fn member(archive: &[u8], offset: usize) -> Option<Member<'_>> {
-    let header = archive.get(offset..offset.checked_add(MEMBER_HEADER)?)?;
-    let size = decimal(&header[48..58])?;
+/// The name and the data of the member whose header is at `offset`.
+fn member(archive: &[u8], offset: usize) -> Option<(&[u8], &[u8])> {
+    if offset > archive.len() || archive.len() - offset < MEMBER_HEADER {
+        return None;
+    }
+    let header = &archive[offset..offset + MEMBER_HEADER];
     let start = offset + MEMBER_HEADER;
-    let data = archive.get(start..start.checked_add(size)?)?;
-    let name = &header[..16];
-    // BSD writes a long name as `#1/LENGTH`, the name itself opening the data.
-    if let Some(length) = name.strip_prefix(b"#1/") {
-        let length = decimal(length)?;
-        let long_name = data.get(..length)?;
-        let name = c_string(long_name);
-        let data = &data[length..];
-        return Some(Member { name, data });
+    let size = decimal(&header[48..58])?;
+    if archive.len() - start < size {
+        return None;
     }
-    let mut end = name.len();
-    while end > 0 && name[end - 1] == b' ' {
+    let data = &archive[start..start + size];
+    // BSD writes a long name as `#1/LENGTH`, the name itself opening the data.
+    if header.starts_with(b"#1/") {
+        let length = decimal(&header[3..16])?;
+        if length > data.len() {
+            return None;
+        }
+        return Some((c_string(&data[..length]), &data[length..]));
+    }
+    let mut end = 16;
+    while end > 0 && header[end - 1] == b' ' {
         end -= 1;
     }
-    let name = &name[..end];
-    Some(Member { name, data })
+    Some((&header[..end], data))
+}
+
+/// LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).
+fn is_intermediate_code(object: &[u8]) -> bool {
+    if object.starts_with(b"BC\xC0\xDE") || object.starts_with(b"\xDE\xC0\x17\x0B") {
+        return true;
+    }
+    for at in 0..object.len() {
+        if object[at..].starts_with(b"__gnu_lto_slim") {
+            return true;
+        }
+    }
+    false
 }
 
 /// `bytes` up to the first NUL.

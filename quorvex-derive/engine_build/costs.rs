@@ -1,10 +1,11 @@
-//! What each engine source adds to the compile of its unit, in milliseconds of CPU, to share the
-//! sources out so that the units finish together. Written by `python3 scripts/compile-costs.py
-//! --write` (g++ 12, the shipped flags): a source's cost is the compile of every header the
-//! sources include plus the source, minus that of the headers alone, each the least of 5
+//! What each engine source adds to the compile of its unit, in milliseconds of CPU, for plan.rs
+//! to share the sources out so that the units finish together (the build scripts read only the
+//! units made of it). Written by `python3 scripts/compile-costs.py --write` (g++ 12, the shipped
+//! flags), which plans the units again from it: a source's cost is the compile of every header
+//! the sources include plus the source, minus that of the headers alone, each the least of 5
 //! compiles. Run it again when the sources change; a build-script test fails while a source has
 //! no row. A source missing from the table is costed by its size. Every source is compiled at
-//! -O1; why no unit gets a lower level is written, with its figures, beside the flags in
+//! -O1; why no unit gets a lower level is written, with its figures, beside the level `O1` in
 //! toolchain.rs.
 
 pub const COMPILE_COSTS: &[(&str, u32)] = &[

@@ -3,42 +3,75 @@
 //! engine plus the viewer), which include this module with `#[path]`, so that both compile the
 //! engine the same way; the crate in tests/build-script includes it too, to test the choices and
 //! command lines without running a compiler. Its parts: `toolchain` chooses the tools and writes
-//! their command lines, `units` shares the sources out by their measured `costs`, `compile`
-//! runs the tools, `archive` checks what they made.
+//! their command lines, `units` lists each library's translation units, `compile` runs the
+//! tools, `archive` checks what they made. The units were chosen when the package was made, by
+//! `plan` from the measured `costs`; those two are not compiled here, and a build-script test
+//! fails while the tables differ from the plan.
 //!
 //! Only the system C++ compiler and archiver are used, so that a clean build needs no crate from
 //! any registry. They are chosen the way Rust's build tooling chooses them (`CXX_<triple>`,
 //! `HOST_CXX`, `CXX`, ...), so that settings made for other crates' C++ apply here too. The build
 //! is for the user's every profile, so it favours a short clean build over peak speed: the
 //! engine's own run takes microseconds per derive, its compilation seconds of every user's clean
-//! build. These modules are compiled in that build too, unoptimised, before any C++ starts, which
-//! is why they keep to plain code: child processes and waits rather than threads, text joined
-//! rather than formatted, loops rather than iterator chains and sorts, few distinct types in
-//! containers; each generic instance is compiled again in every clean build.
+//! build.
+//!
+//! These modules are compiled in that build too, unoptimised, before any C++ starts, and what
+//! that costs follows the code rustc has to generate: every function body (each about a million
+//! instructions of rustc, unused ones too), every generic instance (each `Vec<T>`, `format!`,
+//! closure and iterator adapter is compiled again here), and every value with a destructor,
+//! which makes each call that could unwind past it twice as dear to compile. So they keep to
+//! plain code: child processes and waits rather than threads; text pushed into one `String` the
+//! caller owns, never formatted; byte loops rather than string patterns, parsing and iterator
+//! chains; few distinct types in containers; and little that needs dropping: the settings read
+//! once are kept as `'static` text (`keep`), commands, children, log files and paths into
+//! `OUT_DIR` are never dropped (`CommandLine`), as the build script ends as soon as it is done
+//! with them.
+//!
+//! Measured with callgrind over rustc compiling and linking quorvex-derive's build script as
+//! cargo does in a clean build (no incremental state; rustc 1.95): 980M instructions in the
+//! shape before (rustc 884M, the link 93M), 670M now (rustc 577M, the link 91M). What paid, in
+//! the order it was done: the units planned when the package is made and named to the compiler
+//! rather than written, with `format!` and string patterns gone, 861M; messages written into one
+//! `String`, 812M; commands, children and log files never dropped (their destructors alone were
+//! 1 300 lines of LLVM code), 735M; the settings kept as `'static` text, 720M; the archive's
+//! reader without `Option` chains, 714M; running every tool one way, with paths into `OUT_DIR`
+//! never dropped (dropped, they cost 7.5M), 699M; no destructor of a log file left at all, no
+//! `vec!`, no `Command::args`, 671M. What did not pay: looking the program up in `PATH` rather
+//! than reading the error's kind (the same size: the kind's decoding stays in for the error's
+//! destructor); `-C codegen-units=1` (1%). For scale: an empty build script costs 119M, one that
+//! starts and waits for one process 241M; with every message of this one emptied it would still
+//! cost 625M, and even built with `-C panic=abort`, which cargo does not give build scripts,
+//! 629M before the last steps.
 
-// Index loops and plain matches are the point here, where adapters would be compiled again.
-#![allow(clippy::needless_range_loop, clippy::manual_unwrap_or_default)]
+// Index loops, plain matches and text pushed as `&str` are the point here, where adapters and
+// `char`s would be compiled again.
+#![allow(
+    clippy::needless_range_loop,
+    clippy::manual_unwrap_or,
+    clippy::manual_unwrap_or_default,
+    clippy::single_char_add_str,
+    clippy::vec_init_then_push
+)]
 
 pub mod archive;
 mod compile;
-pub mod costs;
 pub mod toolchain;
 pub mod units;
 
-use archive::check_entry_points;
-use toolchain::{unusable, Flag, Lookup, Toolchain, IN_PROC_MACRO, NEEDS_EXCEPTIONS};
-use units::{balance, unit_count};
+use toolchain::{Level, Lookup, Toolchain};
 
 use std::env;
-use std::fs;
+use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
 
-/// What to build: the `.cpp` files of `source_dirs` (relative to `engine`, the directory that
-/// engine includes are written against) into the static library `library`.
+/// What to build: the `units` of sources under `engine` (the directory that engine includes are
+/// written against, relative to the package) into the static library `library`.
 pub struct EngineLibrary<'a> {
     pub library: &'a str,
     pub engine: &'a str,
+    /// The folders of `engine` whose sources the units compile, `platform` and so on.
     pub source_dirs: &'a [&'a str],
+    pub units: &'a [Unit],
     /// The C functions the Rust side calls: the archive must define each of them in machine code.
     pub entry_points: &'a [&'a str],
     /// The cargo variable naming the platform the library's code runs on: `HOST` for a proc
@@ -46,114 +79,74 @@ pub struct EngineLibrary<'a> {
     pub runs_on: &'a str,
 }
 
+/// A translation unit: its sources compiled as one, in their order, at its optimisation level.
+pub struct Unit {
+    /// The name of its object and its log in `OUT_DIR`.
+    pub name: &'static str,
+    pub level: Level,
+    /// `dir/name.cpp` under the engine's folder; never none.
+    pub sources: &'static [&'static str],
+}
+
 impl EngineLibrary<'_> {
     /// Compiles, archives and checks the library; the error says what failed. The cargo
     /// directives are printed only on success: a failed build script runs again anyway, and its
-    /// output is then the one message.
+    /// output is then the one message. Nothing is written outside `OUT_DIR`.
     pub fn build(&self) -> Result<(), String> {
-        let lookup = &process_variable;
-        let toolchain = Toolchain::from_env(self.runs_on, lookup)?;
-        let Some(out_dir) = env::var_os("OUT_DIR") else {
-            return Err("OUT_DIR is not set".to_string());
-        };
-        let out_dir = PathBuf::from(out_dir);
+        let out_dir = ManuallyDrop::new(out_dir(env::var_os("OUT_DIR"))?);
+        let toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
         let engine = Path::new(self.engine);
-        let sources = units::sources(engine, self.source_dirs)?;
-        let mut units = Vec::new();
-        let texts = balance(&sources, unit_count(&sources));
-        for index in 0..texts.len() {
-            let path = out_dir.join(format!("unity{index}.cpp"));
-            write_if_changed(&path, &texts[index])?;
-            units.push(path);
-        }
-        let objects = toolchain.compile_all(engine, &units, jobs(lookup), &out_dir)?;
-        let archive = out_dir.join(toolchain.library_file(self.library));
-        toolchain.archive(&archive, &objects)?;
-        let bytes = match fs::read(&archive) {
-            Ok(bytes) => bytes,
-            Err(error) => return Err(cannot("read", &archive, error)),
-        };
-        if let Err(problem) = check_entry_points(&bytes, self.entry_points) {
-            return Err(format!(
-                "{} {problem}, so the Rust code calling the engine would fail to link or load; it \
-                 was compiled by {}",
-                archive.display(),
-                toolchain.compiler.describe()
-            ));
-        }
-
-        for dir in self.source_dirs {
-            directive("rerun-if-changed=", &engine.join(dir).to_string_lossy());
-        }
-        for variable in &toolchain.variables {
-            directive("rerun-if-env-changed=", variable);
-        }
-        if let Some(warning) = dropped_warning(&toolchain.dropped) {
-            directive("warning=", &warning);
-        }
-        directive("rustc-link-search=native=", &out_dir.to_string_lossy());
-        directive("rustc-link-lib=static=", self.library);
-        if let Some(runtime) = toolchain.runtime_library() {
-            directive("rustc-link-lib=dylib=", runtime);
-        }
+        let jobs = jobs(&process_variable);
+        toolchain.compile_all(engine, self.units, jobs, &out_dir)?;
+        let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));
+        toolchain.archive(&archive, &out_dir, self.units, self.entry_points)?;
+        print!("{}", self.directives(&toolchain, &out_dir));
         Ok(())
     }
-}
 
-/// One warning for every flag left out, each group with its reason and where it came from.
-pub fn dropped_warning(dropped: &[Flag]) -> Option<String> {
-    let mut warning = String::new();
-    for reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS] {
-        let mut group = String::new();
-        let mut origins = String::new();
-        for flag in dropped {
-            if unusable(&flag.text) != Some(*reason) {
-                continue;
-            }
-            if !group.is_empty() {
-                group.push(' ');
-            }
-            group.push_str(&flag.text);
-            if !has_part(&origins, b' ', &flag.origin) {
-                if !origins.is_empty() {
-                    origins.push_str(" and ");
-                }
-                origins.push_str(&flag.origin);
-            }
+    /// What cargo is told: when to run the build again, the warning if flags were left out,
+    /// what to link.
+    fn directives(&self, toolchain: &Toolchain, out_dir: &Path) -> String {
+        let mut text = String::new();
+        for dir in self.source_dirs {
+            push(
+                &mut text,
+                &["cargo:rerun-if-changed=", self.engine, "/", dir, "\n"],
+            );
         }
-        if group.is_empty() {
-            continue;
+        for variable in toolchain.variables {
+            push(&mut text, &["cargo:rerun-if-env-changed=", variable, "\n"]);
         }
-        warning.push_str(if warning.is_empty() {
-            "quorvex's engine is built without "
-        } else {
-            "; and without "
-        });
-        warning += &format!("{group} from {origins}: {reason}");
-    }
-    if warning.is_empty() {
-        return None;
-    }
-    Some(warning)
-}
-
-/// Writes a generated source only when its text changed, so that it keeps its time stamp.
-fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
-    if let Ok(old) = fs::read(path) {
-        if old == text.as_bytes() {
-            return Ok(());
+        if !toolchain.dropped.is_empty() {
+            text.push_str("cargo:warning=");
+            toolchain.dropped_warning(&mut text);
+            text.push_str("\n");
         }
-    }
-    match fs::write(path, text) {
-        Ok(()) => Ok(()),
-        Err(error) => Err(cannot("write", path, error)),
+        text.push_str("cargo:rustc-link-search=native=");
+        push_path(&mut text, out_dir);
+        push(
+            &mut text,
+            &["\ncargo:rustc-link-lib=static=", self.library, "\n"],
+        );
+        if let Some(runtime) = toolchain.runtime_library() {
+            push(&mut text, &["cargo:rustc-link-lib=dylib=", runtime, "\n"]);
+        }
+        text
     }
 }
 
-/// A cargo directive: `cargo:` and its parts.
-fn directive(name: &str, value: &str) {
-    println!("cargo:{name}{value}");
+/// The directory cargo gives the build script to write in. Without one, the relative paths of
+/// the objects and the archive would land in the package's own folder.
+pub fn out_dir(value: Option<std::ffi::OsString>) -> Result<PathBuf, String> {
+    match value {
+        Some(dir) if !dir.is_empty() => Ok(PathBuf::from(dir)),
+        Some(_) => Err(EMPTY_OUT_DIR.to_string()),
+        None => Err("OUT_DIR is not set".to_string()),
+    }
 }
+
+const EMPTY_OUT_DIR: &str =
+    "OUT_DIR is set to nothing, and the engine is built only in the folder that cargo names there";
 
 fn process_variable(name: &str) -> Option<String> {
     let value = env::var_os(name)?;
@@ -171,33 +164,86 @@ fn jobs(lookup: Lookup) -> usize {
     }
 }
 
-fn cannot(what: &str, path: &Path, error: std::io::Error) -> String {
-    format!("cannot {what} {}: {error}", path.display())
+fn cannot(what: &str, path: &Path, error: &std::io::Error) -> String {
+    let mut text = String::new();
+    push(&mut text, &["cannot ", what, " "]);
+    push_path(&mut text, path);
+    text.push_str(": ");
+    push_error(&mut text, error);
+    text
 }
 
-// Plain text helpers: std's patterns and iterator adapters would each be compiled again here.
+// Plain text helpers. A message is written into one `String` the caller owns, part by part:
+// each `String` made on the way, or `format!`, std's patterns and iterator adapters, would cost
+// more to compile than all the parts together.
 
-/// The first `count` lines of a tool's output that are not blank.
-fn first_lines(text: &str, count: usize) -> String {
-    let mut shown = String::new();
+/// The parts one after another.
+fn concat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    push(&mut text, parts);
+    text
+}
+
+fn push(text: &mut String, parts: &[&str]) {
+    for part in parts {
+        text.push_str(part);
+    }
+}
+
+/// A path as a message shows it.
+fn push_path(text: &mut String, path: &Path) {
+    text.push_str(&path.to_string_lossy());
+}
+
+fn push_error(text: &mut String, error: &std::io::Error) {
+    text.push_str(&error.to_string());
+}
+
+/// Adds `part` to a list of them, after `separator` unless it is the first.
+fn add_part(list: &mut String, separator: &str, part: &str) {
+    if !list.is_empty() {
+        list.push_str(separator);
+    }
+    list.push_str(part);
+}
+
+fn starts_with(text: &str, prefix: &str) -> bool {
+    text.as_bytes().starts_with(prefix.as_bytes())
+}
+
+fn ends_with(text: &str, suffix: &str) -> bool {
+    text.as_bytes().ends_with(suffix.as_bytes())
+}
+
+/// Adds the first `count` lines of a tool's output that are not blank.
+fn push_first_lines(shown: &mut String, output: &[u8], count: usize) {
+    let text = String::from_utf8_lossy(output);
+    let bytes = text.as_bytes();
     let mut left = count;
     let mut start = 0;
-    while left > 0 && start < text.len() {
+    while left > 0 && start < bytes.len() {
         let mut end = start;
-        while end < text.len() && text.as_bytes()[end] != b'\n' {
+        while end < bytes.len() && bytes[end] != b'\n' {
             end += 1;
         }
-        let line = &text[start..end];
+        let mut line_end = end;
+        if line_end > start && bytes[line_end - 1] == b'\r' {
+            line_end -= 1;
+        }
+        // Cut at ASCII bytes, so each line is UTF-8 as the whole text is.
+        let line = match std::str::from_utf8(&bytes[start..line_end]) {
+            Ok(line) => line,
+            Err(_) => "",
+        };
         if !is_blank(line) {
             if left < count {
-                shown.push('\n');
+                shown.push_str("\n");
             }
-            shown.push_str(line.strip_suffix('\r').unwrap_or(line));
+            shown.push_str(line);
             left -= 1;
         }
         start = end + 1;
     }
-    shown
 }
 
 fn is_blank(text: &str) -> bool {
@@ -210,45 +256,51 @@ fn is_blank(text: &str) -> bool {
 }
 
 /// The words of `value` between ASCII white space, as a shell splits a plain setting.
-fn words(value: &str) -> Vec<String> {
+fn words(value: &'static str) -> &'static [&'static str] {
+    let bytes = value.as_bytes();
     let mut words = Vec::new();
-    let mut word = String::new();
-    for c in value.chars() {
-        if !c.is_ascii_whitespace() {
-            word.push(c);
-        } else if !word.is_empty() {
-            words.push(std::mem::take(&mut word));
+    let mut start = 0;
+    while start < bytes.len() {
+        let mut end = start;
+        while end < bytes.len() && !bytes[end].is_ascii_whitespace() {
+            end += 1;
         }
+        // Cut at ASCII bytes, so each word is UTF-8 as the value is.
+        if let Ok(word) = std::str::from_utf8(&bytes[start..end]) {
+            if !word.is_empty() {
+                words.push(word);
+            }
+        }
+        start = end + 1;
     }
-    if !word.is_empty() {
-        words.push(word);
-    }
-    words
+    keep_all(words)
 }
 
-/// `words` with a space between each two.
-fn spaced(words: &[String]) -> String {
-    let mut text = String::new();
-    for word in words {
-        if !text.is_empty() {
-            text.push(' ');
-        }
-        text.push_str(word);
-    }
-    text
+/// Keeps `text` to the end of the build script. What is read from the environment is kept
+/// rather than owned, so that the values made of it have no destructor: each owned value adds
+/// cleanup code to every call that could unwind past it, compiled in every clean build.
+fn keep(text: String) -> &'static str {
+    text.leak()
+}
+
+fn keep_all(list: Vec<&'static str>) -> &'static [&'static str] {
+    list.leak()
 }
 
 /// Whether `part` is one of the parts of `text` between `separator`s, as `apple` is of
 /// `aarch64-apple-darwin`.
 fn has_part(text: &str, separator: u8, part: &str) -> bool {
+    let text = text.as_bytes();
     let mut start = 0;
-    for end in 0..=text.len() {
-        if end == text.len() || text.as_bytes()[end] == separator {
-            if &text[start..end] == part {
-                return true;
-            }
-            start = end + 1;
+    while start <= text.len() {
+        let mut end = start;
+        while end < text.len() && text[end] != separator {
+            end += 1;
         }
+        if text[start..end] == *part.as_bytes() {
+            return true;
+        }
+        start = end + 1;
     }
     false
 }

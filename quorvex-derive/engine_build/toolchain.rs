@@ -1,22 +1,40 @@
 //! Which compiler, archiver and flags build the engine, chosen from the environment the way
 //! Rust's build tooling chooses them, and the command lines they get.
 
-use super::{has_part, is_blank, spaced, words};
+use super::{add_part, concat, ends_with, has_part, is_blank, keep, keep_all, push, starts_with};
+use super::{words, Unit};
 use std::ffi::OsString;
+use std::mem::ManuallyDrop;
 use std::path::{Path, PathBuf};
+use std::process::Command;
 
-// -O1 rather than -O2: most of -O2's extra compile time goes to inlining and code generation
-// that the engine's short runs do not repay. Neither command line asks for debug information.
-// Every unit gets -O1: a lower level for the sources that run least was measured and does not
-// pay. The derive's own sources (derive/, capi/) compile in 3.78G instructions of g++ 12 at -O1,
-// 2.47G at -Og and 2.27G at -O0 (the platform/ ones 4.36G, 2.71G, 2.27G), yet run only about 7%
-// of a derive's instructions (platform/ 87%: wire 24%, quote 17%, token 12%, parse_stream 10%;
-// callgrind, the six benchmark inputs). With derive/ and capi/ at -Og a derive costs 2-9% more
-// instructions (struct of 20 fields 208k -> 227k), at -O0 35-63% more; with only the coldest
-// (expand, expand_enum, expand_struct, valid, generics, span, lib, capi: -4% of the engine's
-// compile) 0.3-0.8% more. Any of them would make every derive slower for a small saving.
-const GNU_FLAGS: [&str; 4] = ["-O1", "-g0", "-fPIC", "-DNDEBUG"];
-const MSVC_FLAGS: [&str; 4] = ["/nologo", "/EHsc", "/O1", "/DNDEBUG"];
+// The flags every compile gets, after the C++ standard's and the unit's level. Neither command
+// line asks for debug information.
+const GNU_FLAGS: [&str; 3] = ["-g0", "-fPIC", "-DNDEBUG"];
+const MSVC_FLAGS: [&str; 3] = ["/nologo", "/EHsc", "/DNDEBUG"];
+
+/// How much a unit is optimised, as each family of compilers spells it; each unit has its own.
+pub struct Level {
+    pub gnu: &'static str,
+    pub msvc: &'static str,
+}
+
+/// The level of every unit today.
+///
+/// -O1 rather than -O2: most of -O2's extra compile time goes to inlining and code generation
+/// that the engine's short runs do not repay. Every unit gets -O1: a lower level for the sources
+/// that run least was measured and does not pay. The derive's own sources (derive/, capi/)
+/// compile in 3.78G instructions of g++ 12 at -O1, 2.47G at -Og and 2.27G at -O0 (the platform/
+/// ones 4.36G, 2.71G, 2.27G), yet run only about 7% of a derive's instructions (platform/ 87%:
+/// wire 24%, quote 17%, token 12%, parse_stream 10%; callgrind, the six benchmark inputs). With
+/// derive/ and capi/ at -Og a derive costs 2-9% more instructions (struct of 20 fields 208k ->
+/// 227k), at -O0 35-63% more; with only the coldest (expand, expand_enum, expand_struct, valid,
+/// generics, span, lib, capi: -4% of the engine's compile) 0.3-0.8% more. Any of them would make
+/// every derive slower for a small saving.
+pub const O1: Level = Level {
+    gnu: "-O1",
+    msvc: "/O1",
+};
 
 /// Reads an environment variable; tests pass a table instead of the process environment.
 pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
@@ -24,40 +42,73 @@ pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
 /// The variables that may name `tool` for `triple`, most specific first, as Rust's build tooling
 /// reads them: `CXX_x86_64-unknown-linux-gnu`, `CXX_x86_64_unknown_linux_gnu`, `HOST_CXX` (or
 /// `TARGET_CXX` when cross-compiling a program), `CXX`.
-pub fn tool_variables(tool: &str, triple: &str, scope: &str) -> [String; 4] {
-    let mut underscores = String::new();
-    for byte in triple.bytes() {
-        underscores.push(if byte == b'-' { '_' } else { char::from(byte) });
+pub fn tool_variables(tool: &str, triple: &str, scope: &str) -> [&'static str; 4] {
+    let dashes = keep(concat(&[tool, "_", triple]));
+    let mut underscores = dashes.as_bytes().to_vec();
+    for at in 0..underscores.len() {
+        if underscores[at] == b'-' {
+            underscores[at] = b'_';
+        }
     }
+    let underscores = keep(String::from_utf8_lossy(&underscores).into_owned());
     [
-        format!("{tool}_{triple}"),
-        format!("{tool}_{underscores}"),
-        format!("{scope}_{tool}"),
-        tool.to_string(),
+        dashes,
+        underscores,
+        keep(concat(&[scope, "_", tool])),
+        keep(tool.to_string()),
     ]
 }
 
-/// The file name of `word` without folders and extension, in lower case.
-fn stem(word: &str) -> String {
-    let stem = Path::new(word).file_stem().unwrap_or_default();
-    stem.to_string_lossy().to_ascii_lowercase()
+/// Whether the file name of `word`, without folders and extension, is one of `names` (in lower
+/// case), whatever the case of its letters.
+fn is_named(word: &str, names: &[&str]) -> bool {
+    let bytes = word.as_bytes();
+    let mut start = 0;
+    let mut end = bytes.len();
+    for at in 0..bytes.len() {
+        if bytes[at] == b'/' || bytes[at] == b'\\' {
+            start = at + 1;
+            end = bytes.len();
+        } else if bytes[at] == b'.' && at > start {
+            end = at;
+        }
+    }
+    let stem = &bytes[start..end];
+    for name in names {
+        let name = name.as_bytes();
+        let mut same = name.len() == stem.len();
+        let mut at = 0;
+        while same && at < name.len() {
+            same = stem[at].to_ascii_lowercase() == name[at];
+            at += 1;
+        }
+        if same {
+            return true;
+        }
+    }
+    false
 }
 
 /// A program with the arguments its setting gave it, and where the setting came from.
 pub struct Tool {
     /// The program, then its arguments: `ccache`, `g++`.
-    pub words: Vec<String>,
+    pub words: &'static [&'static str],
     /// The variable that named it, or `None` for the default.
-    pub origin: Option<String>,
+    pub origin: Option<&'static str>,
 }
 
 impl Tool {
     /// `value` as a program and arguments: a path to an existing file is the program as it is
     /// (it may hold spaces); otherwise the words are a program and its arguments, as in
     /// `ccache g++` or `env LC_ALL=C g++`.
-    pub fn parse(value: &str, origin: Option<String>) -> Tool {
+    pub fn parse(value: &str, origin: Option<&'static str>) -> Tool {
+        let value = keep(value.to_string());
         let words = match Path::new(value).is_file() {
-            true => vec![value.to_string()],
+            true => {
+                let mut whole = Vec::new();
+                whole.push(value);
+                keep_all(whole)
+            }
             false => words(value),
         };
         Tool { words, origin }
@@ -68,20 +119,20 @@ impl Tool {
     fn compiler_word(&self) -> Option<usize> {
         const WRAPPERS: [&str; 6] = ["ccache", "sccache", "distcc", "icecc", "buildcache", "env"];
         for at in 0..self.words.len() {
-            let word = &self.words[at];
-            let option = word.starts_with('-') || word.as_bytes().contains(&b'=');
-            if !option && !is_one_of(&stem(word), &WRAPPERS) {
+            let word = self.words[at];
+            let option = starts_with(word, "-") || has_byte(word, b'=');
+            if !option && !is_named(word, &WRAPPERS) {
                 return Some(at);
             }
         }
         None
     }
 
-    /// The compiler's own name without folders and extension.
-    pub fn compiler_name(&self) -> String {
+    /// Whether the compiler's own name, without folders and extension, is one of `names`.
+    pub fn compiler_is(&self, names: &[&str]) -> bool {
         match self.compiler_word() {
-            Some(at) => stem(&self.words[at]),
-            None => String::new(),
+            Some(at) => is_named(self.words[at], names),
+            None => false,
         }
     }
 
@@ -91,41 +142,41 @@ impl Tool {
     }
 
     /// How a message names it: the setting as written, and where it came from.
-    pub fn describe(&self) -> String {
-        let written = spaced(&self.words);
-        match &self.origin {
-            Some(variable) => format!("`{written}` (from {variable})"),
-            None => format!("`{written}`"),
+    pub fn describe(&self, text: &mut String) {
+        text.push_str("`");
+        for at in 0..self.words.len() {
+            add_part(text, if at > 0 { " " } else { "" }, self.words[at]);
+        }
+        text.push_str("`");
+        if let Some(variable) = self.origin {
+            push(text, &[" (from ", variable, ")"]);
         }
     }
 
-    fn line(&self) -> CommandLine {
-        let mut line = CommandLine(Vec::new());
-        for word in &self.words {
-            line.arg(word);
+    fn command(&self) -> CommandLine {
+        let mut command = ManuallyDrop::new(Command::new(self.words[0]));
+        for at in 1..self.words.len() {
+            command.arg(self.words[at]);
         }
-        line
+        command
     }
 }
 
-/// A program and its arguments, built before it runs so that tests can read it.
-pub struct CommandLine(pub Vec<OsString>);
+/// A program and its arguments, built before it runs so that tests can read it. It is never
+/// dropped, nor is what runs it (the child process, its log file): the build script ends as
+/// soon as they are done with, and their destructors (an environment map, file descriptors with
+/// their debug checks) would be compiled here for nothing, 1 300 lines of LLVM code and 76M of
+/// rustc's instructions.
+pub type CommandLine = ManuallyDrop<Command>;
 
-impl CommandLine {
-    fn arg(&mut self, arg: &str) {
-        self.0.push(OsString::from(arg));
+/// `prefix`, `path` and `rest` as one argument, as in `/Foobject.obj`.
+fn joined(prefix: &str, path: &Path, rest: &[&str]) -> OsString {
+    let mut arg = OsString::from(prefix);
+    arg.push(path);
+    for part in rest {
+        arg.push(part);
     }
-
-    fn path(&mut self, path: &Path) {
-        self.0.push(path.as_os_str().to_owned());
-    }
-
-    /// `prefix` and `path` as one argument, as in `/Foobject.obj`.
-    fn joined(&mut self, prefix: &str, path: &Path) {
-        let mut arg = OsString::from(prefix);
-        arg.push(path);
-        self.0.push(arg);
-    }
+    arg
 }
 
 /// The two families of command lines.
@@ -136,26 +187,52 @@ pub enum Style {
     Msvc,
 }
 
-/// Why a proc macro cannot use link-time optimisation or a sanitizer: the first leaves
-/// intermediate code instead of machine code in the archive, the second calls a runtime that the
-/// compiler's process does not have. Either way the proc macro would fail to load, with an error
-/// that hides the cause.
+/// Why a proc macro cannot use link-time optimisation, a sanitizer or coverage and profiling
+/// instrumentation: the first leaves intermediate code instead of machine code in the archive,
+/// the others call a runtime that the compiler's process does not have. Either way the proc
+/// macro would fail to load, with an error that hides the cause.
 pub const IN_PROC_MACRO: &str = "it is a static library inside a proc macro that the Rust \
-    compiler loads, where link-time optimisation and sanitizer runtimes cannot take part";
+    compiler loads, where link-time optimisation and the runtimes of sanitizers, coverage and \
+    profiling cannot take part";
 /// Why the engine needs exceptions: it does not compile without them.
 pub const NEEDS_EXCEPTIONS: &str = "the engine catches every exception at the boundary its Rust \
     caller crosses, so that none can reach Rust code";
 
+/// The flags a proc macro cannot use: one that ends in `=` with any value after it, the others
+/// alone or with `=` and a value. With g++ 12 and clang++ 14, each of `--coverage`,
+/// `-fprofile-arcs`, `-fprofile-generate` (g++), `-fsanitize-coverage=trace-pc` and clang's
+/// `-fsanitize-coverage=trace-pc-guard` leaves the engine's objects calling `__gcov_*`,
+/// `llvm_gcda_*` or `__sanitizer_cov_*`, which nothing in the proc macro defines. clang's
+/// `-fprofile-generate`, `-fprofile-instr-generate` and `-fcs-profile-generate` leave no such
+/// call, but without their runtime the counters are never written; `-ftest-coverage` and
+/// `-fcoverage-mapping` only describe the others' counters, and clang refuses the latter alone.
+const IN_PROC_MACRO_FLAGS: [&str; 14] = [
+    "-flto",
+    "/GL",
+    "-GL",
+    "-fsanitize=",
+    "/fsanitize=",
+    "-fsanitize-coverage=",
+    "/fsanitize-coverage=",
+    "--coverage",
+    "-fprofile-arcs",
+    "-ftest-coverage",
+    "-fprofile-generate",
+    "-fprofile-instr-generate",
+    "-fcs-profile-generate",
+    "-fcoverage-mapping",
+];
+
 /// Why a user's compiler flag is left out of the engine's command lines, if it is.
 pub fn unusable(flag: &str) -> Option<&'static str> {
-    let in_proc_macro = flag == "-flto"
-        || flag.starts_with("-flto=")
-        || flag.starts_with("-fsanitize=")
-        || flag.starts_with("/fsanitize=")
-        || flag == "/GL"
-        || flag == "-GL";
-    if in_proc_macro {
-        return Some(IN_PROC_MACRO);
+    for known in &IN_PROC_MACRO_FLAGS {
+        if !starts_with(flag, known) {
+            continue;
+        }
+        let after = &flag.as_bytes()[known.len()..];
+        if ends_with(known, "=") || after.is_empty() || after[0] == b'=' {
+            return Some(IN_PROC_MACRO);
+        }
     }
     if flag == "-fno-exceptions" {
         return Some(NEEDS_EXCEPTIONS);
@@ -163,9 +240,9 @@ pub fn unusable(flag: &str) -> Option<&'static str> {
     None
 }
 
-fn is_one_of(word: &str, words: &[&str]) -> bool {
-    for known in words {
-        if *known == word {
+fn has_byte(text: &str, wanted: u8) -> bool {
+    for byte in text.bytes() {
+        if byte == wanted {
             return true;
         }
     }
@@ -174,19 +251,20 @@ fn is_one_of(word: &str, words: &[&str]) -> bool {
 
 /// Whether `flag` chooses the C++ standard, which the engine's own choice must not override.
 fn is_standard(flag: &str) -> bool {
-    flag.starts_with("-std=") || flag.starts_with("/std:")
+    starts_with(flag, "-std=") || starts_with(flag, "/std:")
 }
 
 /// A user's compiler flag, and the variable it came from.
 pub struct Flag {
-    pub text: String,
-    pub origin: String,
+    pub text: &'static str,
+    pub origin: &'static str,
 }
 
-/// The compiler, archiver and flags for one library, read from the environment once.
+/// The compiler, archiver and flags for one library, read from the environment once. What they
+/// are made of is kept to the end of the build script (`keep`).
 pub struct Toolchain {
     /// The platform the library's code runs on.
-    pub triple: String,
+    pub triple: &'static str,
     /// `HOST` or `TARGET`: the scope of the variables that name the tools.
     pub scope: &'static str,
     pub style: Style,
@@ -195,110 +273,149 @@ pub struct Toolchain {
     /// The user's compiler flags, after the engine's own, without the unusable ones: those of
     /// `CXXFLAGS`, and a standard or unusable flag given with the compiler in `CXX`, so that a
     /// flag means the same wherever it is set.
-    pub flags: Vec<Flag>,
-    pub dropped: Vec<Flag>,
+    pub flags: &'static [Flag],
+    pub dropped: &'static [Flag],
     /// MSVC: the static C runtime, as `+crt-static` asks of Rust code.
     pub static_crt: bool,
     /// Every variable consulted, for cargo to rerun the build when one changes.
-    pub variables: Vec<String>,
+    pub variables: &'static [&'static str],
+}
+
+/// What the settings read so far make: the variables consulted and the user's flags.
+struct Settings {
+    variables: Vec<&'static str>,
+    flags: Vec<Flag>,
+    dropped: Vec<Flag>,
+}
+
+impl Settings {
+    /// The first of `tool`'s variables that is set and not blank, as a `Tool` from that
+    /// variable, or `default`'s; all of them are noted for cargo's reruns. The value of a
+    /// `program` may be a path with spaces; flags are words.
+    fn tool(
+        &mut self,
+        tool: &str,
+        default: &str,
+        program: bool,
+        platform: (&str, &str),
+        lookup: Lookup,
+    ) -> Tool {
+        let names = tool_variables(tool, platform.0, platform.1);
+        let mut found = None;
+        for at in 0..names.len() {
+            let name = names[at];
+            self.variables.push(name);
+            if found.is_some() {
+                continue;
+            }
+            if let Some(value) = lookup(name) {
+                if !is_blank(&value) && program {
+                    found = Some(Tool::parse(&value, Some(name)));
+                } else if !is_blank(&value) {
+                    let words = words(keep(value));
+                    found = Some(Tool {
+                        words,
+                        origin: Some(name),
+                    });
+                }
+            }
+        }
+        match found {
+            Some(tool) => tool,
+            None => Tool::parse(default, None),
+        }
+    }
+
+    /// The compiler with the flags of its setting that `CXXFLAGS` would treat apart (a
+    /// standard, an unusable flag) moved to where `CXXFLAGS`' go.
+    fn take_compiler_flags(&mut self, compiler: Tool) -> Tool {
+        let Some(at) = compiler.compiler_word() else {
+            return compiler;
+        };
+        let origin = match compiler.origin {
+            Some(origin) => origin,
+            None => "",
+        };
+        let mut words = Vec::new();
+        for index in 0..compiler.words.len() {
+            let word = compiler.words[index];
+            if index > at && (is_standard(word) || unusable(word).is_some()) {
+                self.add_flag(word, origin);
+            } else {
+                words.push(word);
+            }
+        }
+        Tool {
+            words: keep_all(words),
+            origin: compiler.origin,
+        }
+    }
+
+    fn add_flag(&mut self, text: &'static str, origin: &'static str) {
+        let flag = Flag { text, origin };
+        match unusable(text) {
+            Some(_) => self.dropped.push(flag),
+            None => self.flags.push(flag),
+        }
+    }
 }
 
 impl Toolchain {
     /// The toolchain for code that runs on the platform `runs_on` names (`HOST` or `TARGET`).
     pub fn from_env(runs_on: &str, lookup: Lookup) -> Result<Toolchain, String> {
-        let Some(host) = lookup("HOST") else {
-            return Err("HOST is not set".to_string());
+        let host = match lookup("HOST") {
+            Some(host) => keep(host),
+            None => return Err("HOST is not set".to_string()),
         };
-        let Some(triple) = lookup(runs_on) else {
-            return Err(format!("{runs_on} is not set"));
+        let triple = match lookup(runs_on) {
+            Some(triple) => keep(triple),
+            None => return Err(concat(&[runs_on, " is not set"])),
         };
         let scope = if triple == host { "HOST" } else { "TARGET" };
-        let msvc_host = triple.ends_with("-msvc");
-        let mut chain = Toolchain {
-            scope,
-            style: Style::Gnu,
-            compiler: Tool::parse(if msvc_host { "cl" } else { "c++" }, None),
-            archiver: Tool::parse("ar", None),
+        let msvc_host = ends_with(triple, "-msvc");
+        let platform = (triple, scope);
+        let mut kept = ManuallyDrop::new(Settings {
+            variables: Vec::new(),
             flags: Vec::new(),
             dropped: Vec::new(),
-            static_crt: false,
-            variables: Vec::new(),
+        });
+        let settings: &mut Settings = &mut kept;
+        let default = if msvc_host { "cl" } else { "c++" };
+        let compiler = settings.tool("CXX", default, true, platform, lookup);
+        let compiler = settings.take_compiler_flags(compiler);
+        let msvc = msvc_host || compiler.compiler_is(&["cl", "clang-cl"]);
+        let default = if msvc { "lib.exe" } else { "ar" };
+        let archiver = settings.tool("AR", default, true, platform, lookup);
+        let flags = settings.tool("CXXFLAGS", "", false, platform, lookup);
+        let origin = match flags.origin {
+            Some(origin) => origin,
+            None => "",
+        };
+        for flag in flags.words {
+            settings.add_flag(flag, origin);
+        }
+        let static_crt = match lookup("CARGO_CFG_TARGET_FEATURE") {
+            Some(features) => has_part(keep(features), b',', "crt-static"),
+            None => false,
+        };
+        Ok(Toolchain {
             triple,
-        };
-        if let Some((origin, value)) = chain.setting("CXX", lookup) {
-            chain.compiler = Tool::parse(&value, Some(origin));
-            chain.take_compiler_flags();
-        }
-        let name = chain.compiler.compiler_name();
-        if msvc_host || name == "cl" || name == "clang-cl" {
-            chain.style = Style::Msvc;
-            chain.archiver = Tool::parse("lib.exe", None);
-        }
-        if let Some((origin, value)) = chain.setting("AR", lookup) {
-            chain.archiver = Tool::parse(&value, Some(origin));
-        }
-        if let Some((origin, value)) = chain.setting("CXXFLAGS", lookup) {
-            for text in words(&value) {
-                chain.add_flag(text, &origin);
-            }
-        }
-        if let Some(features) = lookup("CARGO_CFG_TARGET_FEATURE") {
-            chain.static_crt = has_part(&features, b',', "crt-static");
-        }
-        Ok(chain)
-    }
-
-    /// Moves the flags of the compiler's setting that `CXXFLAGS` would treat apart (a standard,
-    /// an unusable flag) to where `CXXFLAGS`' go.
-    fn take_compiler_flags(&mut self) {
-        let Some(at) = self.compiler.compiler_word() else {
-            return;
-        };
-        let origin = self.compiler.origin.clone().unwrap_or_default();
-        let after_compiler = self.compiler.words.split_off(at + 1);
-        for word in after_compiler {
-            if is_standard(&word) || unusable(&word).is_some() {
-                self.add_flag(word, &origin);
-            } else {
-                self.compiler.words.push(word);
-            }
-        }
-    }
-
-    fn add_flag(&mut self, text: String, origin: &str) {
-        let unusable = unusable(&text).is_some();
-        let origin = origin.to_string();
-        let flag = Flag { text, origin };
-        match unusable {
-            true => self.dropped.push(flag),
-            false => self.flags.push(flag),
-        }
-    }
-
-    /// The first of `tool`'s variables that is set and not blank, with its name; all of them are
-    /// noted for cargo's reruns.
-    fn setting(&mut self, tool: &str, lookup: Lookup) -> Option<(String, String)> {
-        let names = tool_variables(tool, &self.triple, self.scope);
-        let mut found = None;
-        for name in &names {
-            self.variables.push(name.clone());
-            if found.is_some() {
-                continue;
-            }
-            if let Some(value) = lookup(name) {
-                if !is_blank(&value) {
-                    found = Some((name.clone(), value));
-                }
-            }
-        }
-        found
+            scope,
+            style: if msvc { Style::Msvc } else { Style::Gnu },
+            compiler,
+            archiver,
+            flags: std::mem::take(&mut settings.flags).leak(),
+            dropped: std::mem::take(&mut settings.dropped).leak(),
+            static_crt,
+            variables: std::mem::take(&mut settings.variables).leak(),
+        })
     }
 
     /// The user's flag that chooses the C++ standard, if any.
     pub fn standard_flag(&self) -> Option<&Flag> {
         let mut found = None;
-        for flag in &self.flags {
-            if is_standard(&flag.text) {
+        for flag in self.flags {
+            if is_standard(flag.text) {
                 found = Some(flag);
             }
         }
@@ -306,105 +423,143 @@ impl Toolchain {
     }
 
     /// How a message says where to choose another `tool`.
-    pub fn how_to_choose(&self, tool: &str) -> String {
-        let [dashes, _, scoped, plain] = tool_variables(tool, &self.triple, self.scope);
-        format!("choose another with {plain}, {scoped} or {dashes}")
+    pub fn how_to_choose(&self, tool: &str, text: &mut String) {
+        let [dashes, _, scoped, plain] = tool_variables(tool, self.triple, self.scope);
+        push(
+            text,
+            &["choose another with ", plain, ", ", scoped, " or ", dashes],
+        );
     }
 
-    /// The compiler with the flags every compile gets, the standard's among them if `standard`.
-    fn compiler_line(&self, engine: &Path, standard: bool) -> CommandLine {
-        let mut line = self.compiler.line();
-        let (standard_flag, flags, include) = match self.style {
-            Style::Gnu => ("-std=c++20", GNU_FLAGS, "-I"),
-            Style::Msvc => ("/std:c++20", MSVC_FLAGS, "/I"),
-        };
-        if standard {
-            line.arg(standard_flag);
+    /// One warning for every flag left out, each group with its reason and where it came from.
+    pub fn dropped_warning(&self, warning: &mut String) {
+        let mut first = true;
+        for reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS] {
+            let mut group = String::new();
+            let mut origins = String::new();
+            for flag in self.dropped {
+                if !matches!(unusable(flag.text), Some(why) if why == *reason) {
+                    continue;
+                }
+                add_part(&mut group, " ", flag.text);
+                if !has_part(&origins, b' ', flag.origin) {
+                    add_part(&mut origins, " and ", flag.origin);
+                }
+            }
+            if group.is_empty() {
+                continue;
+            }
+            let opening = if first {
+                "quorvex's engine is built without "
+            } else {
+                "; and without "
+            };
+            push(
+                warning,
+                &[opening, &group, " from ", &origins, ": ", reason],
+            );
+            first = false;
         }
-        for flag in &flags {
+    }
+
+    /// The compiler with the flags every compile gets: the standard's if `standard`, then
+    /// `level`'s if any, the engine's own, the include folder and the user's.
+    fn compiler_line(&self, engine: &Path, standard: bool, level: Option<&Level>) -> CommandLine {
+        let mut line = self.compiler.command();
+        let gnu = matches!(self.style, Style::Gnu);
+        if standard {
+            line.arg(if gnu { "-std=c++20" } else { "/std:c++20" });
+        }
+        if let Some(level) = level {
+            line.arg(if gnu { level.gnu } else { level.msvc });
+        }
+        for flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS } {
             line.arg(flag);
         }
-        if let Style::Msvc = self.style {
+        if !gnu {
             line.arg(if self.static_crt { "/MT" } else { "/MD" });
         }
-        line.joined(include, engine);
-        for flag in &self.flags {
-            line.arg(&flag.text);
+        line.arg(joined(if gnu { "-I" } else { "/I" }, engine, &[]));
+        for flag in self.flags {
+            line.arg(flag.text);
         }
         line
     }
 
-    /// The command that compiles `source` into `object`.
-    pub fn compile_line(&self, engine: &Path, source: &Path, object: &Path) -> CommandLine {
-        let mut line = self.compiler_line(engine, true);
-        match self.style {
-            Style::Gnu => {
-                line.arg("-c");
-                line.path(source);
-                line.arg("-o");
-                line.path(object);
+    /// The command that compiles `unit` into `object`. The unit is its last source, with the
+    /// others included before it by the compiler (`-include`, MSVC's `/FI`), each named as the
+    /// engine's own includes are: so no file is written for it, and the compiler sees the same
+    /// text and arguments, but for the object's path, wherever the target directory is, which a
+    /// compiler cache needs to find its copy. Its line markers and messages name the sources
+    /// relative to the package.
+    pub fn compile_line(&self, engine: &Path, unit: &Unit, object: &Path) -> CommandLine {
+        let mut line = self.compiler_line(engine, true, Some(&unit.level));
+        let gnu = matches!(self.style, Style::Gnu);
+        let last = unit.sources.len() - 1;
+        for at in 0..last {
+            if gnu {
+                line.arg("-include").arg(unit.sources[at]);
+            } else {
+                line.arg(concat(&["/FI", unit.sources[at]]));
             }
-            Style::Msvc => {
-                line.arg("/c");
-                line.path(source);
-                line.joined("/Fo", object);
-            }
+        }
+        line.arg(if gnu { "-c" } else { "/c" });
+        line.arg(joined("", engine, &["/", unit.sources[last]]));
+        if gnu {
+            line.arg("-o").arg(joined("", object, &[]));
+        } else {
+            line.arg(joined("/Fo", object, &[]));
         }
         line
     }
 
     /// The command that only checks `source`, with or without the C++ standard's flag.
     pub fn probe_line(&self, engine: &Path, source: &Path, standard: bool) -> CommandLine {
-        let mut line = self.compiler_line(engine, standard);
-        line.arg(match self.style {
-            Style::Gnu => "-fsyntax-only",
-            Style::Msvc => "/Zs",
-        });
-        line.path(source);
+        let mut line = self.compiler_line(engine, standard, None);
+        let gnu = matches!(self.style, Style::Gnu);
+        line.arg(if gnu { "-fsyntax-only" } else { "/Zs" });
+        line.arg(joined("", source, &[]));
         line
     }
 
     /// The command that prints the compiler's version (`cl` does it when given nothing).
     pub fn version_line(&self) -> CommandLine {
-        let mut line = self.compiler.line();
-        if self.compiler.compiler_name() != "cl" {
+        let mut line = self.compiler.command();
+        if !self.compiler.compiler_is(&["cl"]) {
             line.arg("--version");
         }
         line
     }
 
-    /// The command that archives `objects` into `archive`, which must not exist yet.
-    pub fn archive_line(&self, archive: &Path, objects: &[PathBuf]) -> CommandLine {
-        let mut line = self.archiver.line();
-        match self.style {
-            Style::Gnu => {
-                line.arg("crs");
-                line.path(archive);
-            }
-            Style::Msvc => {
-                line.arg("/NOLOGO");
-                line.joined("/OUT:", archive);
-            }
+    /// The command that archives the objects of `units` in `out_dir` into `archive`, which
+    /// must not exist yet.
+    pub fn archive_line(&self, archive: &Path, out_dir: &Path, units: &[Unit]) -> CommandLine {
+        let mut line = self.archiver.command();
+        if let Style::Gnu = self.style {
+            line.arg("crs").arg(joined("", archive, &[]));
+        } else {
+            line.arg("/NOLOGO").arg(joined("/OUT:", archive, &[]));
         }
-        for object in objects {
-            line.path(object);
+        for unit in units {
+            line.arg(joined("", &self.object(out_dir, unit), &[]));
         }
         line
     }
 
-    /// The extension of the compiler's object files.
-    pub fn object_extension(&self) -> &'static str {
-        match self.style {
-            Style::Gnu => "o",
-            Style::Msvc => "obj",
-        }
+    /// Where the object of `unit` goes.
+    pub fn object(&self, out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
+        let extension = match self.style {
+            Style::Gnu => ".o",
+            Style::Msvc => ".obj",
+        };
+        ManuallyDrop::new(out_dir.join(concat(&[unit.name, extension])))
     }
 
     /// The file name under which the linker finds the static library `library`.
     pub fn library_file(&self, library: &str) -> String {
         match self.style {
-            Style::Gnu => format!("lib{library}.a"),
-            Style::Msvc => format!("{library}.lib"),
+            Style::Gnu => concat(&["lib", library, ".a"]),
+            Style::Msvc => concat(&[library, ".lib"]),
         }
     }
 
@@ -414,7 +569,7 @@ impl Toolchain {
             return None;
         }
         for system in &["apple", "freebsd", "openbsd"] {
-            if has_part(&self.triple, b'-', system) {
+            if has_part(self.triple, b'-', system) {
                 return Some("c++");
             }
         }

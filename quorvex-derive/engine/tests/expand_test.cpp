@@ -406,6 +406,18 @@ TEST(ImplEnum, TransparentAndDisplay) {
   });
 }
 
+// A discriminant's `>>` is an operator: the variants after it get their arms too.
+TEST(ImplEnum, EveryVariantAfterAShiftedDiscriminantHasItsArm) {
+  expect_expansions({
+      {"enum E { #[error(\"a\")] A = 2 >> 1, #[error(\"b\")] B }",
+       kImpl + "quorvex::__private::Error for E { } " + kImpl + "::core::fmt::Display for E { " +
+           kFmtSig +
+           "#[allow(unused_variables, deprecated, clippy::used_underscore_binding)] "
+           "match self { E::A {} => __formatter.write_str(\"a\"), "
+           "E::B {} => __formatter.write_str(\"b\"), } } }"},
+  });
+}
+
 // The display adapter is imported when some variant's message displays a field through it, and
 // only then: a message that uses no field, or uses one with a specifier, or a transparent variant,
 // asks for no import.

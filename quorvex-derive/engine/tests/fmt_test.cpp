@@ -281,6 +281,11 @@ TEST(ExpandShorthandTest, RewritesAStringWithUnicodeEscapesAtTheLimits) {
       {"x",
        R"("\u{D7FF}\u{E000}\u{10000} {x:?}")",
        {"\"\uD7FF\uE000\U00010000 {x:?}\"", ", x = x", "(0, Debug)", false, true}},
+      // Each side of each length of UTF-8: one byte to two, two to three, three to four.
+      {"x",
+       R"("\u{7F}\u{80}\u{7FF}\u{800}\u{FFFF}\u{10000} {x:?}")",
+       {"\"\\u{7f}\\u{80}\u07FF\u0800\uFFFF\U00010000 {x:?}\"", ", x = x", "(0, Debug)", false,
+        true}},
   });
 }
 

@@ -124,6 +124,24 @@ TEST(ScanExprTest, ReadsClosuresAndControlFlow) {
       {"break 'a", "ok"},
       {"continue", "ok"},
       {"continue 'a, x", "ok, left: , x"},
+      // A value may begin with an operator; an operator that cannot begin one ends the `return`.
+      {"return !x", "ok"},
+      {"return -x, y", "ok, left: , y"},
+      {"return *x", "ok"},
+      {"return &x", "ok"},
+      {"return |x| x", "ok"},
+      {"return ..", "ok"},
+      {"return ..x, y", "ok, left: , y"},
+      {"return <T>::f()", "ok"},
+      {"break ::a", "ok"},
+      {"break ::a::b(), y", "ok, left: , y"},
+      {"return != x", "ok"},
+      {"return -= 1", "ok"},
+      {"return *= 2", "ok"},
+      {"return |= 2", "ok"},
+      {"return &= 2", "ok"},
+      {"return <= x", "ok"},
+      {"return <<= 1", "ok"},
   };
   for (const Case& c : cases) {
     Source source(c.input);

@@ -142,6 +142,12 @@ const ItemCase kItems[] = {
      "", "", "",
      "{a: fn ( ), b: unsafe extern \"C\" fn ( u8 , ... ) -> T, c: for < 'a > fn ( & 'a u8 ), d: fn "
      "( x : u8 , _ : u16 ) -> !, e: extern fn ( )}"},
+    // A fn pointer's parameters take outer attributes, as rustc accepts them.
+    {"struct Attributed { f: fn(#[allow(unused)] u8), g: fn(#[cfg(x)] a: u8, #[a] #[b] _: &str),"
+     " h: unsafe extern \"C\" fn(#[cfg(x)] u8, ...) }",
+     "", "", "",
+     "{f: fn ( # [ allow ( unused ) ] u8 ), g: fn ( # [ cfg ( x ) ] a : u8 , # [ a ] # [ b ] _ : & "
+     "str ), h: unsafe extern \"C\" fn ( # [ cfg ( x ) ] u8 , ... )}"},
     // After `for<..>`, `extern` and `unsafe` still begin a fn pointer, not a bound's path.
     {"struct HigherRanked { a: for<'a> extern \"C\" fn(&'a u8), b: for<'a> unsafe fn(&'a u8),"
      " c: for<'a, 'b> unsafe extern \"C\" fn(&'a u8, &'b u8) -> &'a u8 }",
@@ -175,6 +181,13 @@ const ItemCase kItems[] = {
      "}",
      "", "", "",
      "A = 1 << 3, B = - 1, C = ( 1 , 2 ) . 0, D = f ::< u8 , u16 > ( 1 ), E = { 1 , 2 } [ 0 ]"},
+    // A `>` at the top level of a discriminant is an operator, not the end of a generic list, and
+    // the one of `->` closes no generic list.
+    {"enum Shifts { A = 2 >> 1, B = 8 >> 2 >> 1, C = 1 << 2 >> 1, D = f::<u8>() >> 1, E = 1 > 0,"
+     " F, G = f::<fn() -> u8, u16>() }",
+     "", "", "",
+     "A = 2 >> 1, B = 8 >> 2 >> 1, C = 1 << 2 >> 1, D = f ::< u8 > ( ) >> 1, E = 1 > 0, F, G = f"
+     " ::< fn ( ) -> u8 , u16 > ( )"},
     {"enum E<'a, T: 'a> where T: Error + 'static { #[error(\"x\")] A(#[source] &'a T), #[doc = "
      "\"b\"] #[cfg_attr(all(), error(transparent))] B { #[from] b: Box<dyn Error> } = 3 }",
      "< 'a , T : 'a >", "< 'a , T >", "where T : Error + 'static",

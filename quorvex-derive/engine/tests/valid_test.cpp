@@ -104,6 +104,10 @@ TEST(Validate, FieldListRules) {
        "deriving From requires no fields other than source and backtrace @ #[from]"},
       {"struct E { #[from] #[backtrace] source: A, extra: u8 }",
        "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"struct E { #[from] source: A, #[backtrace] bt: Backtrace, extra: u8 }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      {"enum E { A(#[from] A, #[backtrace] Backtrace, u8) }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
       {"struct E(#[from] A, u8);",
        "deriving From requires no fields other than source and backtrace @ #[from]"},
       // Only attributes count: a field named `source` is not a from field's rival.

@@ -3,38 +3,47 @@
 //! are a stage of scripts/test.sh.
 
 use quorvex_build_script::engine_build::archive::check_entry_points;
-use quorvex_build_script::engine_build::costs::COMPILE_COSTS;
-use quorvex_build_script::engine_build::dropped_warning;
 use quorvex_build_script::engine_build::toolchain::*;
-use quorvex_build_script::engine_build::units::{self, *};
+use quorvex_build_script::engine_build::{units, Unit};
+use quorvex_build_script::plan::costs::COMPILE_COSTS;
+use quorvex_build_script::plan::{self, *};
 use quorvex_build_script::{derive_build, expand_build};
+use std::fs;
 use std::path::{Path, PathBuf};
 
-const LINUX: &str = "x86_64-unknown-linux-gnu";
+mod common;
+use common::{scratch, toolchain, LINUX};
+
 const ARM: &str = "aarch64-unknown-linux-gnu";
 const WINDOWS: &str = "x86_64-pc-windows-msvc";
 const MINGW: &str = "x86_64-pc-windows-gnu";
 
-/// A toolchain from a table of variables, for code that runs on `runs_on` (`HOST` or `TARGET`).
-fn toolchain(runs_on: &str, vars: &[(&str, &str)]) -> Toolchain {
-    let lookup = |name: &str| {
-        vars.iter()
-            .find(|(key, _)| *key == name)
-            .map(|(_, value)| value.to_string())
-    };
-    Toolchain::from_env(runs_on, &lookup).expect("HOST and TARGET are set")
-}
-
 fn texts(flags: &[Flag]) -> Vec<&str> {
-    flags.iter().map(|flag| flag.text.as_str()).collect()
+    flags.iter().map(|flag| flag.text).collect()
 }
 
 fn words(line: &CommandLine) -> Vec<String> {
-    let words = line
-        .0
-        .iter()
-        .map(|word| word.to_string_lossy().into_owned());
-    words.collect()
+    let program = std::iter::once(line.get_program());
+    let words = program.chain(line.get_args());
+    words
+        .map(|word| word.to_string_lossy().into_owned())
+        .collect()
+}
+
+/// The warning for the flags left out, if any.
+fn dropped_warning(chosen: &Toolchain) -> Option<String> {
+    let mut warning = String::new();
+    chosen.dropped_warning(&mut warning);
+    Some(warning).filter(|warning| !warning.is_empty())
+}
+
+/// A unit of these sources, at the level every unit has today.
+fn unit(name: &'static str, sources: &'static [&'static str]) -> Unit {
+    Unit {
+        name,
+        level: O1,
+        sources,
+    }
 }
 
 /// Variables set, the variable expected to win, and its value as program and arguments.
@@ -85,7 +94,7 @@ fn the_most_specific_variable_names_each_tool() {
         let mut vars = vars.to_vec();
         vars.extend([("HOST", LINUX), ("TARGET", LINUX)]);
         let chosen = toolchain("HOST", &vars).compiler;
-        assert_eq!(chosen.origin.as_deref(), *origin, "{vars:?}");
+        assert_eq!(chosen.origin, *origin, "{vars:?}");
         assert_eq!(chosen.words, *expected, "{vars:?}");
     }
 }
@@ -101,13 +110,10 @@ fn flags_and_archiver_are_chosen_in_the_same_order() {
         ("AR_x86_64_unknown_linux_gnu", "gcc-ar -v"),
     ];
     let chosen = toolchain("HOST", &vars);
-    assert_eq!(texts(&chosen.flags), ["-march=native", "-Wall"]);
+    assert_eq!(texts(chosen.flags), ["-march=native", "-Wall"]);
     assert_eq!(chosen.flags[0].origin, "HOST_CXXFLAGS");
     assert_eq!(chosen.archiver.words, ["gcc-ar", "-v"]);
-    assert_eq!(
-        chosen.archiver.origin.as_deref(),
-        Some("AR_x86_64_unknown_linux_gnu")
-    );
+    assert_eq!(chosen.archiver.origin, Some("AR_x86_64_unknown_linux_gnu"));
 }
 
 #[test]
@@ -138,9 +144,9 @@ fn a_proc_macro_is_built_by_the_host_compiler_when_cross_compiling() {
         let program = toolchain("TARGET", &vars);
         assert_eq!(program.triple, target);
         assert!(matches!(program.style, Style::Gnu), "{target}");
-        assert_eq!(program.compiler.origin.as_deref(), Some(specific.as_str()));
-        assert!(program.variables.contains(&"TARGET_CXX".to_string()));
-        assert!(!program.variables.contains(&"HOST_CXX".to_string()));
+        assert_eq!(program.compiler.origin, Some(specific.as_str()));
+        assert!(program.variables.contains(&"TARGET_CXX"));
+        assert!(!program.variables.contains(&"HOST_CXX"));
         // Cargo reruns the build when any variable that could have chosen differently changes.
         for name in [
             "CXX_x86_64-unknown-linux-gnu",
@@ -148,7 +154,7 @@ fn a_proc_macro_is_built_by_the_host_compiler_when_cross_compiling() {
             "AR",
             "HOST_AR",
         ] {
-            assert!(proc_macro.variables.contains(&name.to_string()), "{name}");
+            assert!(proc_macro.variables.contains(&name), "{name}");
         }
     }
 }
@@ -174,40 +180,40 @@ fn gnu_command_lines() {
     ];
     let chosen = toolchain("HOST", &vars);
     assert!(matches!(chosen.style, Style::Gnu));
-    let engine = Path::new("/src/a\"b\\c/engine");
-    let compile = chosen.compile_line(
-        engine,
-        Path::new("/out/unity0.cpp"),
-        Path::new("/out/unity0.o"),
-    );
+    let engine = Path::new("../a\"b\\c/engine");
+    let three = unit("unit0", &["platform/a.cpp", "derive/b.cpp", "capi/c.cpp"]);
+    let compile = chosen.compile_line(engine, &three, Path::new("/out/unit0.o"));
+    // The other sources are included before the last one, by names that hold no path.
     #[rustfmt::skip]
     assert_eq!(words(&compile), [
         "ccache", "g++", "-std=c++20", "-O1", "-g0", "-fPIC", "-DNDEBUG",
-        "-I/src/a\"b\\c/engine", "-march=native", "-c", "/out/unity0.cpp", "-o", "/out/unity0.o",
+        "-I../a\"b\\c/engine", "-march=native", "-include", "platform/a.cpp", "-include",
+        "derive/b.cpp", "-c", "../a\"b\\c/engine/capi/c.cpp", "-o", "/out/unit0.o",
     ]);
     let probe = chosen.probe_line(engine, Path::new("/out/probe.cpp"), false);
     #[rustfmt::skip]
     assert_eq!(words(&probe), [
-        "ccache", "g++", "-O1", "-g0", "-fPIC", "-DNDEBUG", "-I/src/a\"b\\c/engine",
+        "ccache", "g++", "-g0", "-fPIC", "-DNDEBUG", "-I../a\"b\\c/engine",
         "-march=native", "-fsyntax-only", "/out/probe.cpp",
     ]);
     assert_eq!(
         words(&chosen.version_line()),
         ["ccache", "g++", "--version"]
     );
-    let objects = [
-        PathBuf::from("/out/unity0.o"),
-        PathBuf::from("/out/unity1.o"),
-    ];
-    let archive = chosen.archive_line(Path::new("/out/libquorvex_engine.a"), &objects);
+    let units = [unit("unit0", &["a.cpp"]), unit("unit1", &["b.cpp"])];
+    let archive = chosen.archive_line(
+        Path::new("/out/libquorvex_engine.a"),
+        Path::new("/out"),
+        &units,
+    );
     assert_eq!(
         words(&archive),
         [
             "ar",
             "crs",
             "/out/libquorvex_engine.a",
-            "/out/unity0.o",
-            "/out/unity1.o"
+            "/out/unit0.o",
+            "/out/unit1.o"
         ]
     );
     assert_eq!(chosen.library_file("quorvex_engine"), "libquorvex_engine.a");
@@ -235,29 +241,25 @@ fn msvc_command_lines() {
     for (vars, program) in cases {
         let chosen = toolchain("HOST", vars);
         assert!(matches!(chosen.style, Style::Msvc), "{vars:?}");
-        let line = chosen.compile_line(
-            Path::new("C:\\q\\engine"),
-            Path::new("u0.cpp"),
-            Path::new("u0.obj"),
-        );
+        let two = unit("u0", &["derive/a.cpp", "capi/b.cpp"]);
+        let line = chosen.compile_line(Path::new("..\\q\\engine"), &two, Path::new("u0.obj"));
         assert_eq!(words(&line)[0], *program);
         #[rustfmt::skip]
         assert!(words(&line).ends_with(&[
-            "/std:c++20", "/nologo", "/EHsc", "/O1", "/DNDEBUG", "/MD", "/IC:\\q\\engine",
-            "/c", "u0.cpp", "/Fou0.obj",
+            "/std:c++20", "/O1", "/nologo", "/EHsc", "/DNDEBUG", "/MD", "/I..\\q\\engine",
+            "/FIderive/a.cpp", "/c", "..\\q\\engine/capi/b.cpp", "/Fou0.obj",
         ].map(String::from)), "{:?}", words(&line));
         let probe = chosen.probe_line(Path::new("e"), Path::new("probe20.cpp"), true);
         assert!(words(&probe).ends_with(&["/Zs".into(), "probe20.cpp".into()]));
-        let objects = [PathBuf::from("u0.obj"), PathBuf::from("u1.obj")];
-        let archive = chosen.archive_line(Path::new("quorvex_engine.lib"), &objects);
+        let units = [unit("unit0", &["a.cpp"])];
+        let archive = chosen.archive_line(Path::new("quorvex_engine.lib"), Path::new("o"), &units);
         assert_eq!(
             words(&archive),
             [
                 "lib.exe",
                 "/NOLOGO",
                 "/OUT:quorvex_engine.lib",
-                "u0.obj",
-                "u1.obj"
+                "o/unit0.obj"
             ]
         );
         assert_eq!(chosen.library_file("quorvex_engine"), "quorvex_engine.lib");
@@ -279,9 +281,40 @@ fn msvc_command_lines() {
         ("CARGO_CFG_TARGET_FEATURE", features),
     ];
     let line =
-        toolchain("HOST", &vars).compile_line(Path::new("e"), Path::new("u"), Path::new("o"));
+        toolchain("HOST", &vars).compile_line(Path::new("e"), &unit("u", &["u"]), Path::new("o"));
     assert!(words(&line).contains(&"/MT".to_string()));
     assert!(!words(&line).contains(&"/MD".to_string()));
+}
+
+#[test]
+fn a_wrappers_assignments_and_options_are_not_the_compiler() {
+    // (CXX, whether MSVC's command lines are written, the version command)
+    let cases: &[(&str, bool, &[&str])] = &[
+        (
+            "env LC_ALL=C clang-cl",
+            true,
+            &["env", "LC_ALL=C", "clang-cl", "--version"],
+        ),
+        ("env -i cl.exe", true, &["env", "-i", "cl.exe"]),
+        (
+            "env -i LC_ALL=C ccache clang-cl",
+            true,
+            &["env", "-i", "LC_ALL=C", "ccache", "clang-cl", "--version"],
+        ),
+        (
+            "env LC_ALL=C cl-wrapper",
+            false,
+            &["env", "LC_ALL=C", "cl-wrapper", "--version"],
+        ),
+    ];
+    for (cxx, msvc, version) in cases {
+        let vars = [("HOST", LINUX), ("TARGET", LINUX), ("CXX", *cxx)];
+        let chosen = toolchain("HOST", &vars);
+        assert_eq!(matches!(chosen.style, Style::Msvc), *msvc, "{cxx}");
+        assert_eq!(words(&chosen.version_line()), *version, "{cxx}");
+        let archiver = if *msvc { "lib.exe" } else { "ar" };
+        assert_eq!(chosen.archiver.words, [archiver], "{cxx}");
+    }
 }
 
 #[test]
@@ -301,32 +334,47 @@ fn the_cxx_runtime_follows_the_platform() {
 
 #[test]
 fn flags_a_proc_macro_cannot_use_are_dropped() {
-    let flags = "-O2 -flto -flto=auto -ffat-lto-objects -fsanitize=address,undefined -fno-lto \
-                 -fsanitize-recover=all /GL /fsanitize=address -Wall";
+    // (flag, whether it is left out): link-time optimisation leaves no machine code, sanitizers
+    // and coverage or profiling instrumentation call runtimes the compiler's process lacks; the
+    // flags beside them in name are kept.
+    let cases = [
+        ("-O2", false),
+        ("-flto", true),
+        ("-flto=auto", true),
+        ("-ffat-lto-objects", false),
+        ("-fsanitize=address,undefined", true),
+        ("-fno-lto", false),
+        ("-fsanitize-recover=all", false),
+        ("/GL", true),
+        ("/fsanitize=address", true),
+        ("-Wall", false),
+        ("--coverage", true),
+        ("-fprofile-arcs", true),
+        ("-ftest-coverage", true),
+        ("-fprofile-generate", true),
+        ("-fprofile-generate=/tmp/profiles", true),
+        ("-fprofile-generated", false),
+        ("-fno-profile-generate", false),
+        ("-fprofile-use=/tmp/profiles", false),
+        ("-fprofile-update=atomic", false),
+        ("-fprofile-instr-generate", true),
+        ("-fprofile-instr-generate=engine.profraw", true),
+        ("-fcs-profile-generate", true),
+        ("-fcoverage-mapping", true),
+        ("-fsanitize-coverage=trace-pc-guard", true),
+        ("-fsanitize-coverage-allowlist=functions.txt", false),
+        ("/fsanitize-coverage=edge", true),
+    ];
+    let flags: Vec<&str> = cases.iter().map(|(flag, _)| *flag).collect();
+    let flags = flags.join(" ");
     let chosen = toolchain(
         "HOST",
-        &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", flags)],
+        &[("HOST", LINUX), ("TARGET", LINUX), ("CXXFLAGS", &flags)],
     );
-    assert_eq!(
-        texts(&chosen.dropped),
-        [
-            "-flto",
-            "-flto=auto",
-            "-fsanitize=address,undefined",
-            "/GL",
-            "/fsanitize=address"
-        ]
-    );
-    assert_eq!(
-        texts(&chosen.flags),
-        [
-            "-O2",
-            "-ffat-lto-objects",
-            "-fno-lto",
-            "-fsanitize-recover=all",
-            "-Wall"
-        ]
-    );
+    let dropped: Vec<&str> = cases.iter().filter(|c| c.1).map(|c| c.0).collect();
+    let kept: Vec<&str> = cases.iter().filter(|c| !c.1).map(|c| c.0).collect();
+    assert_eq!(texts(chosen.dropped), dropped);
+    assert_eq!(texts(chosen.flags), kept);
 }
 
 #[test]
@@ -343,29 +391,32 @@ fn flags_given_with_the_compiler_count_as_in_cxxflags() {
     let chosen = toolchain("HOST", &vars);
     // The standard and the unusable flags leave the compiler's words; the rest stay in place.
     assert_eq!(chosen.compiler.words, ["ccache", "g++", "-O2", "-fno-rtti"]);
-    assert_eq!(texts(&chosen.flags), ["-std=c++17", "-Wall"]);
+    assert_eq!(texts(chosen.flags), ["-std=c++17", "-Wall"]);
     assert_eq!(chosen.flags[0].origin, "CXX");
     assert_eq!(
-        chosen.standard_flag().map(|flag| flag.text.as_str()),
+        chosen.standard_flag().map(|flag| flag.text),
         Some("-std=c++17")
     );
     assert_eq!(
-        texts(&chosen.dropped),
+        texts(chosen.dropped),
         ["-flto", "-fno-exceptions", "-fsanitize=address"]
     );
-    let line = chosen.compile_line(Path::new("e"), Path::new("u.cpp"), Path::new("u.o"));
+    let line = chosen.compile_line(Path::new("e"), &unit("u", &["u.cpp"]), Path::new("u.o"));
     let line = words(&line);
     let ours = line.iter().position(|word| word == "-std=c++20").unwrap();
     let theirs = line.iter().position(|word| word == "-std=c++17").unwrap();
     assert!(ours < theirs, "{line:?}");
+    // The warning users read, whole: each group's flags, where they came from, and why.
     assert_eq!(
-        dropped_warning(&chosen.dropped).unwrap(),
-        format!(
-            "quorvex's engine is built without -flto -fsanitize=address from CXX and CXXFLAGS: \
-             {IN_PROC_MACRO}; and without -fno-exceptions from CXX: {NEEDS_EXCEPTIONS}"
-        )
+        dropped_warning(&chosen).unwrap(),
+        "quorvex's engine is built without -flto -fsanitize=address from CXX and CXXFLAGS: it is \
+         a static library inside a proc macro that the Rust compiler loads, where link-time \
+         optimisation and the runtimes of sanitizers, coverage and profiling cannot take part; \
+         and without -fno-exceptions from CXX: the engine catches every exception at the \
+         boundary its Rust caller crosses, so that none can reach Rust code"
     );
-    assert_eq!(dropped_warning(&[]), None);
+    let none = toolchain("HOST", &[("HOST", LINUX), ("TARGET", LINUX)]);
+    assert_eq!(dropped_warning(&none), None);
 }
 
 fn sources(costs: &[u32]) -> Vec<Source> {
@@ -384,9 +435,9 @@ fn units_are_balanced_by_measured_cost() {
     assert_eq!(
         units,
         [
-            "#include \"derive/s0.cpp\"\n",
-            "#include \"derive/s1.cpp\"\n#include \"derive/s4.cpp\"\n",
-            "#include \"derive/s2.cpp\"\n#include \"derive/s3.cpp\"\n",
+            vec!["derive/s0.cpp"],
+            vec!["derive/s1.cpp", "derive/s4.cpp"],
+            vec!["derive/s2.cpp", "derive/s3.cpp"],
         ]
     );
     // Fewer sources than units: no empty unit.
@@ -417,7 +468,7 @@ fn compiled_sources() -> (Vec<String>, PathBuf) {
         expand_build::LIBRARY.source_dirs,
     ];
     for source_dirs in libraries {
-        let sources = units::sources(&engine, source_dirs).expect("the engine's folders");
+        let sources = plan::sources(&engine, source_dirs).expect("the engine's folders");
         for source in sources {
             if !names.contains(&source.name) {
                 names.push(source.name);
@@ -445,6 +496,95 @@ fn every_compiled_source_has_a_measured_cost() {
         "the compile-cost table has no row for {missing:?} and rows for {stale:?}, which no \
          longer exist: run `python3 scripts/compile-costs.py --write`"
     );
+}
+
+/// The units of a table as the plan has them; a macro, as each build script has its own `Unit`.
+macro_rules! planned {
+    ($units:expr) => {
+        $units
+            .iter()
+            .map(|unit| Planned {
+                name: unit.name.to_string(),
+                level: level_name(unit.level.gnu),
+                sources: unit
+                    .sources
+                    .iter()
+                    .map(|source| source.to_string())
+                    .collect(),
+            })
+            .collect::<Vec<_>>()
+    };
+}
+
+/// The name in toolchain.rs of the level whose GNU flag is `flag`.
+fn level_name(flag: &str) -> &'static str {
+    let known = LEVELS.iter().find(|(_, known)| *known == flag);
+    known.map_or("(a level the plan does not know)", |(name, _)| *name)
+}
+
+#[test]
+fn the_unit_tables_are_the_plan() {
+    let (_, engine) = compiled_sources();
+    let derive_plan = plan::plan(&engine, derive_build::LIBRARY.source_dirs).unwrap();
+    let viewer_plan = plan::plan(&engine, expand_build::LIBRARY.source_dirs).unwrap();
+    // Each build script compiles its own table.
+    assert_eq!(
+        planned!(derive_build::LIBRARY.units),
+        planned!(units::PROC_MACRO)
+    );
+    assert_eq!(
+        planned!(expand_build::LIBRARY.units),
+        planned!(units::VIEWER)
+    );
+    let tables_differ =
+        planned!(units::PROC_MACRO) != derive_plan || planned!(units::VIEWER) != viewer_plan;
+    if tables_differ && std::env::var_os("QUORVEX_WRITE_UNITS").is_some() {
+        let text = plan::units_file(&[
+            (
+                "PROC_MACRO",
+                "quorvex-derive's: the proc macro's engine.",
+                &derive_plan,
+            ),
+            (
+                "VIEWER",
+                "quorvex-expand's: the engine and the viewer.",
+                &viewer_plan,
+            ),
+        ]);
+        let path = Path::new(env!("CARGO_MANIFEST_DIR"))
+            .join("../../quorvex-derive/engine_build/units.rs");
+        std::fs::write(&path, text).unwrap();
+        // The next build compiles the tables written.
+        return;
+    }
+    assert!(
+        !tables_differ,
+        "the unit tables of quorvex-derive/engine_build/units.rs are not what the sources and \
+         their costs plan ({derive_plan:#?} and {viewer_plan:#?}): run \
+         `QUORVEX_WRITE_UNITS=1 cargo test -p quorvex-build-script`"
+    );
+}
+
+#[test]
+fn sources_are_in_the_order_of_their_names_not_the_folders() {
+    let engine = scratch("sources-order");
+    // Written in an order of their own, and read back in whatever order the file system keeps.
+    let names = ["m", "c", "x", "a", "q", "f", "z", "b", "k", "e", "s", "d"];
+    let dirs = ["derive", "platform"];
+    let mut expected = Vec::new();
+    for dir in dirs {
+        fs::create_dir_all(engine.join(dir)).unwrap();
+        for name in names {
+            fs::write(engine.join(dir).join(format!("{name}.cpp")), "").unwrap();
+            expected.push(format!("{dir}/{name}.cpp"));
+        }
+    }
+    fs::write(engine.join("derive/notes.h"), "").unwrap();
+    expected.sort();
+    let listed = plan::sources(&engine, &dirs).expect("the folders are there");
+    let listed: Vec<String> = listed.into_iter().map(|source| source.name).collect();
+    assert_eq!(listed, expected);
+    fs::remove_dir_all(&engine).unwrap();
 }
 
 #[test]
@@ -520,6 +660,102 @@ fn archives_the_proc_macro_could_not_load_are_refused_by_name() {
     assert!(check_entry_points(&mixed, &["quorvex_other"]).is_err());
 }
 
+/// A member header: name, date, owner, group, mode, size, end mark.
+fn member_header(archive: &mut Vec<u8>, name: &str, size: usize) {
+    archive.extend(format!("{name:<16}{:<12}{:<6}{:<6}{:<8}{size:<10}`\n", 0, 0, 0, 644).bytes());
+}
+
+/// An archive whose symbol index, in the GNU or the BSD layout, lists `symbols`, each defined in
+/// machine code by its one member.
+fn archive_listing(symbols: &[&str], bsd: bool) -> Vec<u8> {
+    let mut names = Vec::new();
+    for symbol in symbols {
+        names.extend(symbol.bytes());
+        names.push(0);
+    }
+    let count = symbols.len();
+    let index_size = match bsd {
+        true => 8 + 8 * count + names.len(),
+        false => 4 + 4 * count + names.len(),
+    };
+    let member_at = (8 + 60 + index_size + 1) as u32 & !1;
+    let mut index = Vec::new();
+    if bsd {
+        index.extend((8 * count as u32).to_le_bytes());
+        let mut name_at = 0;
+        for symbol in symbols {
+            index.extend((name_at as u32).to_le_bytes());
+            index.extend(member_at.to_le_bytes());
+            name_at += symbol.len() + 1;
+        }
+        index.extend((names.len() as u32).to_le_bytes());
+    } else {
+        index.extend((count as u32).to_be_bytes());
+        for _ in symbols {
+            index.extend(member_at.to_be_bytes());
+        }
+    }
+    index.extend(names);
+    let mut archive = b"!<arch>\n".to_vec();
+    member_header(
+        &mut archive,
+        if bsd { "__.SYMDEF" } else { "/" },
+        index.len(),
+    );
+    archive.extend(index);
+    if archive.len() % 2 == 1 {
+        archive.push(b'\n');
+    }
+    assert_eq!(archive.len(), member_at as usize);
+    let object = b"\x7fELF\x02\x01\x01\0machine code";
+    member_header(&mut archive, "entry.o/", object.len());
+    archive.extend(object);
+    archive
+}
+
+#[test]
+fn only_the_entry_points_own_names_define_them() {
+    const BOTH: &str = "does not define quorvex_derive_error, quorvex_buffer_free";
+    // (the index's symbols, what the check says)
+    let cases: &[(&[&str], Result<(), &str>)] = &[
+        (&["quorvex_derive_error", "quorvex_buffer_free"], Ok(())),
+        // Mach-O and 32-bit Windows names carry a leading underscore.
+        (&["_quorvex_derive_error", "_quorvex_buffer_free"], Ok(())),
+        // An empty name is nobody's, and is read past like any other.
+        (
+            &["", "quorvex_derive_error", "", "quorvex_buffer_free", ""],
+            Ok(()),
+        ),
+        (&[""], Err(BOTH)),
+        (&["", ""], Err(BOTH)),
+        // One byte more is another symbol, unless it is that underscore.
+        (
+            &["xquorvex_derive_error", "quorvex_buffer_free"],
+            Err("does not define quorvex_derive_error"),
+        ),
+        (
+            &["quorvex_derive_errorx", "quorvex_buffer_freex"],
+            Err(BOTH),
+        ),
+        (
+            &["__quorvex_derive_error", "_quorvex_buffer_fre"],
+            Err(BOTH),
+        ),
+        (&["quorvex_derive_erro", "uorvex_buffer_free"], Err(BOTH)),
+    ];
+    for (symbols, expected) in cases {
+        for bsd in [false, true] {
+            let archive = archive_listing(symbols, bsd);
+            let expected = expected.map_err(String::from);
+            assert_eq!(
+                check_entry_points(&archive, &ENTRY_POINTS),
+                expected,
+                "{symbols:?}, BSD layout: {bsd}"
+            );
+        }
+    }
+}
+
 #[test]
 fn a_damaged_archive_is_an_error_not_a_panic() {
     for name in ARCHIVES {
@@ -544,4 +780,30 @@ fn a_damaged_archive_is_an_error_not_a_panic() {
         check_entry_points(b"not an archive", &ENTRY_POINTS),
         Err("has no symbol index".into())
     );
+    // Other leading bytes, as a thin archive's, are no archive whose members can be checked.
+    let mut thin = fixture("gnu.a");
+    thin[..8].copy_from_slice(b"!<thin>\n");
+    assert_eq!(
+        check_entry_points(&thin, &ENTRY_POINTS),
+        Err("has no symbol index".into())
+    );
+    // An index that sends an entry point past the archive's end, or lists more names than it
+    // holds, is damaged, in either layout.
+    let damaged = "has a damaged symbol index".to_string();
+    for bsd in [false, true] {
+        let mut past_the_end = archive_listing(&ENTRY_POINTS, bsd);
+        let member_at = if bsd { 8 + 60 + 8 } else { 8 + 60 + 4 };
+        past_the_end[member_at..member_at + 4].copy_from_slice(&[0x7f; 4]);
+        let result = check_entry_points(&past_the_end, &ENTRY_POINTS);
+        assert_eq!(result, Err(damaged.clone()), "BSD layout: {bsd}");
+    }
+    let mut too_many = archive_listing(&ENTRY_POINTS, false);
+    too_many[8 + 60 + 3] = 9;
+    let result = check_entry_points(&too_many, &["quorvex_absent"]);
+    assert_eq!(result, Err(damaged.clone()));
+    // A member without a size, as the entry points' member here, is no member.
+    let mut sizeless = archive_listing(&ENTRY_POINTS, false);
+    let size_at = sizeless.len() - b"\x7fELF\x02\x01\x01\0machine code".len() - 60 + 48;
+    sizeless[size_at..size_at + 10].copy_from_slice(b"          ");
+    assert_eq!(check_entry_points(&sizeless, &ENTRY_POINTS), Err(damaged));
 }

@@ -1,0 +1,174 @@
+//! Which engine sources each translation unit compiles, decided when the package is made rather
+//! than in every build: as many units as the costliest source allows, balanced by measured
+//! compile cost. The build scripts do not compile this module; they read the tables it writes
+//! into units.rs, and a build-script test fails while those differ from the plan
+//! (`QUORVEX_WRITE_UNITS=1 cargo test -p quorvex-build-script` writes them again).
+
+#[path = "costs.rs"]
+pub mod costs;
+
+use costs::{COMPILE_COSTS, FALLBACK_MS_PER_KIB};
+use std::fs;
+use std::path::Path;
+
+/// The sources are compiled as a few translation units, each its share of the sources compiled
+/// as one, in parallel as far as cargo's job count allows. Each unit parses its headers again,
+/// so a unit more costs CPU; it saves wall time only while the units are larger than the
+/// largest source, which bounds the wall at any count. So the count is as many units as it
+/// takes to bring them down to that source (`unit_count`), up to this many. Measured on the
+/// sources of the cost table (the proc macro's, medians of 5 parallel compiles of all units,
+/// g++ 12 on an idle machine): 1, 2, 4, 6, 7 and 8 units took 2.46, 1.31, 0.74, 0.57, 0.51 and
+/// 0.53 s of wall time and 2.43, 2.38, 2.51, 2.62, 2.66 and 2.71 s of CPU; the table asks for 8.
+/// The engine's headers cost next to nothing, so a unit more costs little. The count does not
+/// follow the job count, so that the archive does not depend on `-j`. As a unit compiles its
+/// sources as one, names in anonymous namespaces must be unique across the engine's sources.
+const MAX_UNITS: usize = 8;
+
+/// An engine source, `dir/name.cpp`, and what it adds to its unit's compile.
+pub struct Source {
+    pub name: String,
+    pub cost: u32,
+}
+
+/// A unit as the plan has it: its name, its level (the name of its const in toolchain.rs) and
+/// its sources in order.
+#[derive(Debug, PartialEq)]
+pub struct Planned {
+    pub name: String,
+    pub level: &'static str,
+    pub sources: Vec<String>,
+}
+
+/// The levels of toolchain.rs, each its const's name and its GNU flag.
+pub const LEVELS: [(&str, &str); 1] = [("O1", "-O1")];
+
+/// The level every unit is planned at.
+const LEVEL: &str = "O1";
+
+/// The `.cpp` files of `dirs` under `engine` with their compile cost, sorted, so that the
+/// units, and so the archive and the link, are reproducible.
+pub fn sources(engine: &Path, dirs: &[&str]) -> Result<Vec<Source>, String> {
+    let mut sources = Vec::new();
+    for dir in dirs {
+        let path = engine.join(dir);
+        let entries = fs::read_dir(&path).map_err(|e| format!("{}: {e}", path.display()))?;
+        for entry in entries {
+            let entry = entry.map_err(|e| format!("{}: {e}", path.display()))?;
+            let file_name = entry.file_name();
+            let Some(file_name) = file_name.to_str() else {
+                continue;
+            };
+            if !file_name.ends_with(".cpp") {
+                continue;
+            }
+            let size = entry.metadata().map_err(|e| e.to_string())?.len();
+            let name = format!("{dir}/{file_name}");
+            let cost = compile_cost(&name, size);
+            sources.push(Source { name, cost });
+        }
+    }
+    sources.sort_by(|a, b| a.name.cmp(&b.name));
+    Ok(sources)
+}
+
+/// The measured cost of `source` (`dir/name.cpp`), or one from its size in bytes.
+pub fn compile_cost(source: &str, size: u64) -> u32 {
+    for (known, cost) in COMPILE_COSTS {
+        if *known == source {
+            return *cost;
+        }
+    }
+    let cost = size * u64::from(FALLBACK_MS_PER_KIB) / 1024;
+    u32::try_from(cost).unwrap_or(u32::MAX).max(1)
+}
+
+/// How many units to share the sources out over: enough for the costliest source to be a unit's
+/// whole share, as it bounds the wall time anyway, and at most `MAX_UNITS`.
+pub fn unit_count(sources: &[Source]) -> usize {
+    let total: u64 = sources.iter().map(|s| u64::from(s.cost)).sum();
+    let largest = sources.iter().map(|s| u64::from(s.cost)).max().unwrap_or(1);
+    let count = usize::try_from(total.div_ceil(largest.max(1))).unwrap_or(MAX_UNITS);
+    count.clamp(1, MAX_UNITS)
+}
+
+/// Shares the sources out over at most `units` units, as the sources of each unit: each in
+/// turn, the most costly source left goes to the unit with the least so far. Each unit keeps its
+/// sources in the given order.
+pub fn balance(sources: &[Source], units: usize) -> Vec<Vec<String>> {
+    let count = units.min(sources.len());
+    let mut load = vec![0u64; count];
+    let mut unit_of = vec![usize::MAX; sources.len()];
+    let mut by_cost: Vec<usize> = (0..sources.len()).collect();
+    // Stable: of sources that cost the same, the first goes first.
+    by_cost.sort_by(|&a, &b| sources[b].cost.cmp(&sources[a].cost));
+    for index in by_cost {
+        let lightest = (0..count).min_by_key(|&unit| (load[unit], unit)).unwrap();
+        load[lightest] += u64::from(sources[index].cost);
+        unit_of[index] = lightest;
+    }
+    (0..count)
+        .map(|unit| {
+            let mine = sources
+                .iter()
+                .enumerate()
+                .filter(|(i, _)| unit_of[*i] == unit);
+            mine.map(|(_, source)| source.name.clone()).collect()
+        })
+        .collect()
+}
+
+/// The units of the sources of `dirs` under `engine`.
+pub fn plan(engine: &Path, dirs: &[&str]) -> Result<Vec<Planned>, String> {
+    let sources = sources(engine, dirs)?;
+    let units = balance(&sources, unit_count(&sources));
+    let planned = units
+        .into_iter()
+        .enumerate()
+        .map(|(index, sources)| Planned {
+            name: format!("unit{index}"),
+            level: LEVEL,
+            sources,
+        });
+    Ok(planned.collect())
+}
+
+const UNITS_FILE_HEADER: &str = "\
+//! The translation units of each library: the sources each compiles as one, in order, and its
+//! optimisation level. Written from the measured costs by the build-script tests (plan.rs), not
+//! by hand: `QUORVEX_WRITE_UNITS=1 cargo test -p quorvex-build-script` writes them again.
+
+";
+
+/// The text of units.rs for the `tables`: each a const's name, what it is for, and its units.
+pub fn units_file(tables: &[(&str, &str, &[Planned])]) -> String {
+    let mut levels: Vec<&str> = Vec::new();
+    for (_, _, units) in tables {
+        for unit in *units {
+            if !levels.contains(&unit.level) {
+                levels.push(unit.level);
+            }
+        }
+    }
+    levels.sort();
+    let mut text = String::from(UNITS_FILE_HEADER);
+    match levels.len() {
+        1 => text += &format!("use super::toolchain::{};\n", levels[0]),
+        _ => text += &format!("use super::toolchain::{{{}}};\n", levels.join(", ")),
+    }
+    text += "use super::Unit;\n";
+    for (name, doc, units) in tables {
+        text += &format!("\n/// {doc}\n#[rustfmt::skip]\npub const {name}: &[Unit] = &[\n");
+        for unit in *units {
+            text += &format!(
+                "    Unit {{\n        name: \"{}\",\n        level: {},\n        sources: &[\n",
+                unit.name, unit.level
+            );
+            for source in &unit.sources {
+                text += &format!("            \"{source}\",\n");
+            }
+            text += "        ],\n    },\n";
+        }
+        text += "];\n";
+    }
+    text
+}
