@@ -94,8 +94,9 @@ impl EngineLibrary<'_> {
     /// output is then the one message. Nothing is written outside `OUT_DIR`.
     pub fn build(&self) -> Result<(), String> {
         let out_dir = ManuallyDrop::new(out_dir(env::var_os("OUT_DIR"))?);
-        let toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
+        let mut toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
         let engine = Path::new(self.engine);
+        toolchain.ask_family(engine, &out_dir);
         let jobs = jobs(&process_variable);
         toolchain.compile_all(engine, self.units, jobs, &out_dir)?;
         let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));

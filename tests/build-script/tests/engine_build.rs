@@ -221,6 +221,71 @@ fn gnu_command_lines() {
 }
 
 #[test]
+fn a_familys_flags_come_after_the_engines_and_before_the_users() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", LINUX),
+        ("CXX", "g++"),
+        ("CXXFLAGS", "-fvisibility=default"),
+    ];
+    let mut chosen = toolchain("HOST", &vars);
+    let probe = chosen.family_line(Path::new("e"), Path::new("/o/f.cpp"), Path::new("/o/f.txt"));
+    #[rustfmt::skip]
+    assert_eq!(words(&probe), [
+        "g++", "-g0", "-fPIC", "-DNDEBUG", "-Ie", "-fvisibility=default", "-E", "-P", "/o/f.cpp",
+        "-o", "/o/f.txt",
+    ]);
+    // (family, what its units get between the engine's flags and the include folder)
+    let cases: [(Family, &[&str]); 2] = [
+        (
+            Family::Gcc(12),
+            &[
+                "-fno-tree-pta",
+                "-fno-tree-fre",
+                "-fno-tree-bit-ccp",
+                "-fno-ipa-modref",
+                "-fno-tree-loop-optimize",
+                "-fno-tree-dse",
+                "-fno-tree-copy-prop",
+                "-fno-tree-sink",
+                "-fno-if-conversion",
+                "-fno-dse",
+                "-fno-cprop-registers",
+                "-fno-forward-propagate",
+                "-fno-tree-ccp",
+                "-fno-if-conversion2",
+                "-fno-tree-loop-im",
+                "-fno-tree-reassoc",
+                "-fvisibility=hidden",
+                "-fvisibility-inlines-hidden",
+            ],
+        ),
+        (
+            Family::Clang,
+            &[
+                "-fvisibility=hidden",
+                "-fvisibility-inlines-hidden",
+                "-finline-hint-functions",
+            ],
+        ),
+    ];
+    for (family, flags) in cases {
+        chosen.family = family;
+        let line = chosen.compile_line(Path::new("e"), &unit("u", &["u.cpp"]), Path::new("u.o"));
+        let line = words(&line);
+        let ours = line.iter().position(|word| word == "-DNDEBUG").unwrap() + 1;
+        assert_eq!(line[ours..ours + flags.len()], *flags, "{family:?}");
+        assert_eq!(
+            line[ours + flags.len()..][..2],
+            ["-Ie", "-fvisibility=default"]
+        );
+        // The probes that explain a failure get only what the user and the engine give.
+        let probe = chosen.probe_line(Path::new("e"), Path::new("p.cpp"), false);
+        assert!(!words(&probe).contains(&flags[0].to_string()), "{family:?}");
+    }
+}
+
+#[test]
 fn msvc_command_lines() {
     // (variables, the compiler expected to run)
     let cases: &[(&[(&str, &str)], &str)] = &[
