@@ -19,20 +19,29 @@ pub struct Level {
     pub msvc: &'static str,
 }
 
-/// The level of every unit today.
+/// The level of the sources that run most of a derive (plan.rs's `HOT`): the wire, quotes,
+/// tokens, texts and the parse stream run 80-90% of its instructions.
 ///
 /// -O1 rather than -O2: most of -O2's extra compile time goes to inlining and code generation
-/// that the engine's short runs do not repay. Every unit gets -O1: a lower level for the sources
-/// that run least was measured and does not pay. The derive's own sources (derive/, capi/)
-/// compile in 3.78G instructions of g++ 12 at -O1, 2.47G at -Og and 2.27G at -O0 (the platform/
-/// ones 4.36G, 2.71G, 2.27G), yet run only about 7% of a derive's instructions (platform/ 87%:
-/// wire 24%, quote 17%, token 12%, parse_stream 10%; callgrind, the six benchmark inputs). With
-/// derive/ and capi/ at -Og a derive costs 2-9% more instructions (struct of 20 fields 208k ->
-/// 227k), at -O0 35-63% more; with only the coldest (expand, expand_enum, expand_struct, valid,
-/// generics, span, lib, capi: -4% of the engine's compile) 0.3-0.8% more. Any of them would make
-/// every derive slower for a small saving.
+/// that the engine's short runs do not repay.
 pub const O1: Level = Level {
     gnu: "-O1",
+    msvc: "/O1",
+};
+
+/// The level of every other source: the parsers, the model, the checks, the generators, the
+/// printer and the literals, which run 10-20% of a derive and cost most of the compile. Measured
+/// (g++ 12 with the flags below; callgrind, engine_bench toggled on `quorvex_derive_error`):
+/// compiled as one unit at -O1 and four at -Og, the engine compiles in 5.68G instructions
+/// against 6.49G with all five units at -O1 (9.65G before any of this), and a derive of the
+/// benchmark's small struct, enums of 6 and of 200 variants and struct of 20 fields costs 1.02,
+/// 1.02, 1.04 and 1.08 times its instructions before, against 0.94-0.95 at -O1. At -O0 those
+/// sources cost as much to compile as at -Og (2.4 times the code) and a derive 1.3-2.1 times
+/// its instructions, 1.2-1.6 with the containers', texts' and tokens' accessors forced inline
+/// (`always_inline`); clang's -O0 compiles them in 0.48 of its -O1 but runs a derive at 1.3-2.0
+/// times (1.3-1.7 forced inline). MSVC has no level between /Od and /O1.
+pub const OG: Level = Level {
+    gnu: "-Og",
     msvc: "/O1",
 };
 

@@ -510,18 +510,43 @@ fn units_are_balanced_by_measured_cost() {
 }
 
 #[test]
-fn units_are_as_many_as_the_costliest_source_allows() {
-    // (costs, units): the costliest source's share of the whole decides, within 1 and 8.
-    let cases: [(&[u32], usize); 5] = [
-        (&[1370, 877, 607, 420, 407, 405], 3),
-        (&[100, 100, 100], 3),
-        (&[1000, 10, 10], 2),
-        (&[5; 40], 8),
-        (&[7], 1),
+fn the_sources_that_run_most_are_planned_first_at_the_higher_level() {
+    let engine = scratch("plan-levels");
+    let names = [
+        "platform/wire.cpp",
+        "platform/token.cpp",
+        "platform/other.cpp",
+        "derive/a.cpp",
+        "derive/b.cpp",
+        "derive/c.cpp",
+        "derive/d.cpp",
+        "derive/e.cpp",
     ];
-    for (costs, units) in cases {
-        assert_eq!(unit_count(&sources(costs)), units, "{costs:?}");
+    for dir in ["platform", "derive"] {
+        fs::create_dir_all(engine.join(dir)).unwrap();
     }
+    for name in names {
+        fs::write(engine.join(name), "").unwrap();
+    }
+    let dirs = ["platform", "derive"];
+    let levels = |library| {
+        let planned = plan::plan(&engine, library, &dirs).unwrap();
+        let named = planned.iter().enumerate();
+        for (at, unit) in named {
+            assert_eq!(unit.name, format!("unit{at}"));
+        }
+        let levels = planned.iter().map(|unit| (unit.level, unit.sources.len()));
+        levels.collect::<Vec<_>>()
+    };
+    // The proc macro's hot sources in one unit, the others (all costed alike by their size)
+    // shared out over the cold level's four.
+    assert_eq!(
+        levels(derive_build::LIBRARY.library),
+        [("O1", 2), ("OG", 2), ("OG", 2), ("OG", 1), ("OG", 1)]
+    );
+    // A library the counts do not know: one unit a level.
+    assert_eq!(levels("other"), [("O1", 2), ("OG", 6)]);
+    fs::remove_dir_all(&engine).unwrap();
 }
 
 /// The `.cpp` files each build script compiles, as `dir/name.cpp`, and the folder they are in.
@@ -590,8 +615,18 @@ fn level_name(flag: &str) -> &'static str {
 #[test]
 fn the_unit_tables_are_the_plan() {
     let (_, engine) = compiled_sources();
-    let derive_plan = plan::plan(&engine, derive_build::LIBRARY.source_dirs).unwrap();
-    let viewer_plan = plan::plan(&engine, expand_build::LIBRARY.source_dirs).unwrap();
+    let derive_plan = plan::plan(
+        &engine,
+        derive_build::LIBRARY.library,
+        derive_build::LIBRARY.source_dirs,
+    )
+    .unwrap();
+    let viewer_plan = plan::plan(
+        &engine,
+        expand_build::LIBRARY.library,
+        expand_build::LIBRARY.source_dirs,
+    )
+    .unwrap();
     // Each build script compiles its own table.
     assert_eq!(
         planned!(derive_build::LIBRARY.units),
