@@ -123,7 +123,7 @@ impl Toolchain {
         if written.is_err() || !matches!(self.run(&self.compiler, line, &log), Ok(true)) {
             return;
         }
-        let text = ManuallyDrop::new(fs::read(&*output));
+        let text = ManuallyDrop::new(fs::read(output.as_path()));
         self.family = match &*text {
             Ok(text) => family_of(text),
             Err(_) => Family::Other,

@@ -47,7 +47,6 @@ pub const OG: Level = Level {
 
 /// Which compiler a GNU-style command line drives, as its preprocessor tells (`FAMILY_PROBE`):
 /// the flags below are each for one of them.
-#[derive(Clone, Copy, Debug, PartialEq)]
 pub enum Family {
     /// g++, of this major version.
     Gcc(u32),

@@ -274,14 +274,18 @@ fn a_familys_flags_come_after_the_engines_and_before_the_users() {
         let line = chosen.compile_line(Path::new("e"), &unit("u", &["u.cpp"]), Path::new("u.o"));
         let line = words(&line);
         let ours = line.iter().position(|word| word == "-DNDEBUG").unwrap() + 1;
-        assert_eq!(line[ours..ours + flags.len()], *flags, "{family:?}");
+        assert_eq!(line[ours..ours + flags.len()], *flags);
         assert_eq!(
             line[ours + flags.len()..][..2],
             ["-Ie", "-fvisibility=default"]
         );
         // The probes that explain a failure get only what the user and the engine give.
         let probe = chosen.probe_line(Path::new("e"), Path::new("p.cpp"), false);
-        assert!(!words(&probe).contains(&flags[0].to_string()), "{family:?}");
+        assert!(
+            !words(&probe).contains(&flags[0].to_string()),
+            "{}",
+            flags[0]
+        );
     }
 }
 

@@ -178,6 +178,16 @@ esac"#
     program(dir, "c++", &body)
 }
 
+/// Whether `a` and `b` are the same family (the build script's type derives nothing it does not
+/// use itself, as each derive is compiled in every clean build).
+fn same_family(a: &Family, b: &Family) -> bool {
+    match (a, b) {
+        (Family::Gcc(a), Family::Gcc(b)) => a == b,
+        (Family::Clang, Family::Clang) | (Family::Other, Family::Other) => true,
+        _ => false,
+    }
+}
+
 #[test]
 fn each_compiler_family_gets_its_own_flags() {
     let _one_at_a_time = one_at_a_time();
@@ -221,7 +231,7 @@ fn each_compiler_family_gets_its_own_flags() {
         let vars = [("HOST", LINUX), ("TARGET", LINUX), ("CXX", cxx.as_str())];
         let mut chosen = toolchain("HOST", &vars);
         chosen.ask_family(&dir, &dir);
-        assert_eq!(chosen.family, family, "{answer:?}");
+        assert!(same_family(&chosen.family, &family), "{answer:?}");
         chosen.compile_all(&dir, &[unit("unit0")], 1, &dir).unwrap();
         let args = fs::read_to_string(dir.join("unit0.o")).unwrap();
         let args: Vec<&str> = args.split_whitespace().collect();
