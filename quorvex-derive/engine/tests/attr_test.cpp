@@ -166,6 +166,9 @@ TEST(AttrGet, RewritesMemberShorthandInArguments) {
       {".b'a'", ", . b'a'"},
       {"x..y", ", x .. y"},
       {"a = .b", ", a = b"},
+      // A dot that nothing follows is left for the compiler to report.
+      {"x + .", ", x + ."},
+      {"(.)", ", ( . )"},
   };
   for (const Case& c : cases) {
     Collected collected("#[error(\"{}\", " + c.attrs + ")]");
