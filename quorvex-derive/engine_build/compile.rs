@@ -1,7 +1,7 @@
 //! Runs the compilers and the archiver, and turns each way they can fail into one message.
 
 use super::archive::check_entry_points;
-use super::toolchain::{CommandLine, Tool, Toolchain};
+use super::toolchain::{family_of, CommandLine, Family, Style, Tool, Toolchain, FAMILY_PROBE};
 use super::{cannot, push, push_error, push_first_lines, push_path, Unit};
 use std::fs::{self, File};
 use std::io::ErrorKind;
@@ -106,6 +106,28 @@ impl Toolchain {
             }
         }
         Ok(())
+    }
+
+    /// Asks a GNU-style compiler's preprocessor which family it is of, so that its units get
+    /// that family's flags; one that cannot tell gets none of them, and fails, if it does, where
+    /// the units fail.
+    pub fn ask_family(&mut self, engine: &Path, out_dir: &Path) {
+        if let Style::Msvc = self.style {
+            return;
+        }
+        let probe = output_file(out_dir, "family.cpp");
+        let output = output_file(out_dir, "family.txt");
+        let written = ManuallyDrop::new(fs::write(&*probe, FAMILY_PROBE));
+        let line = self.family_line(engine, &probe, &output);
+        let log = output_file(out_dir, "family.log");
+        if written.is_err() || !matches!(self.run(&self.compiler, line, &log), Ok(true)) {
+            return;
+        }
+        let text = ManuallyDrop::new(fs::read(output.as_path()));
+        self.family = match &*text {
+            Ok(text) => family_of(text),
+            Err(_) => Family::Other,
+        };
     }
 
     /// Starts `command` of `tool` (the compiler or the archiver) with both output streams in the

@@ -29,8 +29,9 @@
 //!
 //! Measured with callgrind over rustc compiling and linking quorvex-derive's build script as
 //! cargo does in a clean build (no incremental state; rustc 1.95): 980M instructions in the
-//! shape before (rustc 884M, the link 93M), 670M now (rustc 577M, the link 91M). What paid, in
-//! the order it was done: the units planned when the package is made and named to the compiler
+//! shape before (rustc 884M, the link 93M), 670M in this one (rustc 577M, the link 91M), 708M
+//! once it also asks the compiler's family for its flags (rustc 614M). What paid, in the order it
+//! was done: the units planned when the package is made and named to the compiler
 //! rather than written, with `format!` and string patterns gone, 861M; messages written into one
 //! `String`, 812M; commands, children and log files never dropped (their destructors alone were
 //! 1 300 lines of LLVM code), 735M; the settings kept as `'static` text, 720M; the archive's
@@ -94,8 +95,9 @@ impl EngineLibrary<'_> {
     /// output is then the one message. Nothing is written outside `OUT_DIR`.
     pub fn build(&self) -> Result<(), String> {
         let out_dir = ManuallyDrop::new(out_dir(env::var_os("OUT_DIR"))?);
-        let toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
+        let mut toolchain = Toolchain::from_env(self.runs_on, &process_variable)?;
         let engine = Path::new(self.engine);
+        toolchain.ask_family(engine, &out_dir);
         let jobs = jobs(&process_variable);
         toolchain.compile_all(engine, self.units, jobs, &out_dir)?;
         let archive = ManuallyDrop::new(out_dir.join(toolchain.library_file(self.library)));
