@@ -1,7 +1,7 @@
 //! Runs the compilers and the archiver, and turns each way they can fail into one message.
 
 use super::archive::check_entry_points;
-use super::toolchain::{CommandLine, Tool, Toolchain};
+use super::toolchain::{family_of, CommandLine, Family, Style, Tool, Toolchain, FAMILY_PROBE};
 use super::{cannot, error_text, first_lines, has_byte, ignore, in_folder, keep, kept, message};
 use super::{process_variable, push, shown, split, text, Unit};
 use std::fs::{self, File};
@@ -231,14 +231,38 @@ impl Toolchain {
     /// Whether the compiler accepts `text` with the shipped and the user's flags.
     fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
         let name = if standard { "probe20" } else { "probe" };
-        let probe = in_folder(out_dir, &[name, ".cpp"]);
-        if let Err(error) = fs::write(probe, text) {
-            ignore(error);
+        let Some(probe) = probe_file(out_dir, name, text) else {
             return false;
-        }
+        };
         let line = self.probe_line(engine, probe, standard);
         let log = in_folder(out_dir, &[name, ".log"]);
         matches!(self.run(&self.compiler, line, log, None), Ok(true))
+    }
+
+    /// Asks a GNU-style compiler's preprocessor which family it is of, so that its units get
+    /// that family's flags; one that cannot tell gets none of them, and fails, if it does, where
+    /// the units fail.
+    pub fn ask_family(&mut self, engine: &Path, out_dir: &Path) {
+        if let Style::Msvc = self.style {
+            return;
+        }
+        let Some(probe) = probe_file(out_dir, "family", FAMILY_PROBE) else {
+            return;
+        };
+        let output = in_folder(out_dir, &["family.txt"]);
+        let line = self.family_line(engine, probe, output);
+        let log = in_folder(out_dir, &["family.log"]);
+        // A previous build's answer must not pass for this one's.
+        if !matches!(self.run(&self.compiler, line, log, Some(output)), Ok(true)) {
+            return;
+        }
+        self.family = match fs::read(output) {
+            Ok(text) => family_of(&ManuallyDrop::new(text)),
+            Err(error) => {
+                ignore(error);
+                Family::Other
+            }
+        };
     }
 
     /// Archives the objects of `units` in `out_dir` into a new `archive`, and checks that it
@@ -285,6 +309,19 @@ impl Toolchain {
             "link or load; it was compiled by ",
             self.compiler.describe(),
         ]))
+    }
+}
+
+/// The source `name`.cpp of `text` in `out_dir`, for the compiler to answer a question; none if
+/// it cannot be written.
+fn probe_file(out_dir: &Path, name: &str, text: &str) -> Option<&'static Path> {
+    let probe = in_folder(out_dir, &[name, ".cpp"]);
+    match fs::write(probe, text) {
+        Ok(()) => Some(probe),
+        Err(error) => {
+            ignore(error);
+            None
+        }
     }
 }
 

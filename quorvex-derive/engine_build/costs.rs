@@ -1,57 +1,66 @@
-//! What each engine source adds to the compile of its unit, in milliseconds of CPU, for plan.rs
-//! to share the sources out so that the units finish together (the build scripts read only the
-//! units made of it). Written by `python3 scripts/compile-costs.py --write` (g++ 12, the shipped
-//! flags), which plans the units again from it: a source's cost is the compile of every header
-//! the sources include plus the source, minus that of the headers alone, each the least of 5
-//! compiles. Run it again when the sources change; a build-script test fails while a source has
-//! no row. A source missing from the table is costed by its size. Every source is compiled at
-//! -O1; why no unit gets a lower level is written, with its figures, beside the level `O1` in
-//! toolchain.rs.
+//! What each engine source adds to the compile of its unit, in millions of instructions of g++,
+//! for plan.rs to share the sources out so that the units finish together, and how many units
+//! each library's sources of each level go into (the build scripts read only the units made of
+//! them). Written by `python3 scripts/compile-costs.py --write` (g++ 12, each source at its level
+//! with the flags g++ gets, counted by callgrind), which plans the units again from it: a
+//! source's cost is the compile of every header the sources include plus the source, minus that
+//! of the headers alone. Run it again when the sources change; a build-script test fails while a
+//! source has no row. A source missing from the table is costed by its size.
 
 pub const COMPILE_COSTS: &[(&str, u32)] = &[
-    // Measured with scripts/compile-costs.py --runs 5 (g++ (Debian 12.2.0-14+deb12u1) 12.2.0).
-    ("capi/capi.cpp", 47),
-    ("derive/ast.cpp", 118),
-    ("derive/attr.cpp", 251),
-    ("derive/expand.cpp", 1),
-    ("derive/expand_enum.cpp", 193),
-    ("derive/expand_helpers.cpp", 110),
-    ("derive/expand_struct.cpp", 1),
-    ("derive/field.cpp", 30),
-    ("derive/fmt.cpp", 190),
-    ("derive/generics.cpp", 89),
-    ("derive/lib.cpp", 1),
-    ("derive/prop.cpp", 173),
-    ("derive/scan_expr.cpp", 53),
-    ("derive/span.cpp", 1),
-    ("derive/valid.cpp", 148),
-    ("lexer/lexer.cpp", 406),
-    ("platform/arena.cpp", 19),
-    ("platform/chars.cpp", 40),
-    ("platform/keywords.cpp", 9),
-    ("platform/literal.cpp", 44),
-    ("platform/parse_stream.cpp", 209),
-    ("platform/parser_generics.cpp", 156),
-    ("platform/parser_items.cpp", 173),
-    ("platform/parser_paths.cpp", 152),
-    ("platform/parser_types.cpp", 131),
-    ("platform/printer.cpp", 69),
-    ("platform/quote.cpp", 32),
-    ("platform/result.cpp", 43),
-    ("platform/span_range.cpp", 1),
-    ("platform/str.cpp", 46),
-    ("platform/syntax.cpp", 9),
-    ("platform/text_index.cpp", 90),
-    ("platform/token.cpp", 76),
-    ("platform/wire.cpp", 96),
-    ("viewer/cfg.cpp", 865),
-    ("viewer/configure.cpp", 188),
-    ("viewer/items.cpp", 645),
-    ("viewer/modules.cpp", 998),
-    ("viewer/pretty.cpp", 243),
-    ("viewer/report.cpp", 159),
-    ("viewer/viewer.cpp", 645),
-    ("viewer/viewer_capi.cpp", 121),
+    // Measured with scripts/compile-costs.py (g++ (Debian 12.2.0-14+deb12u1) 12.2.0).
+    ("capi/capi.cpp", 62),
+    ("derive/ast.cpp", 218),
+    ("derive/attr.cpp", 480),
+    ("derive/expand.cpp", 98),
+    ("derive/expand_enum.cpp", 273),
+    ("derive/expand_helpers.cpp", 251),
+    ("derive/expand_struct.cpp", 155),
+    ("derive/field.cpp", 78),
+    ("derive/fmt.cpp", 573),
+    ("derive/generics.cpp", 179),
+    ("derive/lib.cpp", 52),
+    ("derive/prop.cpp", 219),
+    ("derive/scan_expr.cpp", 235),
+    ("derive/span.cpp", 43),
+    ("derive/valid.cpp", 303),
+    ("lexer/lexer.cpp", 562),
+    ("platform/arena.cpp", 78),
+    ("platform/chars.cpp", 126),
+    ("platform/keywords.cpp", 75),
+    ("platform/literal.cpp", 220),
+    ("platform/parse_stream.cpp", 338),
+    ("platform/parser_generics.cpp", 321),
+    ("platform/parser_items.cpp", 355),
+    ("platform/parser_paths.cpp", 336),
+    ("platform/parser_types.cpp", 404),
+    ("platform/printer.cpp", 117),
+    ("platform/quote.cpp", 183),
+    ("platform/result.cpp", 52),
+    ("platform/span_range.cpp", 52),
+    ("platform/str.cpp", 136),
+    ("platform/syntax.cpp", 99),
+    ("platform/text_index.cpp", 105),
+    ("platform/token.cpp", 145),
+    ("platform/wire.cpp", 376),
+    ("viewer/cfg.cpp", 2836),
+    ("viewer/configure.cpp", 704),
+    ("viewer/items.cpp", 2100),
+    ("viewer/modules.cpp", 2735),
+    ("viewer/pretty.cpp", 782),
+    ("viewer/report.cpp", 511),
+    ("viewer/viewer.cpp", 2142),
+    ("viewer/viewer_capi.cpp", 589),
 ];
 /// The cost of a source not in the table, per KiB: the table's total over its sources' size.
-pub const FALLBACK_MS_PER_KIB: u32 = 25;
+pub const FALLBACK_PER_KIB: u32 = 65;
+
+/// (library, level, units): for the proc macro's, the fewest units that keep each unit of more
+/// than one source within compile-costs.py's budget, measured on the units planned (the script
+/// counts them again with the costs); the viewer's, a tool's, are set by hand.
+pub const UNIT_COUNTS: &[(&str, &str, usize)] = &[
+    ("quorvex_engine", "O1", 1),
+    ("quorvex_engine", "OG", 4),
+    ("quorvex_viewer", "O1", 1),
+    ("quorvex_viewer", "OG", 6),
+];

@@ -136,7 +136,7 @@ impl EngineLibrary<'_> {
         if out_dir.as_os_str().is_empty() {
             return Err(message(&[EMPTY_OUT_DIR]));
         }
-        let toolchain = match Toolchain::from_env(self.runs_on, &process_variable) {
+        let mut toolchain = match Toolchain::from_env(self.runs_on, &process_variable) {
             Ok(toolchain) => toolchain,
             Err(message) => return Err(message),
         };
@@ -149,6 +149,7 @@ impl EngineLibrary<'_> {
             None => 1,
         };
         let engine = Path::new(self.engine);
+        toolchain.ask_family(engine, out_dir);
         if let Err(message) = toolchain.compile_all(engine, self.units, jobs, out_dir) {
             return Err(message);
         }

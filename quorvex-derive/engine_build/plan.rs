@@ -1,28 +1,42 @@
-//! Which engine sources each translation unit compiles, decided when the package is made rather
-//! than in every build: as many units as the costliest source allows, balanced by measured
-//! compile cost. The build scripts do not compile this module; they read the tables it writes
-//! into units.rs, and a build-script test fails while those differ from the plan
-//! (`QUORVEX_WRITE_UNITS=1 cargo test -p quorvex-build-script` writes them again).
+//! Which engine sources each translation unit compiles, and at which level, decided when the
+//! package is made rather than in every build: the sources that run most of a derive at one
+//! level and the others at a lower one, each in as few units as keep every unit within a budget,
+//! balanced by measured compile cost. The build scripts do not compile this module; they read
+//! the tables it writes into units.rs, and a build-script test fails while those differ from the
+//! plan (`QUORVEX_WRITE_UNITS=1 cargo test -p quorvex-build-script` writes them again).
 
 #[path = "costs.rs"]
 pub mod costs;
 
-use costs::{COMPILE_COSTS, FALLBACK_MS_PER_KIB};
+use costs::{COMPILE_COSTS, FALLBACK_PER_KIB, UNIT_COUNTS};
 use std::fs;
 use std::path::Path;
 
 /// The sources are compiled as a few translation units, each its share of the sources compiled
 /// as one, in parallel as far as cargo's job count allows. Each unit parses its headers again,
 /// so a unit more costs CPU; it saves wall time only while the units are larger than the
-/// largest source, which bounds the wall at any count. So the count is as many units as it
-/// takes to bring them down to that source (`unit_count`), up to this many. Measured on the
-/// sources of the cost table (the proc macro's, medians of 5 parallel compiles of all units,
-/// g++ 12 on an idle machine): 1, 2, 4, 6, 7 and 8 units took 2.46, 1.31, 0.74, 0.57, 0.51 and
-/// 0.53 s of wall time and 2.43, 2.38, 2.51, 2.62, 2.66 and 2.71 s of CPU; the table asks for 8.
-/// The engine's headers cost next to nothing, so a unit more costs little. The count does not
+/// largest source, which bounds the wall at any count. So each level's sources go into as few
+/// units as keep every unit within a budget (costs.rs's `UNIT_COUNTS`, measured on the units
+/// themselves): what the costliest unit cost when every source was compiled at -O1, so that the
+/// wall time on many cores stays where it was, and on two it follows the CPU. The count does not
 /// follow the job count, so that the archive does not depend on `-j`. As a unit compiles its
 /// sources as one, names in anonymous namespaces must be unique across the engine's sources.
-const MAX_UNITS: usize = 8;
+/// The sources compiled at O1, which run most of a derive's instructions (callgrind at -O1, the
+/// benchmark's small struct, enum of 200 variants and struct of 20 fields): the wire 11-18%,
+/// quotes 11-22%, the parse stream 8-14%, tokens 8-13%, texts, characters, keywords, the text
+/// index and the arena 13-17%, and the C library's copies they make 4-12%. Every other source is
+/// compiled at OG (toolchain.rs says what that costs a derive).
+const HOT: [&str; 9] = [
+    "platform/arena.cpp",
+    "platform/chars.cpp",
+    "platform/keywords.cpp",
+    "platform/parse_stream.cpp",
+    "platform/quote.cpp",
+    "platform/str.cpp",
+    "platform/text_index.cpp",
+    "platform/token.cpp",
+    "platform/wire.cpp",
+];
 
 /// An engine source, `dir/name.cpp`, and what it adds to its unit's compile.
 pub struct Source {
@@ -40,10 +54,7 @@ pub struct Planned {
 }
 
 /// The levels of toolchain.rs, each its const's name and its GNU flag.
-pub const LEVELS: [(&str, &str); 1] = [("O1", "-O1")];
-
-/// The level every unit is planned at.
-const LEVEL: &str = "O1";
+pub const LEVELS: [(&str, &str); 2] = [("O1", "-O1"), ("OG", "-Og")];
 
 /// The `.cpp` files of `dirs` under `engine` with their compile cost, sorted, so that the
 /// units, and so the archive and the link, are reproducible.
@@ -78,17 +89,19 @@ pub fn compile_cost(source: &str, size: u64) -> u32 {
             return *cost;
         }
     }
-    let cost = size * u64::from(FALLBACK_MS_PER_KIB) / 1024;
+    let cost = size * u64::from(FALLBACK_PER_KIB) / 1024;
     u32::try_from(cost).unwrap_or(u32::MAX).max(1)
 }
 
-/// How many units to share the sources out over: enough for the costliest source to be a unit's
-/// whole share, as it bounds the wall time anyway, and at most `MAX_UNITS`.
-pub fn unit_count(sources: &[Source]) -> usize {
-    let total: u64 = sources.iter().map(|s| u64::from(s.cost)).sum();
-    let largest = sources.iter().map(|s| u64::from(s.cost)).max().unwrap_or(1);
-    let count = usize::try_from(total.div_ceil(largest.max(1))).unwrap_or(MAX_UNITS);
-    count.clamp(1, MAX_UNITS)
+/// How many units `library`'s sources of `level` go into: as `UNIT_COUNTS` says, one for a
+/// library or level it has no row for.
+pub fn unit_count(library: &str, level: &str) -> usize {
+    for (known, known_level, count) in UNIT_COUNTS {
+        if *known == library && *known_level == level {
+            return *count;
+        }
+    }
+    1
 }
 
 /// Shares the sources out over at most `units` units, as the sources of each unit: each in
@@ -117,19 +130,25 @@ pub fn balance(sources: &[Source], units: usize) -> Vec<Vec<String>> {
         .collect()
 }
 
-/// The units of the sources of `dirs` under `engine`.
-pub fn plan(engine: &Path, dirs: &[&str]) -> Result<Vec<Planned>, String> {
-    let sources = sources(engine, dirs)?;
-    let units = balance(&sources, unit_count(&sources));
-    let planned = units
+/// The units of `library`, the sources of `dirs` under `engine`: those of `HOT` at O1 first, so
+/// that the linker takes the header functions that both levels emit from them, then the others
+/// at OG.
+pub fn plan(engine: &Path, library: &str, dirs: &[&str]) -> Result<Vec<Planned>, String> {
+    let (hot, cold): (Vec<Source>, Vec<Source>) = sources(engine, dirs)?
         .into_iter()
-        .enumerate()
-        .map(|(index, sources)| Planned {
-            name: format!("unit{index}"),
-            level: LEVEL,
-            sources,
-        });
-    Ok(planned.collect())
+        .partition(|source| HOT.contains(&source.name.as_str()));
+    let mut planned = Vec::new();
+    for (sources, level) in [(hot, "O1"), (cold, "OG")] {
+        for sources in balance(&sources, unit_count(library, level)) {
+            let name = format!("unit{}", planned.len());
+            planned.push(Planned {
+                name,
+                level,
+                sources,
+            });
+        }
+    }
+    Ok(planned)
 }
 
 const UNITS_FILE_HEADER: &str = "\

@@ -19,22 +19,125 @@ pub struct Level {
     pub msvc: &'static str,
 }
 
-/// The level of every unit today.
+/// The level of the sources that run most of a derive (plan.rs's `HOT`): the wire, quotes,
+/// tokens, texts and the parse stream run 80-90% of its instructions.
 ///
 /// -O1 rather than -O2: most of -O2's extra compile time goes to inlining and code generation
-/// that the engine's short runs do not repay. Every unit gets -O1: a lower level for the sources
-/// that run least was measured and does not pay. The derive's own sources (derive/, capi/)
-/// compile in 3.78G instructions of g++ 12 at -O1, 2.47G at -Og and 2.27G at -O0 (the platform/
-/// ones 4.36G, 2.71G, 2.27G), yet run only about 7% of a derive's instructions (platform/ 87%:
-/// wire 24%, quote 17%, token 12%, parse_stream 10%; callgrind, the six benchmark inputs). With
-/// derive/ and capi/ at -Og a derive costs 2-9% more instructions (struct of 20 fields 208k ->
-/// 227k), at -O0 35-63% more; with only the coldest (expand, expand_enum, expand_struct, valid,
-/// generics, span, lib, capi: -4% of the engine's compile) 0.3-0.8% more. Any of them would make
-/// every derive slower for a small saving.
+/// that the engine's short runs do not repay.
 pub const O1: Level = Level {
     gnu: "-O1",
     msvc: "/O1",
 };
+
+/// The level of every other source: the parsers, the model, the checks, the generators, the
+/// printer and the literals, which run 10-20% of a derive and cost most of the compile. Measured
+/// (g++ 12 with the flags below; callgrind, engine_bench toggled on `quorvex_derive_error`):
+/// compiled as one unit at -O1 and four at -Og, the engine compiles in 5.68G instructions
+/// against 6.49G with all five units at -O1 (9.65G before any of this), and a derive of the
+/// benchmark's small struct, enums of 6 and of 200 variants and struct of 20 fields costs 1.02,
+/// 1.02, 1.04 and 1.08 times its instructions before, against 0.94-0.95 at -O1. At -O0 those
+/// sources cost as much to compile as at -Og (2.4 times the code) and a derive 1.3-2.1 times
+/// its instructions, 1.2-1.6 with the containers', texts' and tokens' accessors forced inline
+/// (`always_inline`); clang's -O0 compiles them in 0.48 of its -O1 but runs a derive at 1.3-2.0
+/// times (1.3-1.7 forced inline). MSVC has no level between /Od and /O1.
+pub const OG: Level = Level {
+    gnu: "-Og",
+    msvc: "/O1",
+};
+
+/// Which compiler a GNU-style command line drives, as its preprocessor tells (`FAMILY_PROBE`):
+/// the flags below are each for one of them.
+pub enum Family {
+    /// g++, of this major version.
+    Gcc(u32),
+    Clang,
+    /// MSVC, or a compiler that is neither.
+    Other,
+}
+
+/// Preprocessed (`-E -P`), it names the family: clang defines `__GNUC__` too, and so do the
+/// compilers of Intel and NVIDIA, which take no g++ pass flags.
+pub const FAMILY_PROBE: &str = "#if defined(__clang__)
+quorvex_family_clang
+#elif defined(__GNUC__) && !defined(__INTEL_COMPILER) && !defined(__NVCOMPILER)
+quorvex_family_gcc __GNUC__
+#endif
+";
+
+/// The family that the preprocessed `FAMILY_PROBE` names.
+pub fn family_of(preprocessed: &[u8]) -> Family {
+    const GCC: &[u8] = b"quorvex_family_gcc ";
+    const CLANG: &[u8] = b"quorvex_family_clang";
+    let mut rest = preprocessed;
+    while let [_, tail @ ..] = rest {
+        if rest.starts_with(CLANG) {
+            return Family::Clang;
+        }
+        if rest.starts_with(GCC) {
+            let mut major: u32 = 0;
+            each!(byte in &rest[GCC.len()..], {
+                if !matches!(byte, b'0'..=b'9') {
+                    break;
+                }
+                major = major.saturating_mul(10).saturating_add((byte - b'0') as u32);
+            });
+            return Family::Gcc(major);
+        }
+        rest = tail;
+    }
+    Family::Other
+}
+
+/// Both families: the engine's functions are called only from inside the library that links it
+/// (the proc macro, the viewer), so none need be exported, and calls between them need not go
+/// through the procedure linkage table. A derive runs 1.3% fewer instructions; the compile is
+/// the same.
+const VISIBILITY_FLAGS: [&str; 2] = ["-fvisibility=hidden", "-fvisibility-inlines-hidden"];
+
+/// g++'s passes that cost much of the compile and buy this code little or nothing, each with the
+/// first major version that takes it off (-fno-ipa-modref: GCC 11; the others GCC 4.6 and
+/// earlier). Each pays on its own: what it saves of the engine's compile at -O1, alone (g++ 12,
+/// callgrind, the eight units the engine had at 8.72G; the last four on top of the first twelve
+/// and the visibility flags, at 7.17G), and what it does to a derive's instructions:
+/// -fno-tree-pta 397M, -fno-dse 177M, -fno-forward-propagate 154M, -fno-tree-loop-optimize 149M
+/// (a derive 0.4% fewer), -fno-if-conversion 127M (0.5% fewer), -fno-tree-bit-ccp 109M,
+/// -fno-tree-dse 102M (0.5% more), -fno-tree-fre 100M (0.3% fewer), -fno-cprop-registers 84M,
+/// -fno-ipa-modref 62M, -fno-tree-sink 50M (0.5% fewer), -fno-tree-copy-prop 32M; -fno-tree-ccp
+/// 173M, -fno-if-conversion2 31M (0.2% fewer), -fno-tree-reassoc 23M, -fno-tree-loop-im 18M (0.2%
+/// fewer). Together 8.72G to 6.92G, a derive 1-2% fewer. Measured and left out: -fno-tree-ch
+/// (128M, a derive 0.6% more), -fno-tree-dominator-opts (180M, 3-7% more), -fno-move-loop-
+/// invariants (99M, 1-2% more), -fno-guess-branch-probability (62M, 1-3% more), -fno-reorder-
+/// blocks (42M, 0.3% more), -fno-thread-jumps (40M, 12-16% more), -fno-ipa-pure-const (29M, 1%
+/// more), -fno-compare-elim (23M, 0.5% more), -fno-shrink-wrap (18M, 0.5% more); -fno-tree-sra,
+/// -fno-tree-forwprop, -fno-tree-ter, -fno-split-wide-types, -fno-ssa-phiopt, -fno-tree-coalesce-
+/// vars, -fno-early-inlining and -fno-inline-functions-called-once, which cost compile time; and
+/// 22 more that save less than 12M.
+const GCC_PASS_FLAGS: [(&str, u32); 16] = [
+    ("-fno-tree-pta", 4),
+    ("-fno-tree-fre", 4),
+    ("-fno-tree-bit-ccp", 4),
+    ("-fno-ipa-modref", 11),
+    ("-fno-tree-loop-optimize", 4),
+    ("-fno-tree-dse", 4),
+    ("-fno-tree-copy-prop", 4),
+    ("-fno-tree-sink", 4),
+    ("-fno-if-conversion", 4),
+    ("-fno-dse", 4),
+    ("-fno-cprop-registers", 4),
+    ("-fno-forward-propagate", 4),
+    ("-fno-tree-ccp", 4),
+    ("-fno-if-conversion2", 4),
+    ("-fno-tree-loop-im", 4),
+    ("-fno-tree-reassoc", 4),
+];
+
+/// clang: inline only what is declared inline, as g++ does at -O1. Without it, clang inlines
+/// across the sources of a unit, and the more so the more a unit holds: the engine's eight units
+/// compile in 7.84G instructions of clang++ 14 against 9.74G (10.67G before any of this), the
+/// costliest in 1.29G against 1.63G, and a derive costs 1.07-1.09 times its instructions before,
+/// against 0.97-0.99 (with the five units of plan.rs, 7.22G against 9.54G, the costliest 1.64G
+/// against 2.71G). clang takes no pass flags of g++'s, and -Og is its -O1.
+const CLANG_FLAGS: [&str; 1] = ["-finline-hint-functions"];
 
 /// Reads an environment variable; tests pass a table instead of the process environment.
 pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
@@ -268,6 +371,9 @@ pub struct Toolchain {
     pub dropped: &'static [Flag],
     /// MSVC: the static C runtime, as `+crt-static` asks of Rust code.
     pub static_crt: bool,
+    /// Which compiler a GNU-style command line drives: `Other` until the build asks it
+    /// (`Toolchain::ask_family`).
+    pub family: Family,
     /// Every variable consulted, for cargo to rerun the build when one changes.
     pub variables: &'static [&'static str],
 }
@@ -388,6 +494,7 @@ impl Toolchain {
             flags: ManuallyDrop::into_inner(settings.flags).leak(),
             dropped: ManuallyDrop::into_inner(settings.dropped).leak(),
             static_crt,
+            family: Family::Other,
             variables: ManuallyDrop::into_inner(settings.variables).leak(),
         })
     }
@@ -445,6 +552,9 @@ impl Toolchain {
         each!(flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS }, {
             line.arg(*flag);
         });
+        if matches!(level, Some(_)) {
+            self.family_flags(line);
+        }
         if !gnu {
             line.arg(if self.static_crt { "/MT" } else { "/MD" });
         }
@@ -452,6 +562,38 @@ impl Toolchain {
         each!(flag in self.flags, {
             line.arg(flag.text);
         });
+        line
+    }
+
+    /// The flags of the compiler's family, before the user's, so that a user's flag still wins.
+    fn family_flags(&self, line: &mut Command) {
+        let clang = match self.family {
+            Family::Gcc(major) => {
+                each!(flag in &GCC_PASS_FLAGS, {
+                    if major >= flag.1 {
+                        line.arg(flag.0);
+                    }
+                });
+                false
+            }
+            Family::Clang => true,
+            Family::Other => return,
+        };
+        each!(flag in &VISIBILITY_FLAGS, {
+            line.arg(*flag);
+        });
+        if clang {
+            each!(flag in &CLANG_FLAGS, {
+                line.arg(*flag);
+            });
+        }
+    }
+
+    /// The command that preprocesses `probe` (`FAMILY_PROBE`) into `output`.
+    pub fn family_line(&self, engine: &Path, probe: &Path, output: &Path) -> CommandLine {
+        let line = self.compiler_line(engine, false, None);
+        line.arg("-E").arg("-P").arg(joined("", probe, ""));
+        line.arg("-o").arg(joined("", output, ""));
         line
     }
 

@@ -3,46 +3,50 @@
 #include "derive/fmt.h"
 #include "derive/generics.h"
 #include "platform/keywords.h"
-#include "platform/move.h"
 #include "platform/span_range.h"
 
 namespace quorvex::derive {
 
 using platform::Error;
+using platform::Ok;
 
 namespace {
 
+// The model is built where it will stay, each node filled in by the step that reads it: a node
+// returned by value through a Result would be copied at every step.
+
 // `span` is what positional members of the list are spanned at (see Member::span).
-Result<Field> field_from_parsed(const TokenStream& tokens, FieldPosition position,
-                                const platform::Field& field, const ParamsInScope& scope,
-                                SpanId span) {
-  QV_TRY(Attrs attrs, get(tokens, field.attrs));
-  Member member;
-  member.tokens = &tokens;
-  member.name_token = field.name;
-  member.position = position;
-  member.span = span;
-  return Field{&field, move(attrs), member, &field.type, scope.intersects(field.type)};
+Status field_from_parsed(const TokenStream& tokens, FieldPosition position,
+                         const platform::Field& field, const ParamsInScope& scope, SpanId span,
+                         Field& out) {
+  QV_CHECK(get(tokens, field.attrs, out.attrs));
+  out.declaration = &field;
+  out.member.tokens = &tokens;
+  out.member.name_token = field.name;
+  out.member.position = position;
+  out.member.span = span;
+  out.field_type = &field.type;
+  out.mentions_type_param = scope.intersects(field.type);
+  return Ok{};
 }
 
-Result<Vec<Field>> fields_from_parsed(const TokenStream& tokens, const platform::Fields& declared,
-                                      const ParamsInScope& scope, SpanId span) {
-  Vec<Field> fields;
-  fields.reserve(declared.fields.size());
+Status fields_from_parsed(const TokenStream& tokens, const platform::Fields& declared,
+                          const ParamsInScope& scope, SpanId span, Vec<Field>& out) {
+  out.reserve(declared.fields.size());
   for (const platform::Field& field : declared.fields) {
-    FieldPosition position{static_cast<uint32_t>(fields.size())};
-    QV_TRY(Field built, field_from_parsed(tokens, position, field, scope, span));
-    fields.push_back(move(built));
+    FieldPosition position{static_cast<uint32_t>(out.size())};
+    QV_CHECK(field_from_parsed(tokens, position, field, scope, span, out.emplace_back()));
   }
-  return fields;
+  return Ok{};
 }
 
-Result<Variant> variant_from_parsed(const TokenStream& tokens, const platform::Variant& variant,
-                                    const ParamsInScope& scope, SpanId enum_span) {
-  QV_TRY(Attrs attrs, get(tokens, variant.attrs));
-  SpanId span = attrs.span().value_or(enum_span);
-  QV_TRY(Vec<Field> fields, fields_from_parsed(tokens, variant.fields, scope, span));
-  return Variant{&variant, move(attrs), variant.name, move(fields)};
+Status variant_from_parsed(const TokenStream& tokens, const platform::Variant& variant,
+                           const ParamsInScope& scope, SpanId enum_span, Variant& out) {
+  out.declaration = &variant;
+  out.name = variant.name;
+  QV_CHECK(get(tokens, variant.attrs, out.attrs));
+  SpanId span = out.attrs.span().value_or(enum_span);
+  return fields_from_parsed(tokens, variant.fields, scope, span, out.fields);
 }
 
 // A variant without a display of its own gets a fresh copy of the enum's, rewritten against its
@@ -56,43 +60,42 @@ void inherit(Variant& variant, const Attrs& enum_attrs) {
   }
 }
 
-Result<Struct> struct_from_parsed(const DeriveInput& item) {
+Status struct_from_parsed(const DeriveInput& item, Struct& out) {
   const TokenStream& tokens = *item.tokens;
-  QV_TRY(Attrs attrs, get(tokens, item.attrs));
+  out.name = item.name;
+  out.item = &item;
+  QV_CHECK(get(tokens, item.attrs, out.attrs));
   ParamsInScope scope(item);
-  SpanId span = attrs.span().value_or(platform::kCallSite);
-  QV_TRY(Vec<Field> fields, fields_from_parsed(tokens, item.fields, scope, span));
-  if (attrs.display) expand_shorthand(*attrs.display, fields);
-  return Struct{move(attrs), item.name, &item, move(fields)};
+  SpanId span = out.attrs.span().value_or(platform::kCallSite);
+  QV_CHECK(fields_from_parsed(tokens, item.fields, scope, span, out.fields));
+  if (out.attrs.display) expand_shorthand(*out.attrs.display, out.fields);
+  return Ok{};
 }
 
-Result<Enum> enum_from_parsed(const DeriveInput& item) {
+Status enum_from_parsed(const DeriveInput& item, Enum& out) {
   const TokenStream& tokens = *item.tokens;
-  QV_TRY(Attrs attrs, get(tokens, item.attrs));
+  out.name = item.name;
+  out.item = &item;
+  QV_CHECK(get(tokens, item.attrs, out.attrs));
   ParamsInScope scope(item);
-  SpanId span = attrs.span().value_or(platform::kCallSite);
-  Vec<Variant> variants;
-  variants.reserve(item.variants.size());
+  SpanId span = out.attrs.span().value_or(platform::kCallSite);
+  out.variants.reserve(item.variants.size());
   for (const platform::Variant& declared : item.variants) {
-    QV_TRY(Variant variant, variant_from_parsed(tokens, declared, scope, span));
-    inherit(variant, attrs);
-    variants.push_back(move(variant));
+    Variant& variant = out.variants.emplace_back();
+    QV_CHECK(variant_from_parsed(tokens, declared, scope, span, variant));
+    inherit(variant, out.attrs);
   }
-  return Enum{move(attrs), item.name, &item, move(variants)};
+  return Ok{};
 }
 
 }  // namespace
 
-Result<Input> input_from_parsed(const DeriveInput& item) {
+Status input_from_parsed(const DeriveInput& item, Input& out) {
   switch (item.body) {
-    case DeriveInput::Body::Struct: {
-      QV_TRY(Struct built, struct_from_parsed(item));
-      return Input(move(built));
-    }
-    case DeriveInput::Body::Enum: {
-      QV_TRY(Enum built, enum_from_parsed(item));
-      return Input(move(built));
-    }
+    case DeriveInput::Body::Struct:
+      return struct_from_parsed(item, out.as_struct());
+    case DeriveInput::Body::Enum:
+      return enum_from_parsed(item, out.become_enum());
     case DeriveInput::Body::Union:
       break;
   }

@@ -7,7 +7,6 @@
 #include "derive/attr.h"
 #include "derive/field.h"
 #include "platform/assert.h"
-#include "platform/move.h"
 #include "platform/result.h"
 #include "platform/syntax.h"
 
@@ -41,10 +40,6 @@ struct Enum {
 // machinery weighed on the engine's object code wherever a model was moved.
 class Input {
  public:
-  Input() = default;
-  explicit Input(Struct item) : struct_(move(item)) {}
-  explicit Input(Enum item) : is_enum_(true), enum_(move(item)) {}
-
   bool is_enum() const { return is_enum_; }
   Struct& as_struct() {
     QV_ASSERT(!is_enum_);
@@ -62,6 +57,11 @@ class Input {
     QV_ASSERT(is_enum_);
     return enum_;
   }
+  // Makes this the enum that the model's builder then fills in.
+  Enum& become_enum() {
+    is_enum_ = true;
+    return enum_;
+  }
 
  private:
   bool is_enum_ = false;
@@ -69,6 +69,7 @@ class Input {
   Enum enum_;
 };
 
-Result<Input> input_from_parsed(const DeriveInput& item);
+// Builds the model of `item` into `out`, which starts empty; on an error `out` holds a part of it.
+Status input_from_parsed(const DeriveInput& item, Input& out);
 
 }  // namespace quorvex::derive

@@ -342,8 +342,7 @@ SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute)
   return platform::span_range(tokens, attribute.range);
 }
 
-Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes) {
-  Attrs attrs;
+Status get(const TokenStream& tokens, Slice<Attribute> attributes, Attrs& attrs) {
   for (const Attribute& attribute : attributes) {
     if (path_is(tokens, attribute.path, "error")) {
       QV_CHECK(parse_error_attribute(attrs, tokens, attribute));
@@ -356,7 +355,7 @@ Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes) {
       }
     }
   }
-  return attrs;
+  return Ok{};
 }
 
 // Parses `#[error("format", args...)]` | `#[error(transparent)]`, with any delimiter.

@@ -166,8 +166,9 @@ NamedBinding named_binding(Str name, bool raw);
 // The whole attribute, from its `#` to its closing `]`.
 platform::SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute);
 
-// Collects the helper attributes of one node, in source order, from the item's token stream.
-Result<Attrs> get(const TokenStream& tokens, Slice<Attribute> attributes);
+// Collects the helper attributes of one node, in source order, from the item's token stream,
+// into `attrs`, which starts empty.
+Status get(const TokenStream& tokens, Slice<Attribute> attributes, Attrs& attrs);
 Status parse_error_attribute(Attrs& attrs, const TokenStream& tokens, const Attribute& attribute);
 // Copies the rest of `input` with `.name`, `.0` and `.0.1` member shorthand rewritten.
 Result<TokenStream> parse_token_expr(platform::ParseStream& input, bool begin_expr);

@@ -13,10 +13,11 @@ Expansion derive(const DeriveInput& item) {
 }
 
 Result<TokenStream> try_expand(const DeriveInput& item) {
-  QV_TRY(Input input, input_from_parsed(item));
+  Input input;
+  QV_CHECK(input_from_parsed(item, input));
   QV_CHECK(validate(input));
-  if (input.is_enum()) return impl_enum(move(input.as_enum()));
-  return impl_struct(move(input.as_struct()));
+  if (input.is_enum()) return impl_enum(input.as_enum());
+  return impl_struct(input.as_struct());
 }
 
 // Stand-by implementations keep the type usable as an error while the user fixes the diagnostic,

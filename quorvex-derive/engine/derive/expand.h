@@ -36,7 +36,7 @@ TokenStream fallback(const DeriveInput& item, const Error& error);
 void append_compile_error(TokenStream& out, const Error& error);
 
 // The generators consume a validated model and cannot fail.
-TokenStream impl_struct(Struct input);
-TokenStream impl_enum(Enum input);
+TokenStream impl_struct(const Struct& input);
+TokenStream impl_enum(const Enum& input);
 
 }  // namespace quorvex::derive

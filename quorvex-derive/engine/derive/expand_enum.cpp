@@ -211,7 +211,7 @@ TokenStream EnumExpansion::expand() {
 
 }  // namespace
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(const Enum& input) {
   return EnumExpansion(input).expand();
 }
 

@@ -124,7 +124,7 @@ class StructExpansion {
 
 }  // namespace
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(const Struct& input) {
   return StructExpansion(input).expand();
 }
 

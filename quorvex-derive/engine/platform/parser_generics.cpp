@@ -1,5 +1,4 @@
 // The parser's attributes, visibility, generic parameters and where clauses.
-#include "platform/move.h"
 #include "platform/parser.h"
 
 namespace quorvex::platform::parsing {
@@ -9,16 +8,12 @@ namespace quorvex::platform::parsing {
 
 Result<Vec<Attribute>> Parser::outer_attributes(ParseStream& input) {
   Vec<Attribute> attrs;
-  while (input.peek_punct("#")) {
-    QV_TRY(Attribute attr, attribute(input));
-    attrs.push_back(move(attr));
-  }
+  while (input.peek_punct("#")) QV_CHECK(attribute(input, attrs.emplace_back()));
   return attrs;
 }
 
 // Attribute = `#` `[` Path [Group | `=` Expr] `]`.
-Result<Attribute> Parser::attribute(ParseStream& input) {
-  Attribute attr;
+Status Parser::attribute(ParseStream& input, Attribute& attr) {
   TokenIndex hash = *input.next_punct("#");
   QV_TRY(TokenIndex group, input.expect_group(Delimiter::Bracket, "`[`"));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
@@ -35,7 +30,7 @@ Result<Attribute> Parser::attribute(ParseStream& input) {
   }
   QV_CHECK(inner.expect_end());
   attr.range = {hash, TokenIndex::at(input.position())};
-  return attr;
+  return Ok{};
 }
 
 namespace {
@@ -87,24 +82,25 @@ Result<TokenRange> Parser::visibility(ParseStream& input) {
 // Generics
 
 // Generics = [`<` (GenericParam `,`)* [GenericParam] `>`].
-Result<Generics> Parser::generic_params(ParseStream& input) {
-  Generics generics;
-  if (!input.next_punct("<")) return generics;
-  generics.has_brackets = true;
+Status Parser::generic_params(ParseStream& input, Generics& out) {
+  if (!input.next_punct("<")) return Ok{};
+  out.has_brackets = true;
   while (!input.next_punct(">")) {
-    QV_TRY(GenericParam param, generic_param(input));
-    generics.params.push_back(move(param));
+    QV_CHECK(generic_param(input, out.params.emplace_back()));
     if (input.next_punct(",")) continue;
-    QV_CHECK(discard(input.expect_punct(">")));
-    break;
+    return discard(input.expect_punct(">"));
   }
-  return generics;
+  return Ok{};
+}
+
+Status Parser::skip_generic_params(ParseStream& input) {
+  Generics skipped;
+  return generic_params(input, skipped);
 }
 
 // GenericParam = attributes (lifetime [`:` LifetimeBounds] | TypeParam | ConstParam).
-Result<GenericParam> Parser::generic_param(ParseStream& input) {
+Status Parser::generic_param(ParseStream& input, GenericParam& param) {
   size_t begin = input.position();
-  GenericParam param;
   QV_TRY(param.attrs, outer_attributes(input));
   Lookahead lookahead(input);
   if (lookahead.peek_lifetime("lifetime")) {
@@ -123,7 +119,7 @@ Result<GenericParam> Parser::generic_param(ParseStream& input) {
     return lookahead.error();
   }
   param.range = range_from(begin, input);
-  return param;
+  return Ok{};
 }
 
 // TypeParam = ident [`:` [Bounds]] [`=` Type];
@@ -153,9 +149,10 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
 }
 
 // WhereClause = `where` (Predicate `,`)* [Predicate], ending before a body or `;`.
-Result<Opt<WhereClause>> Parser::where_clause(ParseStream& input) {
-  if (!input.peek_ident("where")) return Opt<WhereClause>();
-  WhereClause clause;
+Status Parser::where_clause(ParseStream& input, Opt<WhereClause>& out) {
+  if (!input.peek_ident("where")) return Ok{};
+  out = WhereClause{};
+  WhereClause& clause = *out;
   clause.where_token = *input.next_ident();
   while (!input.is_empty() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(";")) {
     QV_TRY(TokenRange predicate, where_predicate(input));
@@ -163,7 +160,7 @@ Result<Opt<WhereClause>> Parser::where_clause(ParseStream& input) {
     clause.trailing_comma = input.next_punct(",").has_value();
     if (!clause.trailing_comma) break;
   }
-  return Opt<WhereClause>(move(clause));
+  return Ok{};
 }
 
 // Predicate = [`for<..>`] (lifetime `:` LifetimeBounds | Type `:` [Bounds]).
@@ -175,7 +172,7 @@ Result<TokenRange> Parser::where_predicate(ParseStream& input) {
     QV_CHECK(lifetime_bounds(input));
     return range_from(begin, input);
   }
-  if (input.next_ident("for")) QV_CHECK(discard(generic_params(input)));
+  if (input.next_ident("for")) QV_CHECK(skip_generic_params(input));
   QV_CHECK(skip_type(input, true));
   if (!peek_single_colon(input)) return input.error("expected `:`");
   input.next_punct(":");

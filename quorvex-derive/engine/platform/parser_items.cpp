@@ -1,5 +1,4 @@
 // The parser's items, fields and variants, and its entry points.
-#include "platform/move.h"
 #include "platform/parser.h"
 
 namespace quorvex::platform {
@@ -21,9 +20,8 @@ Result<TokenIndex> name(ParseStream& input) {
 // Items
 
 // DeriveInput = attributes Visibility (`struct` | `enum` | `union`) ident Generics Body.
-Result<DeriveInput> Parser::derive_input(const TokenStream& tokens) {
+Status Parser::derive_input(const TokenStream& tokens, DeriveInput& item) {
   ParseStream input = ParseStream::over(tokens);
-  DeriveInput item;
   item.tokens = &tokens;
   QV_TRY(item.attrs, outer_attributes(input));
   QV_TRY(item.vis, visibility(input));
@@ -37,12 +35,12 @@ Result<DeriveInput> Parser::derive_input(const TokenStream& tokens) {
     return input.error("expected `struct`, `enum` or `union`");
   }
   QV_TRY(item.name, name(input));
-  QV_TRY(item.generics, generic_params(input));
+  QV_CHECK(generic_params(input, item.generics));
   QV_CHECK(item.body == DeriveInput::Body::Enum ? enum_body(input, item)
                                                 : struct_body(input, item));
   QV_CHECK(input.expect_end());
   item.range = {TokenIndex{0}, TokenIndex::at(tokens.size())};
-  return item;
+  return Ok{};
 }
 
 // StructBody = WhereClause `{` NamedFields `}` | `(` Fields `)` WhereClause `;`
@@ -51,81 +49,70 @@ Status Parser::struct_body(ParseStream& input, DeriveInput& item) {
   const TokenStream& tokens = input.tokens();
   bool is_union = item.body == DeriveInput::Body::Union;
   if (!is_union && input.peek_group(Delimiter::Parenthesis)) {
-    QV_TRY(item.fields, fields(tokens, *input.next_group(Delimiter::Parenthesis)));
-    QV_TRY(item.generics.where_clause, where_clause(input));
+    QV_CHECK(fields(tokens, *input.next_group(Delimiter::Parenthesis), item.fields));
+    QV_CHECK(where_clause(input, item.generics.where_clause));
     return discard(input.expect_punct(";"));
   }
-  QV_TRY(item.generics.where_clause, where_clause(input));
-  if (auto group = input.next_group(Delimiter::Brace)) {
-    QV_TRY(item.fields, fields(tokens, *group));
-    return Ok{};
-  }
+  QV_CHECK(where_clause(input, item.generics.where_clause));
+  if (auto group = input.next_group(Delimiter::Brace)) return fields(tokens, *group, item.fields);
   if (!is_union && input.next_punct(";")) return Ok{};
   return input.error(is_union ? "expected `{`" : "expected `{`, `(` or `;`");
 }
 
 // EnumBody = WhereClause `{` (Variant `,`)* [Variant] `}`.
 Status Parser::enum_body(ParseStream& input, DeriveInput& item) {
-  QV_TRY(item.generics.where_clause, where_clause(input));
+  QV_CHECK(where_clause(input, item.generics.where_clause));
   QV_TRY(TokenIndex group, input.expect_group(Delimiter::Brace, "`{`"));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
-    QV_TRY(Variant variant, this->variant(inner));
-    item.variants.push_back(move(variant));
+    QV_CHECK(variant(inner, item.variants.emplace_back()));
     if (!inner.next_punct(",")) break;
   }
   return inner.expect_end();
 }
 
 // Fields = (Field `,`)* [Field], inside braces (named) or parentheses (positional).
-Result<Fields> Parser::fields(const TokenStream& tokens, TokenIndex group) {
+Status Parser::fields(const TokenStream& tokens, TokenIndex group, Fields& out) {
   ParseStream inner = ParseStream::inside(tokens, group);
-  Fields fields;
   bool named = tokens[group].is_group(Delimiter::Brace);
-  fields.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
+  out.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
   while (!inner.is_empty()) {
-    QV_TRY(Field field, this->field(inner, named));
-    fields.fields.push_back(move(field));
+    QV_CHECK(field(inner, named, out.fields.emplace_back()));
     if (!inner.next_punct(",")) break;
   }
-  QV_CHECK(inner.expect_end());
-  return fields;
+  return inner.expect_end();
 }
 
 // Field = attributes Visibility [ident `:`] Type.
-Result<Field> Parser::field(ParseStream& input, bool named) {
+Status Parser::field(ParseStream& input, bool named, Field& out) {
   size_t begin = input.position();
-  Field field;
-  QV_TRY(field.attrs, outer_attributes(input));
-  QV_TRY(field.vis, visibility(input));
+  QV_TRY(out.attrs, outer_attributes(input));
+  QV_TRY(out.vis, visibility(input));
   if (named) {
-    QV_TRY(field.name, name(input));
+    QV_TRY(out.name, name(input));
     if (!peek_single_colon(input)) return input.error("expected `:`");
     input.next_punct(":");
   }
-  QV_CHECK(type(input, true, field.type));
-  field.range = range_from(begin, input);
-  return field;
+  QV_CHECK(type(input, true, out.type));
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // Variant = attributes [Visibility] ident [`{` NamedFields `}` | `(` Fields `)`] [`=` Expr].
-Result<Variant> Parser::variant(ParseStream& input) {
+Status Parser::variant(ParseStream& input, Variant& out) {
   size_t begin = input.position();
-  Variant variant;
-  QV_TRY(variant.attrs, outer_attributes(input));
+  QV_TRY(out.attrs, outer_attributes(input));
   QV_CHECK(discard(visibility(input)));
-  QV_TRY(variant.name, name(input));
+  QV_TRY(out.name, name(input));
   Opt<TokenIndex> group = input.next_group(Delimiter::Brace);
   if (!group) group = input.next_group(Delimiter::Parenthesis);
-  if (group) {
-    QV_TRY(variant.fields, fields(input.tokens(), *group));
-  }
+  if (group) QV_CHECK(fields(input.tokens(), *group, out.fields));
   if (peek_single_eq(input)) {
     input.next_punct("=");
-    QV_TRY(variant.discriminant, discriminant(input));
+    QV_TRY(out.discriminant, discriminant(input));
   }
-  variant.range = range_from(begin, input);
-  return variant;
+  out.range = range_from(begin, input);
+  return Ok{};
 }
 
 // Any expression up to the next top-level `,`. Commas inside `::<..>` belong to the expression;
@@ -155,10 +142,6 @@ Result<TokenRange> Parser::discriminant(ParseStream& input) {
 using parsing::Parser;
 using parsing::PathStyle;
 
-Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
-  return Parser().derive_input(tokens);
-}
-
 namespace {
 
 // The node that `parse` writes into its place, or its error.
@@ -170,6 +153,11 @@ Result<Node> parsed_node(Parse parse) {
 }
 
 }  // namespace
+
+Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
+  return parsed_node<DeriveInput>(
+      [&](DeriveInput& out) { return Parser().derive_input(tokens, out); });
+}
 
 Result<Type> parse_type(ParseStream& input) {
   return parsed_node<Type>([&](Type& out) { return Parser().type(input, true, out); });

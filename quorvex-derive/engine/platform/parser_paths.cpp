@@ -192,7 +192,7 @@ Status Parser::bound(ParseStream& input) {
     return angle_arguments(input, skipped);
   }
   input.next_punct("?");
-  if (input.next_ident("for")) QV_CHECK(discard(generic_params(input)));
+  if (input.next_ident("for")) QV_CHECK(skip_generic_params(input));
   if (!input.peek_punct("::") && !is_path_ident(input.peek())) {
     return input.error("expected a trait or a lifetime");
   }

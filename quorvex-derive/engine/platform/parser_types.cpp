@@ -228,7 +228,7 @@ Status Parser::return_type(ParseStream& input) {
 Status Parser::for_type(ParseStream& input, bool allow_plus, Type& out) {
   size_t begin = input.position();
   input.next_ident("for");
-  QV_CHECK(discard(generic_params(input)));
+  QV_CHECK(skip_generic_params(input));
   if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
     return bare_fn_type(input, begin, out);
   }

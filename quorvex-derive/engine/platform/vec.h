@@ -14,6 +14,12 @@
 // reused but stays in the arena until the expansion ends, so a vector grown from empty to a
 // capacity of c elements leaves fewer than c behind (4 + 8 + ... + c/2). A `reserve` of the size
 // to come leaves nothing.
+//
+// A move is a plain copy of the three members, which leaves the source as it was: a type made of
+// Vecs then moves as one block copy, where a move that emptied its source would be copied member
+// by member (in g++ 12 at -O1, 6% of the engine's compile). So a moved-from Vec still views the
+// elements it moved, and one pushed to or cleared and refilled would write over them: a moved-from
+// Vec is only assigned to, or left alone.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +38,7 @@ class Vec {
   Vec() = default;
   Vec(std::initializer_list<T> items) { append(items.begin(), items.end()); }
   Vec(const Vec& other) { append(other.begin(), other.end()); }
-  Vec(Vec&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-    other.forget();
-  }
+  Vec(Vec&& other) noexcept = default;
   Vec& operator=(const Vec& other) {
     if (this != &other) {
       clear();
@@ -42,15 +46,7 @@ class Vec {
     }
     return *this;
   }
-  Vec& operator=(Vec&& other) noexcept {
-    if (this != &other) {
-      data_ = other.data_;
-      size_ = other.size_;
-      capacity_ = other.capacity_;
-      other.forget();
-    }
-    return *this;
-  }
+  Vec& operator=(Vec&& other) noexcept = default;
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -137,11 +133,6 @@ class Vec {
     data_ = static_cast<T*>(grow_storage(data_, sizeof(T) * size_, sizeof(T) * capacity_,
                                          sizeof(T) * capacity, alignof(T)));
     capacity_ = static_cast<uint32_t>(capacity);
-  }
-  void forget() {
-    data_ = nullptr;
-    size_ = 0;
-    capacity_ = 0;
   }
 
   T* data_ = nullptr;

@@ -18,7 +18,7 @@ using quorvex::testing::Source;
 // A derive input parsed and turned into the model.
 struct Modeled : testing::ParsedItem {
   explicit Modeled(std::string text) : ParsedItem(std::move(text)) {
-    if (parsed) result.emplace(input_from_parsed(item));
+    if (parsed) result.emplace(testing::model_of(item));
   }
 
   bool ok() const { return result && result->ok(); }

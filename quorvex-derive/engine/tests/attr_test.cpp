@@ -19,7 +19,10 @@ using quorvex::testing::Source;
 // `ATTRS struct S;`, parsed, with the helper attributes of the item collected.
 struct Collected : testing::ParsedItem {
   explicit Collected(const std::string& attrs) : ParsedItem(attrs + "\nstruct S;") {
-    if (parsed) result.emplace(get(source.tokens, item.attrs));
+    if (parsed) {
+      result.emplace(
+          testing::built<Attrs>([&](Attrs& out) { return get(source.tokens, item.attrs, out); }));
+    }
   }
 
   std::optional<Result<Attrs>> result;
@@ -163,6 +166,9 @@ TEST(AttrGet, RewritesMemberShorthandInArguments) {
       {".b'a'", ", . b'a'"},
       {"x..y", ", x .. y"},
       {"a = .b", ", a = b"},
+      // A dot that nothing follows is left for the compiler to report.
+      {"x + .", ", x + ."},
+      {"(.)", ", ( . )"},
   };
   for (const Case& c : cases) {
     Collected collected("#[error(\"{}\", " + c.attrs + ")]");

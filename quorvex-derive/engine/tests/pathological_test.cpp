@@ -435,7 +435,7 @@ TEST(Pathological, RewritesAMegabyteFormatString) {
     Source source("#[error(\"" + value + "\")] struct S " + std::string(c.fields));
     auto item = platform::parse_derive_input(source.tokens);
     ASSERT_TRUE(item.ok()) << item.error().message;
-    auto input = derive::input_from_parsed(item.value());
+    auto input = testing::model_of(item.value());
     ASSERT_TRUE(input.ok()) << input.error().message;
     ASSERT_FALSE(input.value().is_enum());
     const derive::Display& display = *input.value().as_struct().attrs.display;
@@ -496,7 +496,7 @@ TEST(Pathological, RecordsTheTraitsOfTenThousandFieldsReferencedLastFirst) {
                 numbered(kMany, [](size_t i) { return "f" + n(i) + ": u8, "; }) + "}");
   auto item = platform::parse_derive_input(source.tokens);
   ASSERT_TRUE(item.ok()) << item.error().message;
-  auto input = derive::input_from_parsed(item.value());
+  auto input = testing::model_of(item.value());
   ASSERT_TRUE(input.ok()) << input.error().message;
   std::string in_field_order =
       numbered(kMany, [](size_t i) { return n(i) + ":Debug " + n(i) + ":Display "; });

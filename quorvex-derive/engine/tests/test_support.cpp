@@ -95,7 +95,7 @@ ParsedItem::ParsedItem(std::string text) : source(std::move(text)) {
 
 Model::Model(std::string text, Stage last) : parsed_(std::move(text)) {
   if (!parsed_.parsed) return;
-  auto input = derive::input_from_parsed(parsed_.item);
+  auto input = model_of(parsed_.item);
   if (!input.ok()) {
     ADD_FAILURE() << "no model: " << describe(input.error(), source());
     return;

@@ -97,4 +97,19 @@ std::string print_or_describe(const platform::Result<T>& result, const Source& s
   return print(result.value());
 }
 
+// The node that `build` fills in, or its error, as one value for a test to hold: the engine's
+// builders write into a place their caller gives them.
+template <class T, class Build>
+platform::Result<T> built(Build build) {
+  T node;
+  if (platform::Status status = build(node); !status.ok()) return status.failure();
+  return node;
+}
+
+// The model of a parsed item, or its error.
+inline platform::Result<derive::Input> model_of(const platform::DeriveInput& item) {
+  return built<derive::Input>(
+      [&](derive::Input& out) { return derive::input_from_parsed(item, out); });
+}
+
 }  // namespace quorvex::testing

@@ -15,7 +15,7 @@ std::string validate_text(const std::string& text) {
   testing::Source source(text);
   auto item = platform::parse_derive_input(source.tokens);
   if (!item.ok()) return "parse: " + testing::describe(item.error(), source);
-  auto input = input_from_parsed(item.value());
+  auto input = testing::model_of(item.value());
   if (!input.ok()) return "model: " + testing::describe(input.error(), source);
   Status status = validate(input.value());
   return status.ok() ? "ok" : testing::describe(status.error(), source);

@@ -221,6 +221,75 @@ fn gnu_command_lines() {
 }
 
 #[test]
+fn a_familys_flags_come_after_the_engines_and_before_the_users() {
+    let vars = [
+        ("HOST", LINUX),
+        ("TARGET", LINUX),
+        ("CXX", "g++"),
+        ("CXXFLAGS", "-fvisibility=default"),
+    ];
+    let mut chosen = toolchain("HOST", &vars);
+    let probe = chosen.family_line(Path::new("e"), Path::new("/o/f.cpp"), Path::new("/o/f.txt"));
+    #[rustfmt::skip]
+    assert_eq!(words(&probe), [
+        "g++", "-g0", "-fPIC", "-DNDEBUG", "-Ie", "-fvisibility=default", "-E", "-P", "/o/f.cpp",
+        "-o", "/o/f.txt",
+    ]);
+    // (family, what its units get between the engine's flags and the include folder)
+    let cases: [(Family, &[&str]); 2] = [
+        (
+            Family::Gcc(12),
+            &[
+                "-fno-tree-pta",
+                "-fno-tree-fre",
+                "-fno-tree-bit-ccp",
+                "-fno-ipa-modref",
+                "-fno-tree-loop-optimize",
+                "-fno-tree-dse",
+                "-fno-tree-copy-prop",
+                "-fno-tree-sink",
+                "-fno-if-conversion",
+                "-fno-dse",
+                "-fno-cprop-registers",
+                "-fno-forward-propagate",
+                "-fno-tree-ccp",
+                "-fno-if-conversion2",
+                "-fno-tree-loop-im",
+                "-fno-tree-reassoc",
+                "-fvisibility=hidden",
+                "-fvisibility-inlines-hidden",
+            ],
+        ),
+        (
+            Family::Clang,
+            &[
+                "-fvisibility=hidden",
+                "-fvisibility-inlines-hidden",
+                "-finline-hint-functions",
+            ],
+        ),
+    ];
+    for (family, flags) in cases {
+        chosen.family = family;
+        let line = chosen.compile_line(Path::new("e"), &unit("u", &["u.cpp"]), Path::new("u.o"));
+        let line = words(&line);
+        let ours = line.iter().position(|word| word == "-DNDEBUG").unwrap() + 1;
+        assert_eq!(line[ours..ours + flags.len()], *flags);
+        assert_eq!(
+            line[ours + flags.len()..][..2],
+            ["-Ie", "-fvisibility=default"]
+        );
+        // The probes that explain a failure get only what the user and the engine give.
+        let probe = chosen.probe_line(Path::new("e"), Path::new("p.cpp"), false);
+        assert!(
+            !words(&probe).contains(&flags[0].to_string()),
+            "{}",
+            flags[0]
+        );
+    }
+}
+
+#[test]
 fn msvc_command_lines() {
     // (variables, the compiler expected to run)
     let cases: &[(&[(&str, &str)], &str)] = &[
@@ -445,18 +514,43 @@ fn units_are_balanced_by_measured_cost() {
 }
 
 #[test]
-fn units_are_as_many_as_the_costliest_source_allows() {
-    // (costs, units): the costliest source's share of the whole decides, within 1 and 8.
-    let cases: [(&[u32], usize); 5] = [
-        (&[1370, 877, 607, 420, 407, 405], 3),
-        (&[100, 100, 100], 3),
-        (&[1000, 10, 10], 2),
-        (&[5; 40], 8),
-        (&[7], 1),
+fn the_sources_that_run_most_are_planned_first_at_the_higher_level() {
+    let engine = scratch("plan-levels");
+    let names = [
+        "platform/wire.cpp",
+        "platform/token.cpp",
+        "platform/other.cpp",
+        "derive/a.cpp",
+        "derive/b.cpp",
+        "derive/c.cpp",
+        "derive/d.cpp",
+        "derive/e.cpp",
     ];
-    for (costs, units) in cases {
-        assert_eq!(unit_count(&sources(costs)), units, "{costs:?}");
+    for dir in ["platform", "derive"] {
+        fs::create_dir_all(engine.join(dir)).unwrap();
     }
+    for name in names {
+        fs::write(engine.join(name), "").unwrap();
+    }
+    let dirs = ["platform", "derive"];
+    let levels = |library| {
+        let planned = plan::plan(&engine, library, &dirs).unwrap();
+        let named = planned.iter().enumerate();
+        for (at, unit) in named {
+            assert_eq!(unit.name, format!("unit{at}"));
+        }
+        let levels = planned.iter().map(|unit| (unit.level, unit.sources.len()));
+        levels.collect::<Vec<_>>()
+    };
+    // The proc macro's hot sources in one unit, the others (all costed alike by their size)
+    // shared out over the cold level's four.
+    assert_eq!(
+        levels(derive_build::LIBRARY.library),
+        [("O1", 2), ("OG", 2), ("OG", 2), ("OG", 1), ("OG", 1)]
+    );
+    // A library the counts do not know: one unit a level.
+    assert_eq!(levels("other"), [("O1", 2), ("OG", 6)]);
+    fs::remove_dir_all(&engine).unwrap();
 }
 
 /// The `.cpp` files each build script compiles, as `dir/name.cpp`, and the folder they are in.
@@ -525,8 +619,18 @@ fn level_name(flag: &str) -> &'static str {
 #[test]
 fn the_unit_tables_are_the_plan() {
     let (_, engine) = compiled_sources();
-    let derive_plan = plan::plan(&engine, derive_build::LIBRARY.source_dirs).unwrap();
-    let viewer_plan = plan::plan(&engine, expand_build::LIBRARY.source_dirs).unwrap();
+    let derive_plan = plan::plan(
+        &engine,
+        derive_build::LIBRARY.library,
+        derive_build::LIBRARY.source_dirs,
+    )
+    .unwrap();
+    let viewer_plan = plan::plan(
+        &engine,
+        expand_build::LIBRARY.library,
+        expand_build::LIBRARY.source_dirs,
+    )
+    .unwrap();
     // Each build script compiles its own table.
     assert_eq!(
         planned!(derive_build::LIBRARY.units),

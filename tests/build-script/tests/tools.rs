@@ -3,7 +3,7 @@
 //! message a user reads. The real compilers are a stage of scripts/test.sh.
 #![cfg(unix)]
 
-use quorvex_build_script::engine_build::toolchain::{tool_variables, O1};
+use quorvex_build_script::engine_build::toolchain::{tool_variables, Family, O1};
 use quorvex_build_script::engine_build::Unit;
 use std::fs;
 use std::os::unix::fs::PermissionsExt;
@@ -159,6 +159,93 @@ fn a_reused_out_dir_compiles_the_sources_of_this_build() {
     build(&engine, &["src"], &out_dir, &vars);
     assert_eq!(compiled(), text("a") + &text("c"));
     fs::remove_dir_all(&dir).unwrap();
+}
+
+/// A compiler whose preprocessor answers the family probe with `answer`, or fails without one,
+/// and that "compiles" a unit by writing its arguments into the object.
+fn answering_cxx(dir: &Path, answer: Option<&str>) -> String {
+    let preprocess = match answer {
+        Some(text) => format!("printf '{text}' >\"$out\""),
+        None => "echo 'cc1plus: fatal error' >&2; exit 1".to_string(),
+    };
+    let body = format!(
+        r#"for arg; do [ "$previous" = -o ] && out=$arg; previous=$arg; done
+case " $* " in
+  *" -E "*) {preprocess} ;;
+  *) echo "$*" >"$out" ;;
+esac"#
+    );
+    program(dir, "c++", &body)
+}
+
+/// Whether `a` and `b` are the same family (the build script's type derives nothing it does not
+/// use itself, as each derive is compiled in every clean build).
+fn same_family(a: &Family, b: &Family) -> bool {
+    match (a, b) {
+        (Family::Gcc(a), Family::Gcc(b)) => a == b,
+        (Family::Clang, Family::Clang) | (Family::Other, Family::Other) => true,
+        _ => false,
+    }
+}
+
+#[test]
+fn each_compiler_family_gets_its_own_flags() {
+    let _one_at_a_time = one_at_a_time();
+    let gcc = ["-fno-tree-pta", "-fno-tree-reassoc"];
+    let gcc_11 = "-fno-ipa-modref";
+    let clang = "-finline-hint-functions";
+    let both = ["-fvisibility=hidden", "-fvisibility-inlines-hidden"];
+    let all = [gcc[0], gcc[1], gcc_11, clang, both[0], both[1]];
+    // (what the preprocessor answers, the family, flags the unit gets, flags it does not get)
+    let cases: [(Option<&str>, Family, Vec<&str>, Vec<&str>); 6] = [
+        (
+            Some("# 1 \"family.cpp\"\n\nquorvex_family_gcc 12\n"),
+            Family::Gcc(12),
+            [&gcc[..], &both, &[gcc_11]].concat(),
+            vec![clang],
+        ),
+        (
+            Some("quorvex_family_gcc 10\n"),
+            Family::Gcc(10),
+            [&gcc[..], &both].concat(),
+            vec![gcc_11, clang],
+        ),
+        (
+            Some("quorvex_family_gcc 13\n"),
+            Family::Gcc(13),
+            [&gcc[..], &[gcc_11]].concat(),
+            vec![clang],
+        ),
+        (
+            Some("quorvex_family_clang\n"),
+            Family::Clang,
+            [&both[..], &[clang]].concat(),
+            [&gcc[..], &[gcc_11]].concat(),
+        ),
+        (Some("\n"), Family::Other, vec![], all.to_vec()),
+        (None, Family::Other, vec![], all.to_vec()),
+    ];
+    for (answer, family, given, withheld) in cases {
+        let dir = scratch("family");
+        let cxx = answering_cxx(&dir, answer);
+        let vars = [("HOST", LINUX), ("TARGET", LINUX), ("CXX", cxx.as_str())];
+        let mut chosen = toolchain("HOST", &vars);
+        chosen.ask_family(&dir, &dir);
+        assert!(same_family(&chosen.family, &family), "{answer:?}");
+        chosen.compile_all(&dir, &[unit("unit0")], 1, &dir).unwrap();
+        let args = fs::read_to_string(dir.join("unit0.o")).unwrap();
+        let args: Vec<&str> = args.split_whitespace().collect();
+        for flag in given {
+            assert!(
+                args.contains(&flag),
+                "{answer:?}: {flag} missing from {args:?}"
+            );
+        }
+        for flag in withheld {
+            assert!(!args.contains(&flag), "{answer:?}: {flag} in {args:?}");
+        }
+        fs::remove_dir_all(&dir).unwrap();
+    }
 }
 
 /// Whether the process `pid` is still running (a child that was stopped and not yet waited for

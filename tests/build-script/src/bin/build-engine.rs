@@ -7,7 +7,7 @@
 //!   build-engine ENGINE DIR...
 
 use quorvex_build_script::derive_build::LIBRARY;
-use quorvex_build_script::engine_build::toolchain::O1;
+use quorvex_build_script::engine_build::toolchain::{O1, OG};
 use quorvex_build_script::engine_build::{EngineLibrary, Unit};
 use quorvex_build_script::plan;
 use std::path::Path;
@@ -20,12 +20,13 @@ fn main() -> ExitCode {
         return ExitCode::from(2);
     };
     let dirs: Vec<&str> = dirs.iter().map(String::as_str).collect();
-    let planned = plan::plan(Path::new(engine), &dirs).expect("the engine's folders");
+    let planned =
+        plan::plan(Path::new(engine), LIBRARY.library, &dirs).expect("the engine's folders");
     let units: Vec<Unit> = planned
         .into_iter()
         .map(|unit| Unit {
             name: unit.name.leak(),
-            level: O1,
+            level: if unit.level == "O1" { O1 } else { OG },
             sources: unit
                 .sources
                 .into_iter()
