@@ -33,8 +33,8 @@
 //! the command cargo gives a registry package's build script (no incremental state, no debug
 //! information; rustc 1.95): 980M instructions in the first shape, 670M once the units were
 //! planned with the package and the messages written into one `String` (669M as measured since),
-//! 554M now (rustc 461M, the link 91M, of which an empty build script's link is 86M). Since
-//! 669M, in order: the system's errors shown through `format` and never dropped, and a program
+//! 579M now (rustc 486M, the link 92M, of which an empty build script's link is 86M). Since
+//! 669M, in order (before the compiler's family was asked, which adds 26M): the system's errors shown through `format` and never dropped, and a program
 //! that does not start looked up in `PATH` rather than its error's kind read (both decode the
 //! error's packed form), 648M; loops by index and errors passed on by `match`, with no iterator,
 //! range or `?` compiled, 628M; nothing with a destructor held across a call, 599M; each message
