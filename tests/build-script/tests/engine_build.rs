@@ -769,9 +769,13 @@ fn member_header(archive: &mut Vec<u8>, name: &str, size: usize) {
     archive.extend(format!("{name:<16}{:<12}{:<6}{:<6}{:<8}{size:<10}`\n", 0, 0, 0, 644).bytes());
 }
 
-/// An archive whose symbol index, in the GNU or the BSD layout, lists `symbols`, each defined in
-/// machine code by its one member.
-fn archive_listing(symbols: &[&str], bsd: bool) -> Vec<u8> {
+/// The names of the 32-bit symbol indexes: GNU's, and BSD's as llvm-ar and macOS's ar write it.
+const INDEXES: [&str; 3] = ["/", "__.SYMDEF", "__.SYMDEF SORTED"];
+
+/// An archive whose symbol index, named `index_name` (one of `INDEXES`), lists `symbols`, each
+/// defined in machine code by its one member.
+fn archive_listing(symbols: &[&str], index_name: &str) -> Vec<u8> {
+    let bsd = index_name != "/";
     let mut names = Vec::new();
     for symbol in symbols {
         names.extend(symbol.bytes());
@@ -801,11 +805,7 @@ fn archive_listing(symbols: &[&str], bsd: bool) -> Vec<u8> {
     }
     index.extend(names);
     let mut archive = b"!<arch>\n".to_vec();
-    member_header(
-        &mut archive,
-        if bsd { "__.SYMDEF" } else { "/" },
-        index.len(),
-    );
+    member_header(&mut archive, index_name, index.len());
     archive.extend(index);
     if archive.len() % 2 == 1 {
         archive.push(b'\n');
@@ -848,13 +848,13 @@ fn only_the_entry_points_own_names_define_them() {
         (&["quorvex_derive_erro", "uorvex_buffer_free"], Err(BOTH)),
     ];
     for (symbols, expected) in cases {
-        for bsd in [false, true] {
-            let archive = archive_listing(symbols, bsd);
+        for index in INDEXES {
+            let archive = archive_listing(symbols, index);
             let expected = expected.map_err(String::from);
             assert_eq!(
                 check_entry_points(&archive, &ENTRY_POINTS),
                 expected,
-                "{symbols:?}, BSD layout: {bsd}"
+                "{symbols:?}, index {index}"
             );
         }
     }
@@ -894,19 +894,25 @@ fn a_damaged_archive_is_an_error_not_a_panic() {
     // An index that sends an entry point past the archive's end, or lists more names than it
     // holds, is damaged, in either layout.
     let damaged = "has a damaged symbol index".to_string();
-    for bsd in [false, true] {
-        let mut past_the_end = archive_listing(&ENTRY_POINTS, bsd);
-        let member_at = if bsd { 8 + 60 + 8 } else { 8 + 60 + 4 };
+    for index in INDEXES {
+        let mut past_the_end = archive_listing(&ENTRY_POINTS, index);
+        let member_at = if index == "/" { 8 + 60 + 4 } else { 8 + 60 + 8 };
         past_the_end[member_at..member_at + 4].copy_from_slice(&[0x7f; 4]);
         let result = check_entry_points(&past_the_end, &ENTRY_POINTS);
-        assert_eq!(result, Err(damaged.clone()), "BSD layout: {bsd}");
+        assert_eq!(result, Err(damaged.clone()), "index {index}");
+        // An index too short to hold even its count.
+        let mut short = b"!<arch>\n".to_vec();
+        member_header(&mut short, index, 2);
+        short.extend(b"\0\0");
+        let result = check_entry_points(&short, &ENTRY_POINTS);
+        assert_eq!(result, Err(damaged.clone()), "index {index}");
     }
-    let mut too_many = archive_listing(&ENTRY_POINTS, false);
+    let mut too_many = archive_listing(&ENTRY_POINTS, "/");
     too_many[8 + 60 + 3] = 9;
     let result = check_entry_points(&too_many, &["quorvex_absent"]);
     assert_eq!(result, Err(damaged.clone()));
     // A member without a size, as the entry points' member here, is no member.
-    let mut sizeless = archive_listing(&ENTRY_POINTS, false);
+    let mut sizeless = archive_listing(&ENTRY_POINTS, "/");
     let size_at = sizeless.len() - b"\x7fELF\x02\x01\x01\0machine code".len() - 60 + 48;
     sizeless[size_at..size_at + 10].copy_from_slice(b"          ");
     assert_eq!(check_entry_points(&sizeless, &ENTRY_POINTS), Err(damaged));
