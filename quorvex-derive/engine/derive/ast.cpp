@@ -2,8 +2,8 @@
 
 #include "derive/fmt.h"
 #include "derive/generics.h"
-#include "platform/keywords.h"
-#include "platform/span_range.h"
+#include "platform/parse/span_range.h"
+#include "platform/text/keywords.h"
 
 namespace quorvex::derive {
 

@@ -6,9 +6,9 @@
 
 #include "derive/attr.h"
 #include "derive/field.h"
-#include "platform/assert.h"
-#include "platform/result.h"
-#include "platform/syntax.h"
+#include "platform/base/assert.h"
+#include "platform/parse/syntax.h"
+#include "platform/tokens/result.h"
 
 namespace quorvex::derive {
 

@@ -1,12 +1,12 @@
 #include "derive/attr.h"
 
-#include "platform/chars.h"
-#include "platform/keywords.h"
-#include "platform/literal.h"
-#include "platform/move.h"
-#include "platform/quote.h"
-#include "platform/sort.h"
-#include "platform/span_range.h"
+#include "platform/base/move.h"
+#include "platform/base/sort.h"
+#include "platform/parse/span_range.h"
+#include "platform/quote/quote.h"
+#include "platform/text/chars.h"
+#include "platform/text/keywords.h"
+#include "platform/text/literal.h"
 
 namespace quorvex::derive {
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/move.h"
-#include "platform/opt.h"
-#include "platform/parse_stream.h"
-#include "platform/result.h"
-#include "platform/syntax.h"
-#include "platform/token.h"
+#include "platform/base/move.h"
+#include "platform/base/opt.h"
+#include "platform/parse/parse_stream.h"
+#include "platform/parse/syntax.h"
+#include "platform/tokens/result.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
 

@@ -2,7 +2,7 @@
 
 #include "derive/generics.h"
 #include "derive/valid.h"
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
 

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "derive/ast.h"
-#include "platform/result.h"
-#include "platform/syntax.h"
-#include "platform/token.h"
+#include "platform/parse/syntax.h"
+#include "platform/tokens/result.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
 

@@ -3,7 +3,7 @@
 #include "derive/expand.h"
 #include "derive/expand_helpers.h"
 #include "derive/span.h"
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
 namespace {

@@ -3,8 +3,8 @@
 #include "derive/expand_helpers.h"
 
 #include "derive/span.h"
-#include "platform/quote.h"
-#include "platform/span_range.h"
+#include "platform/parse/span_range.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
 namespace {

@@ -7,9 +7,9 @@
 #include "derive/ast.h"
 #include "derive/generics.h"
 #include "derive/prop.h"
-#include "platform/quote.h"
-#include "platform/syntax.h"
-#include "platform/token.h"
+#include "platform/parse/syntax.h"
+#include "platform/quote/quote.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
 

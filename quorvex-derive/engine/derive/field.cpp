@@ -2,7 +2,7 @@
 // when two members are the same.
 #include "derive/field.h"
 
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "derive/attr.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 
 namespace quorvex::derive {
 

@@ -3,12 +3,12 @@
 #include "derive/fmt.h"
 
 #include "derive/scan_expr.h"
-#include "platform/chars.h"
-#include "platform/keywords.h"
-#include "platform/literal.h"
-#include "platform/quote.h"
-#include "platform/sort.h"
-#include "platform/text_index.h"
+#include "platform/base/sort.h"
+#include "platform/quote/quote.h"
+#include "platform/text/chars.h"
+#include "platform/text/keywords.h"
+#include "platform/text/literal.h"
+#include "platform/text/text_index.h"
 
 namespace quorvex::derive {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "derive/attr.h"
 #include "derive/field.h"
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
 
 namespace quorvex::derive {
 

@@ -2,8 +2,8 @@
 // bounds after the item's own predicates.
 #include "derive/generics.h"
 
-#include "platform/printer.h"
-#include "platform/quote.h"
+#include "platform/quote/printer.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "derive/attr.h"
-#include "platform/syntax.h"
-#include "platform/text_index.h"
-#include "platform/token.h"
+#include "platform/parse/syntax.h"
+#include "platform/text/text_index.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
 

@@ -2,7 +2,7 @@
 #include "derive/lib.h"
 
 #include "derive/expand.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 
 namespace quorvex::derive {
 

@@ -3,9 +3,9 @@
 #include "derive/valid.h"
 
 #include "derive/prop.h"
-#include "platform/printer.h"
-#include "platform/span_range.h"
-#include "platform/text_index.h"
+#include "platform/parse/span_range.h"
+#include "platform/quote/printer.h"
+#include "platform/text/text_index.h"
 
 namespace quorvex::derive {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "derive/ast.h"
-#include "platform/result.h"
+#include "platform/tokens/result.h"
 
 namespace quorvex::derive {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "derive/generics.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {

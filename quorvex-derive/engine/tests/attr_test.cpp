@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sort.h"
-#include "platform/syntax.h"
+#include "platform/base/sort.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {

@@ -6,7 +6,7 @@
 
 #include "derive/expand.h"
 #include "derive/lib.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 #include "tests/token_checker.h"
 

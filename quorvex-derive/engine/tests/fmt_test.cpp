@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/literal.h"
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
+#include "platform/text/literal.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {

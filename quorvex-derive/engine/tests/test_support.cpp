@@ -6,7 +6,7 @@
 
 #include "capi/capi.h"
 #include "derive/valid.h"
-#include "platform/arena.h"
+#include "platform/base/arena.h"
 #include "tests/wire_input.h"
 
 namespace quorvex::testing {

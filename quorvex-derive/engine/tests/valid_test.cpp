@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::viewer {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 #include "viewer/cfg.h"
 
 namespace quorvex::viewer {

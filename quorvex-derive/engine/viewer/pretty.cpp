@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/chars.h"
+#include "platform/text/chars.h"
 
 namespace quorvex::viewer {
 namespace {

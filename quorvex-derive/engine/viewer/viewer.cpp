@@ -8,7 +8,7 @@
 
 #include "derive/lib.h"
 #include "lexer/lexer.h"
-#include "platform/printer.h"
+#include "platform/quote/printer.h"
 #include "viewer/items.h"
 #include "viewer/pretty.h"
 #include "viewer/report.h"
