@@ -188,8 +188,8 @@ class CrateViewer {
 };
 
 // `any(a, b)` of the branches' conditions; the scope's own when they are all the item has.
-std::string any_of(const std::vector<std::string>& conditions, size_t branches,
-                   const std::string& enclosing) {
+std::string condition_of_any(const std::vector<std::string>& conditions, size_t branches,
+                             const std::string& enclosing) {
   if (conditions.size() == branches) return enclosing;
   if (conditions.size() == 1) return conditions[0];
   std::string out = "any(";
@@ -212,7 +212,7 @@ void add_branches(std::vector<ItemView>& items, std::vector<ItemView> branches, 
     conditions[same - first].push_back(std::move(view.condition));
   }
   for (size_t i = first; i < items.size(); ++i)
-    items[i].condition = any_of(conditions[i - first], all, enclosing);
+    items[i].condition = condition_of_any(conditions[i - first], all, enclosing);
 }
 
 }  // namespace
