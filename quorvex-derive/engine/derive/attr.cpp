@@ -369,9 +369,9 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& tokens, const Attr
   }
   ParseStream args = ParseStream::inside(tokens, attribute.args);
   Lookahead lookahead(args);
-  if (lookahead.peek_string_literal("string literal")) {
+  if (lookahead.peek_string_literal()) {
     QV_CHECK(parse_display(attrs, args, tokens, attribute));
-  } else if (lookahead.peek_ident("transparent", "`transparent`")) {
+  } else if (lookahead.peek_ident("transparent")) {
     QV_CHECK(parse_transparent(attrs, args, tokens, attribute));
   } else {
     return lookahead.error();

@@ -98,12 +98,7 @@ Opt<TokenIndex> ParseStream::next_lifetime() {
   return TokenIndex::at(at);
 }
 
-Result<TokenIndex> ParseStream::expect_ident(Str what) {
-  if (auto at = next_ident()) return *at;
-  return error(concat("expected ", what));
-}
-
-Result<TokenIndex> ParseStream::expect_ident_word(Str word) {
+Result<TokenIndex> ParseStream::expect_ident(Str word) {
   if (auto at = next_ident(word)) return *at;
   return error(concat("expected `", word, "`"));
 }
@@ -113,9 +108,11 @@ Result<TokenIndex> ParseStream::expect_punct(Str punct) {
   return error(concat("expected `", punct, "`"));
 }
 
-Result<TokenIndex> ParseStream::expect_group(Delimiter delimiter, Str what) {
+Result<TokenIndex> ParseStream::expect_group(Delimiter delimiter) {
   if (auto at = next_group(delimiter)) return *at;
-  return error(concat("expected ", what));
+  const DelimiterSpelling* spelling = spelling_of(delimiter);
+  QV_ASSERT(spelling != nullptr);
+  return error(concat("expected `", Str(&spelling->open, 1), "`"));
 }
 
 SpanId ParseStream::span() const {
@@ -134,49 +131,46 @@ Status ParseStream::expect_end() const {
   return Error::at(span(), "unexpected token");
 }
 
-bool Lookahead::test(bool matches, Str display) {
-  if (!matches) tried_.push_back(display);
+bool Lookahead::record(bool matches, Str text, bool quoted) {
+  if (!matches) tried_.push_back({text, quoted});
   return matches;
 }
 
-bool Lookahead::peek_ident(Str word, Str display) {
-  return test(stream_.peek_ident(word), display);
+bool Lookahead::test(bool matches, Str display) {
+  return record(matches, display, false);
 }
 
-bool Lookahead::peek_any_ident(Str display) {
-  return test(stream_.peek_ident(), display);
+bool Lookahead::peek_ident(Str word) {
+  return record(stream_.peek_ident(word), word, true);
 }
 
-bool Lookahead::peek_punct(Str punct, Str display) {
-  return test(stream_.peek_punct(punct), display);
+bool Lookahead::peek_lifetime() {
+  return record(stream_.peek_lifetime(), "lifetime", false);
 }
 
-bool Lookahead::peek_string_literal(Str display) {
+bool Lookahead::peek_string_literal() {
   const Token* token = stream_.peek();
-  return test(token && token->is_literal() && is_string_literal(token->text), display);
+  return record(token && token->is_literal() && is_string_literal(token->text), "string literal",
+                false);
 }
 
-bool Lookahead::peek_literal(Str display) {
-  return test(stream_.peek_literal(), display);
-}
-
-bool Lookahead::peek_group(Delimiter delimiter, Str display) {
-  return test(stream_.peek_group(delimiter), display);
-}
-
-bool Lookahead::peek_lifetime(Str display) {
-  return test(stream_.peek_lifetime(), display);
+void Lookahead::append_tried(TextBuffer& message, size_t index) const {
+  const Tried& tried = tried_[index];
+  if (tried.quoted) message += '`';
+  message += tried.text;
+  if (tried.quoted) message += '`';
 }
 
 Error Lookahead::error() const {
-  if (tried_.empty()) return stream_.error("unexpected token");
-  if (tried_.size() == 1) return stream_.error(concat("expected ", tried_[0]));
-  if (tried_.size() == 2) return stream_.error(concat("expected ", tried_[0], " or ", tried_[1]));
+  if (tried_.empty()) {
+    if (stream_.is_empty()) return Error::at(stream_.scope(), "unexpected end of input");
+    return stream_.error("unexpected token");
+  }
   TextBuffer message;
-  message += "expected one of: ";
+  message += tried_.size() > 2 ? "expected one of: " : "expected ";
   for (size_t i = 0; i < tried_.size(); ++i) {
-    if (i > 0) message += ", ";
-    message += tried_[i];
+    if (i > 0) message += tried_.size() > 2 ? ", " : " or ";
+    append_tried(message, i);
   }
   return stream_.error(message.text());
 }

@@ -61,11 +61,12 @@ class ParseStream {
   // Index of the `'` of a lifetime; the identifier follows it.
   Opt<TokenIndex> next_lifetime();
 
-  // Same, or an error "expected `word`" / "expected `punct`" / "expected WHAT" at the next token.
-  Result<TokenIndex> expect_ident(Str what = "identifier");
-  Result<TokenIndex> expect_ident_word(Str word);
+  // Same, or an error at the next token worded from what was asked for: "expected `word`",
+  // "expected `punct`", "expected `{`". The delimiter is a visible one: an invisible group has no
+  // spelling that a message could show.
+  Result<TokenIndex> expect_ident(Str word);
   Result<TokenIndex> expect_punct(Str punct);
-  Result<TokenIndex> expect_group(Delimiter delimiter, Str what);
+  Result<TokenIndex> expect_group(Delimiter delimiter);
 
   // A trial copy; `commit` moves this stream to where the copy stands. Only a fork of this very
   // stream may be committed: any other holds positions of another range or stream.
@@ -97,28 +98,36 @@ class ParseStream {
   SpanId scope_;
 };
 
-// Peeks at the next token with a list of alternatives and words the error itself: "expected X",
-// "expected X or Y", "expected one of: X, Y, Z", prefixed with "unexpected end of input, " at the
-// end of the stream.
+// Peeks at the next token with a list of alternatives and words the error itself from what it
+// tried: "expected X", "expected X or Y", "expected one of: X, Y, Z", prefixed with "unexpected
+// end of input, " at the end of the stream. With nothing tried, the error is "unexpected token",
+// or at the end only "unexpected end of input".
 class Lookahead {
  public:
   explicit Lookahead(const ParseStream& stream) : stream_(stream) {}
 
-  // Each test records `display` (for example "string literal" or "`transparent`") when it fails.
-  bool peek_ident(Str word, Str display);
-  bool peek_any_ident(Str display);
-  bool peek_punct(Str punct, Str display);
-  bool peek_string_literal(Str display);
-  bool peek_literal(Str display);
-  bool peek_group(Delimiter delimiter, Str display);
-  bool peek_lifetime(Str display);
+  // Each test records what it looked for when it fails: a word as itself in backquotes
+  // (`transparent`), a kind of token by its name (string literal, lifetime), and any other test
+  // as its `display`.
+  bool peek_ident(Str word);
+  bool peek_string_literal();
+  bool peek_lifetime();
   bool test(bool matches, Str display);
 
   Error error() const;
 
  private:
+  // What one failed test looked for, worded only if the error is made.
+  struct Tried {
+    Str text;
+    bool quoted;  // A word or punctuation, shown as itself in backquotes.
+  };
+
+  bool record(bool matches, Str text, bool quoted);
+  void append_tried(TextBuffer& message, size_t index) const;
+
   const ParseStream& stream_;
-  Vec<Str> tried_;
+  Vec<Tried> tried_;
 };
 
 }  // namespace quorvex::platform

@@ -15,7 +15,7 @@ Result<Vec<Attribute>> Parser::outer_attributes(ParseStream& input) {
 // Attribute = `#` `[` Path [Group | `=` Expr] `]`.
 Status Parser::attribute(ParseStream& input, Attribute& attr) {
   TokenIndex hash = *input.next_punct("#");
-  QV_TRY(TokenIndex group, input.expect_group(Delimiter::Bracket, "`[`"));
+  QV_TRY(TokenIndex group, input.expect_group(Delimiter::Bracket));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   QV_CHECK(path(inner, PathStyle::Mod, attr.path));
   const Token* next = inner.peek();
@@ -103,7 +103,7 @@ Status Parser::generic_param(ParseStream& input, GenericParam& param) {
   size_t begin = input.position();
   QV_TRY(param.attrs, outer_attributes(input));
   Lookahead lookahead(input);
-  if (lookahead.peek_lifetime("lifetime")) {
+  if (lookahead.peek_lifetime()) {
     param.kind = GenericParam::Kind::Lifetime;
     param.name = *input.next_lifetime();
     if (peek_single_colon(input)) {

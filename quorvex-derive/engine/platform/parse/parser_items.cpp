@@ -62,7 +62,7 @@ Status Parser::struct_body(ParseStream& input, DeriveInput& item) {
 // EnumBody = WhereClause `{` (Variant `,`)* [Variant] `}`.
 Status Parser::enum_body(ParseStream& input, DeriveInput& item) {
   QV_CHECK(where_clause(input, item.generics.where_clause));
-  QV_TRY(TokenIndex group, input.expect_group(Delimiter::Brace, "`{`"));
+  QV_TRY(TokenIndex group, input.expect_group(Delimiter::Brace));
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
     QV_CHECK(variant(inner, item.variants.emplace_back()));

@@ -193,8 +193,8 @@ Status Parser::pointer_type(ParseStream& input, Type& out) {
 Status Parser::bare_fn_type(ParseStream& input, size_t begin, Type& out) {
   input.next_ident("unsafe");
   if (input.next_ident("extern")) input.next_literal();
-  QV_CHECK(discard(input.expect_ident_word("fn")));
-  QV_TRY(TokenIndex params, input.expect_group(Delimiter::Parenthesis, "`(`"));
+  QV_CHECK(discard(input.expect_ident("fn")));
+  QV_TRY(TokenIndex params, input.expect_group(Delimiter::Parenthesis));
   ParseStream inner = ParseStream::inside(input.tokens(), params);
   QV_CHECK(bare_fn_params(inner));
   QV_CHECK(return_type(input));
