@@ -1,5 +1,6 @@
 // The rules that the helper attributes must obey, checked on the finished model before anything
-// is generated. Each check returns at the first rule that fails.
+// is generated. The first rule broken is the diagnostic, so the order they are met in is
+// behaviour: `validate` lists them in it.
 #pragma once
 
 #include "derive/ast.h"
