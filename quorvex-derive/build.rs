@@ -33,6 +33,7 @@ fn main() -> ExitCode {
             ExitCode::SUCCESS
         }
         Err(message) => {
+            let message = engine_build::keep(message);
             eprintln!("error: quorvex-derive could not build its C++ engine: {message}");
             ExitCode::FAILURE
         }

@@ -1,7 +1,7 @@
 //! Reads a static library's symbol index, to check that the archive defines the engine's entry
 //! points in machine code before cargo links it.
 
-use super::{add_part, concat, decimal};
+use super::{add_part, decimal, message, text};
 
 const ARCHIVE_MAGIC: &[u8] = b"!<arch>\n";
 const MEMBER_HEADER: usize = 60;
@@ -20,44 +20,6 @@ const UNREADABLE: usize = usize::MAX - 1;
 /// `__.SYMDEF` or `__.SYMDEF_64`: the size of a table of little-endian pairs of name offset and
 /// member offset, the table, the size of the names, the names.
 pub fn check_entry_points(archive: &[u8], entry_points: &[&str]) -> Result<(), String> {
-    let (name, index) = match member(archive, ARCHIVE_MAGIC.len()) {
-        Some(member) if archive.starts_with(ARCHIVE_MAGIC) => member,
-        _ => (&b""[..], &b""[..]),
-    };
-    let (width, bsd) = layout(name);
-    if width == 0 {
-        return Err("has no symbol index".to_string());
-    }
-    let mut missing = String::new();
-    let mut intermediate = String::new();
-    for name in entry_points {
-        let offset = find(index, width, bsd, name.as_bytes());
-        if offset == MISSING {
-            add_part(&mut missing, ", ", name);
-            continue;
-        }
-        match member(archive, offset) {
-            Some((_, object)) if offset != UNREADABLE => {
-                if is_intermediate_code(object) {
-                    add_part(&mut intermediate, ", ", name);
-                }
-            }
-            _ => return Err(DAMAGED.to_string()),
-        }
-    }
-    if !missing.is_empty() {
-        return Err(concat(&["does not define ", &missing]));
-    }
-    if !intermediate.is_empty() {
-        let end = " only as link-time-optimisation code (-flto), not machine code";
-        return Err(concat(&["holds ", &intermediate, end]));
-    }
-    Ok(())
-}
-
-/// The width of the index's numbers and whether it is BSD's, from the index's name; no width
-/// if the name is no index's.
-fn layout(name: &[u8]) -> (usize, bool) {
     const LAYOUTS: [(&[u8], usize, bool); 6] = [
         (b"/", 4, false),
         (b"/SYM64/", 8, false),
@@ -66,12 +28,51 @@ fn layout(name: &[u8]) -> (usize, bool) {
         (b"__.SYMDEF_64", 8, true),
         (b"__.SYMDEF_64 SORTED", 8, true),
     ];
-    for (known, width, bsd) in &LAYOUTS {
-        if name == *known {
-            return (*width, *bsd);
+    let (name, index) = match member(archive, ARCHIVE_MAGIC.len()) {
+        Some(member) if archive.starts_with(ARCHIVE_MAGIC) => member,
+        _ => (&b""[..], &b""[..]),
+    };
+    // The width of the index's numbers and whether it is BSD's, from the index's name.
+    let mut layout = (0, false);
+    each!(known in &LAYOUTS, {
+        if name == known.0 {
+            layout = (known.1, known.2);
         }
+    });
+    if layout.0 == 0 {
+        return Err(message(&["has no symbol index"]));
     }
-    (0, false)
+    let missing = text();
+    let intermediate = text();
+    each!(name in entry_points, {
+        let offset = find(index, layout.0, layout.1, name.as_bytes());
+        if offset == MISSING {
+            add_part(missing, ", ", name);
+            continue;
+        }
+        let object = match member(archive, offset) {
+            Some((_, object)) if offset != UNREADABLE => object,
+            _ => return Err(message(&[DAMAGED])),
+        };
+        // LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).
+        let mut lto = object.starts_with(b"BC\xC0\xDE") || object.starts_with(b"\xDE\xC0\x17\x0B");
+        let mut at = 0;
+        while !lto && at < object.len() {
+            lto = object[at..].starts_with(b"__gnu_lto_slim");
+            at += 1;
+        }
+        if lto {
+            add_part(intermediate, ", ", name);
+        }
+    });
+    if !missing.is_empty() {
+        return Err(message(&["does not define ", missing]));
+    }
+    if !intermediate.is_empty() {
+        let end = " only as link-time-optimisation code (-flto), not machine code";
+        return Err(message(&["holds ", intermediate, end]));
+    }
+    Ok(())
 }
 
 /// The offset of the member defining `name`, `MISSING` if the index has no such symbol,
@@ -89,7 +90,8 @@ fn find(index: &[u8], width: usize, bsd: bool, name: &[u8]) -> usize {
         true => (first / (2 * width), width + first + width),
     };
     let mut name_at = names_at;
-    for entry in 0..count {
+    let mut entry = 0;
+    while entry < count {
         let mut offset = number(index, width + entry * width, width, bsd);
         if bsd {
             let at = width + entry * 2 * width;
@@ -105,6 +107,7 @@ fn find(index: &[u8], width: usize, bsd: bool, name: &[u8]) -> usize {
         if symbol == name || (underscored && symbol[1..] == *name) {
             return offset;
         }
+        entry += 1;
     }
     MISSING
 }
@@ -116,9 +119,11 @@ fn number(data: &[u8], at: usize, width: usize, bsd: bool) -> usize {
         return UNREADABLE;
     }
     let mut value: usize = 0;
-    for i in 0..width {
+    let mut i = 0;
+    while i < width {
         let byte = data[if bsd { at + width - 1 - i } else { at + i }];
-        value = value.wrapping_shl(8) | usize::from(byte);
+        value = (value << 8) | usize::from(byte);
+        i += 1;
     }
     if value >= UNREADABLE {
         return UNREADABLE;
@@ -133,14 +138,18 @@ fn member(archive: &[u8], offset: usize) -> Option<(&[u8], &[u8])> {
     }
     let header = &archive[offset..offset + MEMBER_HEADER];
     let start = offset + MEMBER_HEADER;
-    let size = decimal(&header[48..58])?;
+    let Some(size) = decimal(&header[48..58]) else {
+        return None;
+    };
     if archive.len() - start < size {
         return None;
     }
     let data = &archive[start..start + size];
     // BSD writes a long name as `#1/LENGTH`, the name itself opening the data.
     if header.starts_with(b"#1/") {
-        let length = decimal(&header[3..16])?;
+        let Some(length) = decimal(&header[3..16]) else {
+            return None;
+        };
         if length > data.len() {
             return None;
         }
@@ -151,19 +160,6 @@ fn member(archive: &[u8], offset: usize) -> Option<(&[u8], &[u8])> {
         end -= 1;
     }
     Some((&header[..end], data))
-}
-
-/// LLVM bitcode (plain or wrapped), or a GCC object without machine code ("slim" LTO).
-fn is_intermediate_code(object: &[u8]) -> bool {
-    if object.starts_with(b"BC\xC0\xDE") || object.starts_with(b"\xDE\xC0\x17\x0B") {
-        return true;
-    }
-    for at in 0..object.len() {
-        if object[at..].starts_with(b"__gnu_lto_slim") {
-            return true;
-        }
-    }
-    false
 }
 
 /// `bytes` up to the first NUL.

@@ -2,12 +2,13 @@
 
 use super::archive::check_entry_points;
 use super::toolchain::{family_of, CommandLine, Family, Style, Tool, Toolchain, FAMILY_PROBE};
-use super::{cannot, push, push_error, push_first_lines, push_path, Unit};
+use super::{cannot, error_text, first_lines, has_byte, ignore, in_folder, keep, kept, message};
+use super::{process_variable, push, shown, split, text, Unit};
 use std::fs::{self, File};
-use std::io::ErrorKind;
+use std::io;
 use std::mem::ManuallyDrop;
-use std::path::{Path, PathBuf};
-use std::process::{Child, Command, Stdio};
+use std::path::Path;
+use std::process::{Child, Stdio};
 
 /// Two tiny sources, compiled only after a unit failed, to tell a compiler without C++20 from
 /// any other failure: one uses the C++20 the engine needs, the other any C++ compiler takes.
@@ -36,19 +37,6 @@ const HOW_TO_INSTALL: &str = "install one: on Debian or Ubuntu `apt install g++`
 /// A tool started, never dropped (see `CommandLine`).
 type Running = ManuallyDrop<Child>;
 
-/// The file `name` in `out_dir`, where every file the tools write goes; never dropped.
-fn output_file(out_dir: &Path, name: &str) -> ManuallyDrop<PathBuf> {
-    ManuallyDrop::new(out_dir.join(name))
-}
-
-/// Adds the first `count` lines that a tool wrote into `log`.
-fn push_logged(text: &mut String, log: &Path, count: usize) {
-    let output = ManuallyDrop::new(fs::read(log));
-    if let Ok(output) = &*output {
-        push_first_lines(text, output, count);
-    }
-}
-
 impl Toolchain {
     /// Compiles the units with at most `jobs` compilers at a time, each into its `object` in
     /// `out_dir`. They are waited for in the order they started: balanced units started in turn
@@ -60,12 +48,13 @@ impl Toolchain {
         jobs: usize,
         out_dir: &Path,
     ) -> Result<(), String> {
-        // Every compiler started, in turn; those before `waited` have ended.
+        // Every compiler started, in turn, never dropped (see `CommandLine`); those before
+        // `waited` have ended.
         let mut kept = ManuallyDrop::new(Vec::new());
         let started: &mut Vec<Running> = &mut kept;
         let mut waited = 0;
         let mut failed = false;
-        for unit in units {
+        each!(unit in units, {
             if started.len() - waited >= jobs {
                 failed = !succeeds(&mut started[waited]);
                 waited += 1;
@@ -74,38 +63,180 @@ impl Toolchain {
                 }
             }
             let object = self.object(out_dir, unit);
+            let line = self.compile_line(engine, unit, object);
             // A previous build's object must not pass for this one's.
-            let line = self.compile_line(engine, unit, &object);
-            let started_unit = match remove_previous(&object) {
-                Ok(()) => self.start(&self.compiler, line, &log(out_dir, unit)),
-                Err(error) => Err(error),
-            };
-            match started_unit {
+            match self.start(&self.compiler, line, log(out_dir, unit), Some(object)) {
                 Ok(child) => started.push(child),
-                Err(error) => {
+                Err(problem) => {
                     stop_all(&mut started[waited..]);
-                    return Err(error);
+                    return Err(message(&[problem]));
                 }
             }
-        }
+        });
         while !failed && waited < started.len() {
             failed = !succeeds(&mut started[waited]);
             waited += 1;
         }
         stop_all(&mut started[waited..]);
-        let mut text = String::new();
         if failed {
-            self.explain_failure(&mut text, engine, &units[waited - 1], out_dir);
-            return Err(text);
+            return Err(message(&[self.explain_failure(
+                engine,
+                &units[waited - 1],
+                out_dir,
+            )]));
         }
-        for unit in units {
+        each!(unit in units, {
             let object = self.object(out_dir, unit);
             if !object.is_file() {
-                wrote_nothing(&mut text, &self.compiler, "C++ compiler", &object);
-                return Err(text);
+                return Err(message(&[wrote_nothing(&self.compiler, "C++ compiler", object)]));
+            }
+        });
+        Ok(())
+    }
+
+    /// Starts `line` of `tool` (the compiler or the archiver) with both output streams in the
+    /// new file `log` (MSVC's tools report on standard output), so that no pipe can fill up while
+    /// other compilers are waited for; what a previous build wrote to the tool's `output` is
+    /// removed first.
+    fn start(
+        &self,
+        tool: &Tool,
+        line: CommandLine,
+        log: &Path,
+        output: Option<&Path>,
+    ) -> Result<Running, &'static str> {
+        if let Some(output) = output {
+            if exists(output) {
+                if let Err(error) = fs::remove_file(output) {
+                    return Err(cannot("replace", output, &ManuallyDrop::new(error)));
+                }
             }
         }
-        Ok(())
+        let file = match File::create(log) {
+            Ok(file) => ManuallyDrop::new(file),
+            Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
+        };
+        match file.try_clone() {
+            Ok(copy) => line.stdout(copy),
+            Err(error) => return Err(cannot("write", log, &ManuallyDrop::new(error))),
+        };
+        line.stderr(ManuallyDrop::into_inner(file))
+            .stdin(Stdio::null());
+        match line.spawn() {
+            Ok(child) => Ok(ManuallyDrop::new(child)),
+            Err(error) => Err(self.cannot_start(tool, &ManuallyDrop::new(error))),
+        }
+    }
+
+    /// Runs `line` of `tool` to its end (see `start`): whether it succeeded.
+    fn run(
+        &self,
+        tool: &Tool,
+        line: CommandLine,
+        log: &Path,
+        output: Option<&Path>,
+    ) -> Result<bool, &'static str> {
+        match self.start(tool, line, log, output) {
+            Ok(mut child) => Ok(succeeds(&mut child)),
+            Err(problem) => Err(problem),
+        }
+    }
+
+    /// Why `tool` (the compiler or the archiver) could not start: a program that is not there
+    /// is named, the wrapper apart from the tool it wraps.
+    fn cannot_start(&self, tool: &Tool, error: &io::Error) -> &'static str {
+        let compiler = std::ptr::eq(tool, &self.compiler);
+        let role = if compiler { "C++ compiler" } else { "archiver" };
+        let choose = self.how_to_choose(if compiler { "CXX" } else { "AR" });
+        if can_be_found(tool.words[0]) {
+            return kept(&[
+                "cannot run the ",
+                role,
+                " ",
+                tool.describe(),
+                ": ",
+                error_text(error),
+                "\n  ",
+                choose,
+            ]);
+        } else if tool.is_wrapped() {
+            return kept(&[
+                "cannot find the program `",
+                tool.words[0],
+                "`, which wraps the ",
+                role,
+                " in ",
+                tool.describe(),
+                ": install it, or leave it out of the setting",
+            ]);
+        }
+        let (install, or) = match compiler && matches!(tool.origin, None) {
+            true => (HOW_TO_INSTALL, ", or "),
+            false => ("", ""),
+        };
+        kept(&[
+            "cannot find the ",
+            role,
+            " ",
+            tool.describe(),
+            "\n  ",
+            install,
+            or,
+            choose,
+        ])
+    }
+
+    /// Says why a unit failed, once: a compiler without C++20 is named with its version, any
+    /// other failure is shown with the compiler's own first lines.
+    fn explain_failure(&self, engine: &Path, unit: &Unit, out_dir: &Path) -> &'static str {
+        if self.compiles(engine, out_dir, PLAIN_PROBE, false)
+            && !self.compiles(engine, out_dir, CXX20_PROBE, true)
+        {
+            let log = in_folder(out_dir, &["version.log"]);
+            let version = match self.run(&self.compiler, self.version_line(), log, None) {
+                Ok(_) => logged(log, 1),
+                Err(problem) => problem,
+            };
+            let advice = match self.standard_flag() {
+                Some(flag) => kept(&["remove ", flag.text, " from ", flag.origin]),
+                None => self.how_to_choose("CXX"),
+            };
+            return kept(&[
+                "quorvex needs a C++20 compiler, and ",
+                self.compiler.describe(),
+                " does not compile C++20 with the flags it is given.\n  its version: ",
+                version,
+                "\n  ",
+                advice,
+                "; quorvex is tested with g++ 12 and clang++ 14",
+            ]);
+        }
+        let sources = text();
+        each!(at, source in unit.sources, {
+            push(sources, &[if at > 0 { ", " } else { "" }, source]);
+        });
+        let log = log(out_dir, unit);
+        kept(&[
+            "the C++ compiler ",
+            self.compiler.describe(),
+            " failed on ",
+            sources,
+            "; its first lines (all of them are in ",
+            shown(log),
+            "):\n",
+            logged(log, SHOWN_LINES),
+        ])
+    }
+
+    /// Whether the compiler accepts `text` with the shipped and the user's flags.
+    fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
+        let name = if standard { "probe20" } else { "probe" };
+        let Some(probe) = probe_file(out_dir, name, text) else {
+            return false;
+        };
+        let line = self.probe_line(engine, probe, standard);
+        let log = in_folder(out_dir, &[name, ".log"]);
+        matches!(self.run(&self.compiler, line, log, None), Ok(true))
     }
 
     /// Asks a GNU-style compiler's preprocessor which family it is of, so that its units get
@@ -115,133 +246,23 @@ impl Toolchain {
         if let Style::Msvc = self.style {
             return;
         }
-        let probe = output_file(out_dir, "family.cpp");
-        let output = output_file(out_dir, "family.txt");
-        let written = ManuallyDrop::new(fs::write(&*probe, FAMILY_PROBE));
-        let line = self.family_line(engine, &probe, &output);
-        let log = output_file(out_dir, "family.log");
-        if written.is_err() || !matches!(self.run(&self.compiler, line, &log), Ok(true)) {
+        let Some(probe) = probe_file(out_dir, "family", FAMILY_PROBE) else {
+            return;
+        };
+        let output = in_folder(out_dir, &["family.txt"]);
+        let line = self.family_line(engine, probe, output);
+        let log = in_folder(out_dir, &["family.log"]);
+        // A previous build's answer must not pass for this one's.
+        if !matches!(self.run(&self.compiler, line, log, Some(output)), Ok(true)) {
             return;
         }
-        let text = ManuallyDrop::new(fs::read(output.as_path()));
-        self.family = match &*text {
-            Ok(text) => family_of(text),
-            Err(_) => Family::Other,
-        };
-    }
-
-    /// Starts `command` of `tool` (the compiler or the archiver) with both output streams in the
-    /// new file `log` (MSVC's tools report on standard output), so that no pipe can fill up while
-    /// other compilers are waited for.
-    fn start(&self, tool: &Tool, mut line: CommandLine, log: &Path) -> Result<Running, String> {
-        let command: &mut Command = &mut line;
-        let file = match File::create(log) {
-            Ok(file) => ManuallyDrop::new(file),
-            Err(error) => return Err(cannot("write", log, &error)),
-        };
-        command.stdin(Stdio::null());
-        match file.try_clone() {
-            Ok(copy) => command.stdout(copy),
-            Err(error) => return Err(cannot("write", log, &error)),
-        };
-        match file.try_clone() {
-            Ok(copy) => command.stderr(copy),
-            Err(error) => return Err(cannot("write", log, &error)),
-        };
-        match command.spawn() {
-            Ok(child) => Ok(ManuallyDrop::new(child)),
+        self.family = match fs::read(output) {
+            Ok(text) => family_of(&ManuallyDrop::new(text)),
             Err(error) => {
-                let mut text = String::new();
-                self.cannot_start(&mut text, tool, &error);
-                Err(text)
+                ignore(error);
+                Family::Other
             }
-        }
-    }
-
-    /// Runs `command` of `tool` to its end with its output in `log`: whether it succeeded.
-    fn run(&self, tool: &Tool, command: CommandLine, log: &Path) -> Result<bool, String> {
-        let mut child = self.start(tool, command, log)?;
-        Ok(succeeds(&mut child))
-    }
-
-    /// Why `tool` (the compiler or the archiver) could not start: a program that is not there
-    /// is named, the wrapper apart from the tool it wraps.
-    fn cannot_start(&self, text: &mut String, tool: &Tool, error: &std::io::Error) {
-        let compiler = std::ptr::eq(tool, &self.compiler);
-        let role = if compiler { "C++ compiler" } else { "archiver" };
-        if error.kind() != ErrorKind::NotFound {
-            push(text, &["cannot run the ", role, " "]);
-            tool.describe(text);
-            text.push_str(": ");
-            push_error(text, error);
-            text.push_str("\n  ");
-        } else if tool.is_wrapped() {
-            push(
-                text,
-                &[
-                    "cannot find the program `",
-                    tool.words[0],
-                    "`, which wraps the ",
-                ],
-            );
-            push(text, &[role, " in "]);
-            tool.describe(text);
-            text.push_str(": install it, or leave it out of the setting");
-            return;
-        } else {
-            push(text, &["cannot find the ", role, " "]);
-            tool.describe(text);
-            text.push_str("\n  ");
-            if compiler && tool.origin.is_none() {
-                push(text, &[HOW_TO_INSTALL, ", or "]);
-            }
-        }
-        self.how_to_choose(if compiler { "CXX" } else { "AR" }, text);
-    }
-
-    /// Says why a unit failed, once: a compiler without C++20 is named with its version, any
-    /// other failure is shown with the compiler's own first lines.
-    fn explain_failure(&self, text: &mut String, engine: &Path, unit: &Unit, out_dir: &Path) {
-        if self.compiles(engine, out_dir, PLAIN_PROBE, false)
-            && !self.compiles(engine, out_dir, CXX20_PROBE, true)
-        {
-            text.push_str("quorvex needs a C++20 compiler, and ");
-            self.compiler.describe(text);
-            text.push_str(" does not compile C++20 with the flags it is given.\n  its version: ");
-            let log = output_file(out_dir, "version.log");
-            match self.run(&self.compiler, self.version_line(), &log) {
-                Ok(_) => push_logged(text, &log, 1),
-                Err(message) => text.push_str(&message),
-            }
-            text.push_str("\n  ");
-            match self.standard_flag() {
-                Some(flag) => push(text, &["remove ", flag.text, " from ", flag.origin]),
-                None => self.how_to_choose("CXX", text),
-            }
-            text.push_str("; quorvex is tested with g++ 12 and clang++ 14");
-            return;
-        }
-        text.push_str("the C++ compiler ");
-        self.compiler.describe(text);
-        text.push_str(" failed on ");
-        for at in 0..unit.sources.len() {
-            push(text, &[if at > 0 { ", " } else { "" }, unit.sources[at]]);
-        }
-        text.push_str("; its first lines (all of them are in ");
-        let log = log(out_dir, unit);
-        push_path(text, &log);
-        text.push_str("):\n");
-        push_logged(text, &log, SHOWN_LINES);
-    }
-
-    /// Whether the compiler accepts `text` with the shipped and the user's flags.
-    fn compiles(&self, engine: &Path, out_dir: &Path, text: &str, standard: bool) -> bool {
-        let name = if standard { "probe20" } else { "probe" };
-        let probe = output_file(out_dir, &super::concat(&[name, ".cpp"]));
-        let written = ManuallyDrop::new(fs::write(&*probe, text));
-        let line = self.probe_line(engine, &probe, standard);
-        let log = output_file(out_dir, &super::concat(&[name, ".log"]));
-        written.is_ok() && matches!(self.run(&self.compiler, line, &log), Ok(true))
+        };
     }
 
     /// Archives the objects of `units` in `out_dir` into a new `archive`, and checks that it
@@ -253,82 +274,138 @@ impl Toolchain {
         units: &[Unit],
         entry_points: &[&str],
     ) -> Result<(), String> {
-        // `ar` adds to an existing archive, which would keep members of units no longer built.
-        remove_previous(archive)?;
-        let log = output_file(out_dir, "archive.log");
+        let log = in_folder(out_dir, &["archive.log"]);
         let line = self.archive_line(archive, out_dir, units);
-        let archived = self.run(&self.archiver, line, &log)?;
-        let mut text = String::new();
-        if !archived {
-            text.push_str("the archiver ");
-            self.archiver.describe(&mut text);
-            text.push_str(" failed; its first lines:\n");
-            push_logged(&mut text, &log, SHOWN_LINES);
-            return Err(text);
-        }
-        let bytes = ManuallyDrop::new(fs::read(archive));
-        let problem = match &*bytes {
-            Ok(bytes) => check_entry_points(bytes, entry_points),
-            Err(_) if !archive.is_file() => {
-                wrote_nothing(&mut text, &self.archiver, "archiver", archive);
-                return Err(text);
+        // `ar` adds to an existing archive, which would keep members of units no longer built.
+        let problem = keep(match self.run(&self.archiver, line, log, Some(archive)) {
+            Ok(true) => match fs::read(archive) {
+                Ok(bytes) => match check_entry_points(&ManuallyDrop::new(bytes), entry_points) {
+                    Ok(()) => return Ok(()),
+                    Err(problem) => problem,
+                },
+                Err(error) => {
+                    let error = ManuallyDrop::new(error);
+                    return Err(message(&[match archive.is_file() {
+                        true => cannot("read", archive, &error),
+                        false => wrote_nothing(&self.archiver, "archiver", archive),
+                    }]));
+                }
+            },
+            Ok(false) => {
+                return Err(message(&[
+                    "the archiver ",
+                    self.archiver.describe(),
+                    " failed; its first lines:\n",
+                    logged(log, SHOWN_LINES),
+                ]))
             }
-            Err(error) => return Err(cannot("read", archive, error)),
-        };
-        let Err(problem) = problem else {
-            return Ok(());
-        };
-        push_path(&mut text, archive);
-        push(
-            &mut text,
-            &[
-                " ",
-                &problem,
-                ", so the Rust code calling the engine would fail to ",
-            ],
-        );
-        text.push_str("link or load; it was compiled by ");
-        self.compiler.describe(&mut text);
-        Err(text)
+            Err(problem) => return Err(message(&[problem])),
+        });
+        Err(message(&[
+            shown(archive),
+            " ",
+            problem,
+            ", so the Rust code calling the engine would fail to ",
+            "link or load; it was compiled by ",
+            self.compiler.describe(),
+        ]))
+    }
+}
+
+/// The source `name`.cpp of `text` in `out_dir`, for the compiler to answer a question; none if
+/// it cannot be written.
+fn probe_file(out_dir: &Path, name: &str, text: &str) -> Option<&'static Path> {
+    let probe = in_folder(out_dir, &[name, ".cpp"]);
+    match fs::write(probe, text) {
+        Ok(()) => Some(probe),
+        Err(error) => {
+            ignore(error);
+            None
+        }
     }
 }
 
 /// Where the compiler's messages on `unit` go.
-fn log(out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
-    output_file(out_dir, &super::concat(&[unit.name, ".log"]))
+fn log(out_dir: &Path, unit: &Unit) -> &'static Path {
+    in_folder(out_dir, &[unit.name, ".log"])
+}
+
+/// The first `count` lines that a tool wrote into `log`.
+fn logged(log: &Path, count: usize) -> &'static str {
+    match fs::read(log) {
+        Ok(output) => first_lines(&ManuallyDrop::new(output), count),
+        Err(error) => {
+            ignore(error);
+            ""
+        }
+    }
 }
 
 /// Why `tool` failed although it reported success: it did not write `file`.
-fn wrote_nothing(text: &mut String, tool: &Tool, role: &str, file: &Path) {
-    push(text, &["the ", role, " "]);
-    tool.describe(text);
-    text.push_str(" reported success but wrote no ");
-    push_path(text, file);
-}
-
-/// Removes what a previous build wrote to `path`, if anything.
-fn remove_previous(path: &Path) -> Result<(), String> {
-    if !path.exists() {
-        return Ok(());
-    }
-    match fs::remove_file(path) {
-        Ok(()) => Ok(()),
-        Err(error) => Err(cannot("replace", path, &error)),
-    }
+fn wrote_nothing(tool: &Tool, role: &str, file: &Path) -> &'static str {
+    kept(&[
+        "the ",
+        role,
+        " ",
+        tool.describe(),
+        " reported success but wrote no ",
+        shown(file),
+    ])
 }
 
 /// Waits for a tool to end; whether it succeeded.
 fn succeeds(child: &mut Running) -> bool {
     match child.wait() {
         Ok(status) => status.success(),
-        Err(_) => false,
+        Err(error) => {
+            ignore(error);
+            false
+        }
     }
 }
 
 /// Stops the compilers still running: a failed unit already decides the build.
 fn stop_all(running: &mut [Running]) {
-    for at in 0..running.len() {
-        let _ = running[at].kill();
-        let _ = running[at].wait();
+    let mut at = 0;
+    while at < running.len() {
+        if let Err(error) = running[at].kill() {
+            ignore(error);
+        }
+        succeeds(&mut running[at]);
+        at += 1;
     }
+}
+
+/// Whether anything is at `path`, as `Path::exists` says, but without dropping an error.
+fn exists(path: &Path) -> bool {
+    match fs::metadata(path) {
+        Ok(_) => true,
+        Err(error) => {
+            ignore(error);
+            false
+        }
+    }
+}
+
+/// Whether the system finds `program` to start it: a path as it stands; a bare name in a folder
+/// of `PATH`, on Windows with `.exe` too. Told so, rather than by the kind of the error that
+/// starting it gave (see `error_text`).
+fn can_be_found(program: &'static str) -> bool {
+    let windows = cfg!(windows);
+    if has_byte(program, b'/') || (windows && has_byte(program, b'\\')) {
+        return exists(Path::new(program));
+    }
+    let folders = match process_variable("PATH") {
+        Some(path) => split(keep(path), if windows { b';' } else { b':' }),
+        None => &[],
+    };
+    let exe = kept(&[program, ".exe"]);
+    each!(folder in folders, {
+        let folder = Path::new(*folder);
+        if exists(in_folder(folder, &[program])) || (windows && exists(in_folder(folder, &[exe])))
+        {
+            return true;
+        }
+    });
+    false
 }

@@ -1,11 +1,11 @@
 //! Which compiler, archiver and flags build the engine, chosen from the environment the way
 //! Rust's build tooling chooses them, and the command lines they get.
 
-use super::{add_part, concat, ends_with, has_part, is_blank, keep, keep_all, push, starts_with};
-use super::{words, Unit};
-use std::ffi::OsString;
+use super::{add_part, ends_with, has_byte, has_part, is_blank, keep, kept, message, push};
+use super::{split, starts_with, text, Unit};
+use std::ffi::{OsStr, OsString};
 use std::mem::ManuallyDrop;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::Command;
 
 // The flags every compile gets, after the C++ standard's and the unit's level. Neither command
@@ -68,23 +68,22 @@ quorvex_family_gcc __GNUC__
 pub fn family_of(preprocessed: &[u8]) -> Family {
     const GCC: &[u8] = b"quorvex_family_gcc ";
     const CLANG: &[u8] = b"quorvex_family_clang";
-    for at in 0..preprocessed.len() {
-        let rest = &preprocessed[at..];
+    let mut rest = preprocessed;
+    while let [_, tail @ ..] = rest {
         if rest.starts_with(CLANG) {
             return Family::Clang;
         }
         if rest.starts_with(GCC) {
             let mut major: u32 = 0;
-            for &byte in &rest[GCC.len()..] {
-                if !byte.is_ascii_digit() {
+            each!(byte in &rest[GCC.len()..], {
+                if !matches!(byte, b'0'..=b'9') {
                     break;
                 }
-                major = major
-                    .saturating_mul(10)
-                    .saturating_add(u32::from(byte - b'0'));
-            }
+                major = major.saturating_mul(10).saturating_add((byte - b'0') as u32);
+            });
             return Family::Gcc(major);
         }
+        rest = tail;
     }
     Family::Other
 }
@@ -147,19 +146,16 @@ pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
 /// reads them: `CXX_x86_64-unknown-linux-gnu`, `CXX_x86_64_unknown_linux_gnu`, `HOST_CXX` (or
 /// `TARGET_CXX` when cross-compiling a program), `CXX`.
 pub fn tool_variables(tool: &str, triple: &str, scope: &str) -> [&'static str; 4] {
-    let dashes = keep(concat(&[tool, "_", triple]));
-    let mut underscores = dashes.as_bytes().to_vec();
-    for at in 0..underscores.len() {
-        if underscores[at] == b'-' {
-            underscores[at] = b'_';
-        }
-    }
-    let underscores = keep(String::from_utf8_lossy(&underscores).into_owned());
+    let dashes = kept(&[tool, "_", triple]);
+    let underscores = text();
+    each!(at, part in split(dashes, b'-'), {
+        push(underscores, &[if at > 0 { "_" } else { "" }, part]);
+    });
     [
         dashes,
         underscores,
-        keep(concat(&[scope, "_", tool])),
-        keep(tool.to_string()),
+        kept(&[scope, "_", tool]),
+        kept(&[tool]),
     ]
 }
 
@@ -169,27 +165,29 @@ fn is_named(word: &str, names: &[&str]) -> bool {
     let bytes = word.as_bytes();
     let mut start = 0;
     let mut end = bytes.len();
-    for at in 0..bytes.len() {
-        if bytes[at] == b'/' || bytes[at] == b'\\' {
+    each!(at, byte in bytes, {
+        if *byte == b'/' || *byte == b'\\' {
             start = at + 1;
             end = bytes.len();
-        } else if bytes[at] == b'.' && at > start {
+        } else if *byte == b'.' && at > start {
             end = at;
         }
-    }
+    });
     let stem = &bytes[start..end];
-    for name in names {
+    each!(name in names, {
         let name = name.as_bytes();
         let mut same = name.len() == stem.len();
         let mut at = 0;
         while same && at < name.len() {
-            same = stem[at].to_ascii_lowercase() == name[at];
+            // The names are in lower case: so is an upper-case letter with 0x20 added.
+            let byte = stem[at];
+            same = byte == name[at] || (matches!(byte, b'A'..=b'Z') && byte + 0x20 == name[at]);
             at += 1;
         }
         if same {
             return true;
         }
-    }
+    });
     false
 }
 
@@ -206,29 +204,25 @@ impl Tool {
     /// (it may hold spaces); otherwise the words are a program and its arguments, as in
     /// `ccache g++` or `env LC_ALL=C g++`.
     pub fn parse(value: &str, origin: Option<&'static str>) -> Tool {
-        let value = keep(value.to_string());
-        let words = match Path::new(value).is_file() {
-            true => {
-                let mut whole = Vec::new();
-                whole.push(value);
-                keep_all(whole)
-            }
-            false => words(value),
-        };
-        Tool { words, origin }
+        let value = kept(&[value]);
+        // No setting holds a NUL byte: split at one, the value is one word.
+        let separator = if Path::new(value).is_file() { 0 } else { b' ' };
+        Tool {
+            words: split(value, separator),
+            origin,
+        }
     }
 
     /// Where the compiler's own word is: the first that is not a wrapper (`ccache`, `env`, ...),
     /// an option or a variable assignment.
     fn compiler_word(&self) -> Option<usize> {
         const WRAPPERS: [&str; 6] = ["ccache", "sccache", "distcc", "icecc", "buildcache", "env"];
-        for at in 0..self.words.len() {
-            let word = self.words[at];
+        each!(at, word in self.words, {
             let option = starts_with(word, "-") || has_byte(word, b'=');
             if !option && !is_named(word, &WRAPPERS) {
                 return Some(at);
             }
-        }
+        });
         None
     }
 
@@ -246,22 +240,28 @@ impl Tool {
     }
 
     /// How a message names it: the setting as written, and where it came from.
-    pub fn describe(&self, text: &mut String) {
-        text.push_str("`");
-        for at in 0..self.words.len() {
-            add_part(text, if at > 0 { " " } else { "" }, self.words[at]);
-        }
-        text.push_str("`");
-        if let Some(variable) = self.origin {
-            push(text, &[" (from ", variable, ")"]);
-        }
+    pub fn describe(&self) -> &'static str {
+        let text = text();
+        each!(at, word in self.words, {
+            push(text, &[if at > 0 { " " } else { "`" }, word]);
+        });
+        let origin = match self.origin {
+            Some(variable) => kept(&[" (from ", variable, ")"]),
+            None => "",
+        };
+        push(text, &["`", origin]);
+        text
     }
 
     fn command(&self) -> CommandLine {
-        let mut command = ManuallyDrop::new(Command::new(self.words[0]));
-        for at in 1..self.words.len() {
-            command.arg(self.words[at]);
-        }
+        let kept: &'static mut ManuallyDrop<Command> =
+            Box::leak(Box::new(ManuallyDrop::new(Command::new(self.words[0]))));
+        let command: CommandLine = kept;
+        each!(at, word in self.words, {
+            if at > 0 {
+                command.arg(*word);
+            }
+        });
         command
     }
 }
@@ -271,15 +271,14 @@ impl Tool {
 /// soon as they are done with, and their destructors (an environment map, file descriptors with
 /// their debug checks) would be compiled here for nothing, 1 300 lines of LLVM code and 76M of
 /// rustc's instructions.
-pub type CommandLine = ManuallyDrop<Command>;
+pub type CommandLine = &'static mut Command;
 
-/// `prefix`, `path` and `rest` as one argument, as in `/Foobject.obj`.
-fn joined(prefix: &str, path: &Path, rest: &[&str]) -> OsString {
-    let mut arg = OsString::from(prefix);
-    arg.push(path);
-    for part in rest {
-        arg.push(part);
-    }
+/// `prefix`, `path` and `suffix` as one argument, as in `/Foobject.obj`.
+fn joined(prefix: &str, path: &Path, suffix: &str) -> &'static OsStr {
+    let arg = Box::leak(Box::new(OsString::new()));
+    arg.push(OsStr::new(prefix));
+    arg.push(path.as_os_str());
+    arg.push(OsStr::new(suffix));
     arg
 }
 
@@ -329,7 +328,7 @@ const IN_PROC_MACRO_FLAGS: [&str; 14] = [
 
 /// Why a user's compiler flag is left out of the engine's command lines, if it is.
 pub fn unusable(flag: &str) -> Option<&'static str> {
-    for known in &IN_PROC_MACRO_FLAGS {
+    each!(known in &IN_PROC_MACRO_FLAGS, {
         if !starts_with(flag, known) {
             continue;
         }
@@ -337,20 +336,11 @@ pub fn unusable(flag: &str) -> Option<&'static str> {
         if ends_with(known, "=") || after.is_empty() || after[0] == b'=' {
             return Some(IN_PROC_MACRO);
         }
-    }
+    });
     if flag == "-fno-exceptions" {
         return Some(NEEDS_EXCEPTIONS);
     }
     None
-}
-
-fn has_byte(text: &str, wanted: u8) -> bool {
-    for byte in text.bytes() {
-        if byte == wanted {
-            return true;
-        }
-    }
-    false
 }
 
 /// Whether `flag` chooses the C++ standard, which the engine's own choice must not override.
@@ -388,49 +378,39 @@ pub struct Toolchain {
     pub variables: &'static [&'static str],
 }
 
-/// What the settings read so far make: the variables consulted and the user's flags.
+/// What the settings read so far make: the variables consulted and the user's flags. Kept to
+/// the end of the build script, with the toolchain made of it.
 struct Settings {
-    variables: Vec<&'static str>,
-    flags: Vec<Flag>,
-    dropped: Vec<Flag>,
+    variables: ManuallyDrop<Vec<&'static str>>,
+    flags: ManuallyDrop<Vec<Flag>>,
+    dropped: ManuallyDrop<Vec<Flag>>,
 }
 
 impl Settings {
-    /// The first of `tool`'s variables that is set and not blank, as a `Tool` from that
-    /// variable, or `default`'s; all of them are noted for cargo's reruns. The value of a
-    /// `program` may be a path with spaces; flags are words.
-    fn tool(
+    /// The first of `tool`'s variables that is set and not blank, with its value, or `default`
+    /// and no variable; all of them are noted for cargo's reruns.
+    fn setting(
         &mut self,
         tool: &str,
-        default: &str,
-        program: bool,
+        default: &'static str,
         platform: (&str, &str),
         lookup: Lookup,
-    ) -> Tool {
-        let names = tool_variables(tool, platform.0, platform.1);
-        let mut found = None;
-        for at in 0..names.len() {
-            let name = names[at];
-            self.variables.push(name);
-            if found.is_some() {
+    ) -> (&'static str, Option<&'static str>) {
+        let mut found = (default, None);
+        each!(name in &tool_variables(tool, platform.0, platform.1), {
+            self.variables.push(*name);
+            if matches!(found.1, Some(_)) {
                 continue;
             }
-            if let Some(value) = lookup(name) {
-                if !is_blank(&value) && program {
-                    found = Some(Tool::parse(&value, Some(name)));
-                } else if !is_blank(&value) {
-                    let words = words(keep(value));
-                    found = Some(Tool {
-                        words,
-                        origin: Some(name),
-                    });
-                }
+            let value = match lookup(name) {
+                Some(value) => keep(value),
+                None => continue,
+            };
+            if !is_blank(value) {
+                found = (value, Some(*name));
             }
-        }
-        match found {
-            Some(tool) => tool,
-            None => Tool::parse(default, None),
-        }
+        });
+        found
     }
 
     /// The compiler with the flags of its setting that `CXXFLAGS` would treat apart (a
@@ -443,17 +423,17 @@ impl Settings {
             Some(origin) => origin,
             None => "",
         };
-        let mut words = Vec::new();
-        for index in 0..compiler.words.len() {
-            let word = compiler.words[index];
-            if index > at && (is_standard(word) || unusable(word).is_some()) {
+        let mut kept_words = ManuallyDrop::new(Vec::new());
+        let words: &mut Vec<&str> = &mut kept_words;
+        each!(index, word in compiler.words, {
+            if index > at && (is_standard(word) || matches!(unusable(word), Some(_))) {
                 self.add_flag(word, origin);
             } else {
-                words.push(word);
+                words.push(*word);
             }
-        }
+        });
         Tool {
-            words: keep_all(words),
+            words: ManuallyDrop::into_inner(kept_words).leak(),
             origin: compiler.origin,
         }
     }
@@ -472,35 +452,35 @@ impl Toolchain {
     pub fn from_env(runs_on: &str, lookup: Lookup) -> Result<Toolchain, String> {
         let host = match lookup("HOST") {
             Some(host) => keep(host),
-            None => return Err("HOST is not set".to_string()),
+            None => return Err(message(&["HOST is not set"])),
         };
         let triple = match lookup(runs_on) {
             Some(triple) => keep(triple),
-            None => return Err(concat(&[runs_on, " is not set"])),
+            None => return Err(message(&[runs_on, " is not set"])),
         };
         let scope = if triple == host { "HOST" } else { "TARGET" };
         let msvc_host = ends_with(triple, "-msvc");
         let platform = (triple, scope);
-        let mut kept = ManuallyDrop::new(Settings {
-            variables: Vec::new(),
-            flags: Vec::new(),
-            dropped: Vec::new(),
-        });
-        let settings: &mut Settings = &mut kept;
+        let mut settings = Settings {
+            variables: ManuallyDrop::new(Vec::new()),
+            flags: ManuallyDrop::new(Vec::new()),
+            dropped: ManuallyDrop::new(Vec::new()),
+        };
         let default = if msvc_host { "cl" } else { "c++" };
-        let compiler = settings.tool("CXX", default, true, platform, lookup);
-        let compiler = settings.take_compiler_flags(compiler);
+        let (value, origin) = settings.setting("CXX", default, platform, lookup);
+        let compiler = settings.take_compiler_flags(Tool::parse(value, origin));
         let msvc = msvc_host || compiler.compiler_is(&["cl", "clang-cl"]);
         let default = if msvc { "lib.exe" } else { "ar" };
-        let archiver = settings.tool("AR", default, true, platform, lookup);
-        let flags = settings.tool("CXXFLAGS", "", false, platform, lookup);
-        let origin = match flags.origin {
+        let (value, origin) = settings.setting("AR", default, platform, lookup);
+        let archiver = Tool::parse(value, origin);
+        let (value, origin) = settings.setting("CXXFLAGS", "", platform, lookup);
+        let origin = match origin {
             Some(origin) => origin,
             None => "",
         };
-        for flag in flags.words {
+        each!(flag in split(value, b' '), {
             settings.add_flag(flag, origin);
-        }
+        });
         let static_crt = match lookup("CARGO_CFG_TARGET_FEATURE") {
             Some(features) => has_part(keep(features), b',', "crt-static"),
             None => false,
@@ -511,69 +491,57 @@ impl Toolchain {
             style: if msvc { Style::Msvc } else { Style::Gnu },
             compiler,
             archiver,
-            flags: std::mem::take(&mut settings.flags).leak(),
-            dropped: std::mem::take(&mut settings.dropped).leak(),
+            flags: ManuallyDrop::into_inner(settings.flags).leak(),
+            dropped: ManuallyDrop::into_inner(settings.dropped).leak(),
             static_crt,
             family: Family::Other,
-            variables: std::mem::take(&mut settings.variables).leak(),
+            variables: ManuallyDrop::into_inner(settings.variables).leak(),
         })
     }
 
     /// The user's flag that chooses the C++ standard, if any.
     pub fn standard_flag(&self) -> Option<&Flag> {
         let mut found = None;
-        for flag in self.flags {
+        each!(flag in self.flags, {
             if is_standard(flag.text) {
                 found = Some(flag);
             }
-        }
+        });
         found
     }
 
     /// How a message says where to choose another `tool`.
-    pub fn how_to_choose(&self, tool: &str, text: &mut String) {
+    pub fn how_to_choose(&self, tool: &str) -> &'static str {
         let [dashes, _, scoped, plain] = tool_variables(tool, self.triple, self.scope);
-        push(
-            text,
-            &["choose another with ", plain, ", ", scoped, " or ", dashes],
-        );
+        kept(&["choose another with ", plain, ", ", scoped, " or ", dashes])
     }
 
     /// One warning for every flag left out, each group with its reason and where it came from.
     pub fn dropped_warning(&self, warning: &mut String) {
-        let mut first = true;
-        for reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS] {
-            let mut group = String::new();
-            let mut origins = String::new();
-            for flag in self.dropped {
+        let mut opening = "quorvex's engine is built without ";
+        each!(reason in &[IN_PROC_MACRO, NEEDS_EXCEPTIONS], {
+            let group = text();
+            let origins = text();
+            each!(flag in self.dropped, {
                 if !matches!(unusable(flag.text), Some(why) if why == *reason) {
                     continue;
                 }
-                add_part(&mut group, " ", flag.text);
-                if !has_part(&origins, b' ', flag.origin) {
-                    add_part(&mut origins, " and ", flag.origin);
+                add_part(group, " ", flag.text);
+                if !has_part(origins, b' ', flag.origin) {
+                    add_part(origins, " and ", flag.origin);
                 }
+            });
+            if !group.is_empty() {
+                push(warning, &[opening, group, " from ", origins, ": ", reason]);
+                opening = "; and without ";
             }
-            if group.is_empty() {
-                continue;
-            }
-            let opening = if first {
-                "quorvex's engine is built without "
-            } else {
-                "; and without "
-            };
-            push(
-                warning,
-                &[opening, &group, " from ", &origins, ": ", reason],
-            );
-            first = false;
-        }
+        });
     }
 
     /// The compiler with the flags every compile gets: the standard's if `standard`, then
     /// `level`'s if any, the engine's own, the include folder and the user's.
     fn compiler_line(&self, engine: &Path, standard: bool, level: Option<&Level>) -> CommandLine {
-        let mut line = self.compiler.command();
+        let line = self.compiler.command();
         let gnu = matches!(self.style, Style::Gnu);
         if standard {
             line.arg(if gnu { "-std=c++20" } else { "/std:c++20" });
@@ -581,51 +549,51 @@ impl Toolchain {
         if let Some(level) = level {
             line.arg(if gnu { level.gnu } else { level.msvc });
         }
-        for flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS } {
-            line.arg(flag);
-        }
-        if level.is_some() {
-            self.family_flags(&mut line);
+        each!(flag in if gnu { &GNU_FLAGS } else { &MSVC_FLAGS }, {
+            line.arg(*flag);
+        });
+        if matches!(level, Some(_)) {
+            self.family_flags(line);
         }
         if !gnu {
             line.arg(if self.static_crt { "/MT" } else { "/MD" });
         }
-        line.arg(joined(if gnu { "-I" } else { "/I" }, engine, &[]));
-        for flag in self.flags {
+        line.arg(joined(if gnu { "-I" } else { "/I" }, engine, ""));
+        each!(flag in self.flags, {
             line.arg(flag.text);
-        }
+        });
         line
     }
 
     /// The flags of the compiler's family, before the user's, so that a user's flag still wins.
-    fn family_flags(&self, line: &mut CommandLine) {
+    fn family_flags(&self, line: &mut Command) {
         let clang = match self.family {
             Family::Gcc(major) => {
-                for (flag, since) in &GCC_PASS_FLAGS {
-                    if major >= *since {
-                        line.arg(flag);
+                each!(flag in &GCC_PASS_FLAGS, {
+                    if major >= flag.1 {
+                        line.arg(flag.0);
                     }
-                }
+                });
                 false
             }
             Family::Clang => true,
             Family::Other => return,
         };
-        for flag in &VISIBILITY_FLAGS {
-            line.arg(flag);
-        }
+        each!(flag in &VISIBILITY_FLAGS, {
+            line.arg(*flag);
+        });
         if clang {
-            for flag in &CLANG_FLAGS {
-                line.arg(flag);
-            }
+            each!(flag in &CLANG_FLAGS, {
+                line.arg(*flag);
+            });
         }
     }
 
     /// The command that preprocesses `probe` (`FAMILY_PROBE`) into `output`.
     pub fn family_line(&self, engine: &Path, probe: &Path, output: &Path) -> CommandLine {
-        let mut line = self.compiler_line(engine, false, None);
-        line.arg("-E").arg("-P").arg(joined("", probe, &[]));
-        line.arg("-o").arg(joined("", output, &[]));
+        let line = self.compiler_line(engine, false, None);
+        line.arg("-E").arg("-P").arg(joined("", probe, ""));
+        line.arg("-o").arg(joined("", output, ""));
         line
     }
 
@@ -636,38 +604,38 @@ impl Toolchain {
     /// compiler cache needs to find its copy. Its line markers and messages name the sources
     /// relative to the package.
     pub fn compile_line(&self, engine: &Path, unit: &Unit, object: &Path) -> CommandLine {
-        let mut line = self.compiler_line(engine, true, Some(&unit.level));
+        let line = self.compiler_line(engine, true, Some(&unit.level));
         let gnu = matches!(self.style, Style::Gnu);
         let last = unit.sources.len() - 1;
-        for at in 0..last {
+        each!(source in &unit.sources[..last], {
             if gnu {
-                line.arg("-include").arg(unit.sources[at]);
+                line.arg("-include").arg(*source);
             } else {
-                line.arg(concat(&["/FI", unit.sources[at]]));
+                line.arg(kept(&["/FI", source]));
             }
-        }
+        });
         line.arg(if gnu { "-c" } else { "/c" });
-        line.arg(joined("", engine, &["/", unit.sources[last]]));
+        line.arg(joined("", engine, kept(&["/", unit.sources[last]])));
         if gnu {
-            line.arg("-o").arg(joined("", object, &[]));
+            line.arg("-o").arg(joined("", object, ""));
         } else {
-            line.arg(joined("/Fo", object, &[]));
+            line.arg(joined("/Fo", object, ""));
         }
         line
     }
 
     /// The command that only checks `source`, with or without the C++ standard's flag.
     pub fn probe_line(&self, engine: &Path, source: &Path, standard: bool) -> CommandLine {
-        let mut line = self.compiler_line(engine, standard, None);
+        let line = self.compiler_line(engine, standard, None);
         let gnu = matches!(self.style, Style::Gnu);
         line.arg(if gnu { "-fsyntax-only" } else { "/Zs" });
-        line.arg(joined("", source, &[]));
+        line.arg(joined("", source, ""));
         line
     }
 
     /// The command that prints the compiler's version (`cl` does it when given nothing).
     pub fn version_line(&self) -> CommandLine {
-        let mut line = self.compiler.command();
+        let line = self.compiler.command();
         if !self.compiler.compiler_is(&["cl"]) {
             line.arg("--version");
         }
@@ -677,32 +645,32 @@ impl Toolchain {
     /// The command that archives the objects of `units` in `out_dir` into `archive`, which
     /// must not exist yet.
     pub fn archive_line(&self, archive: &Path, out_dir: &Path, units: &[Unit]) -> CommandLine {
-        let mut line = self.archiver.command();
+        let line = self.archiver.command();
         if let Style::Gnu = self.style {
-            line.arg("crs").arg(joined("", archive, &[]));
+            line.arg("crs").arg(joined("", archive, ""));
         } else {
-            line.arg("/NOLOGO").arg(joined("/OUT:", archive, &[]));
+            line.arg("/NOLOGO").arg(joined("/OUT:", archive, ""));
         }
-        for unit in units {
-            line.arg(joined("", &self.object(out_dir, unit), &[]));
-        }
+        each!(unit in units, {
+            line.arg(joined("", self.object(out_dir, unit), ""));
+        });
         line
     }
 
     /// Where the object of `unit` goes.
-    pub fn object(&self, out_dir: &Path, unit: &Unit) -> ManuallyDrop<PathBuf> {
+    pub fn object(&self, out_dir: &Path, unit: &Unit) -> &'static Path {
         let extension = match self.style {
             Style::Gnu => ".o",
             Style::Msvc => ".obj",
         };
-        ManuallyDrop::new(out_dir.join(concat(&[unit.name, extension])))
+        super::in_folder(out_dir, &[unit.name, extension])
     }
 
     /// The file name under which the linker finds the static library `library`.
-    pub fn library_file(&self, library: &str) -> String {
+    pub fn library_file(&self, library: &str) -> &'static str {
         match self.style {
-            Style::Gnu => concat(&["lib", library, ".a"]),
-            Style::Msvc => concat(&[library, ".lib"]),
+            Style::Gnu => kept(&["lib", library, ".a"]),
+            Style::Msvc => kept(&[library, ".lib"]),
         }
     }
 
@@ -711,11 +679,11 @@ impl Toolchain {
         if let Style::Msvc = self.style {
             return None;
         }
-        for system in &["apple", "freebsd", "openbsd"] {
+        each!(system in &["apple", "freebsd", "openbsd"], {
             if has_part(self.triple, b'-', system) {
                 return Some("c++");
             }
-        }
+        });
         Some("stdc++")
     }
 }

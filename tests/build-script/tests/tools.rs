@@ -380,24 +380,42 @@ fn a_tool_that_cannot_be_found_is_told_from_one_that_cannot_run() {
         assert_eq!(error, Err(expected), "{ar}");
     }
 
-    // With no C++ compiler installed, the message says how to install one.
+    // With no C++ compiler installed, the message says how to install one; a default compiler
+    // that is found in PATH but cannot run is told apart.
     let engine = dir.join("engine");
     fs::create_dir_all(engine.join("src")).unwrap();
     fs::write(engine.join("src/a.cpp"), "").unwrap();
     let empty = dir.join("empty");
     fs::create_dir_all(&empty).unwrap();
-    let path = [("PATH", empty.to_str().unwrap())];
-    let (succeeded, _, message) = build(&engine, &["src"], &dir, &path);
-    assert!(!succeeded);
-    assert_eq!(
-        message,
-        format!(
-            "cannot find the C++ compiler `c++`\n  install one: on Debian or Ubuntu `apt install \
-             g++`, on Fedora `dnf install gcc-c++`, on Arch `pacman -S gcc`, on Alpine `apk add \
-             g++`, on macOS `xcode-select --install`, on Windows Visual Studio's C++ build tools \
-             (then build from its developer prompt), or {choose_cxx}\n"
-        )
-    );
+    let unrunnable = dir.join("unrunnable");
+    fs::create_dir_all(&unrunnable).unwrap();
+    fs::write(unrunnable.join("c++"), "#!/bin/sh\n").unwrap();
+    // (PATH, the message)
+    let defaults = [
+        (
+            empty,
+            format!(
+                "cannot find the C++ compiler `c++`\n  install one: on Debian or Ubuntu `apt \
+                 install g++`, on Fedora `dnf install gcc-c++`, on Arch `pacman -S gcc`, on \
+                 Alpine `apk add g++`, on macOS `xcode-select --install`, on Windows Visual \
+                 Studio's C++ build tools (then build from its developer prompt), or \
+                 {choose_cxx}\n"
+            ),
+        ),
+        (
+            unrunnable,
+            format!(
+                "cannot run the C++ compiler `c++`: Permission denied (os error 13)\n  \
+                 {choose_cxx}\n"
+            ),
+        ),
+    ];
+    for (folder, expected) in defaults {
+        let path = [("PATH", folder.to_str().unwrap())];
+        let (succeeded, _, message) = build(&engine, &["src"], &dir, &path);
+        assert!(!succeeded);
+        assert_eq!(message, expected, "{}", folder.display());
+    }
     fs::remove_dir_all(&dir).unwrap();
 }
 
