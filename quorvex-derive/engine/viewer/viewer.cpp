@@ -78,7 +78,7 @@ class Assembler {
       uint32_t parent = files_[f].parent;
       if (parent >= f) continue;
       if (!declared[parent])
-        declared[parent] = NameTable(lexed_[parent].tokens, cfg_, false).file_modules();
+        declared[parent] = NameTable(lexed_[parent].tokens, cfg_).file_modules();
       if (files_[f].declaration < declared[parent]->size())
         children_[parent].emplace_back((*declared[parent])[files_[f].declaration].semicolon, f);
     }
@@ -236,7 +236,7 @@ platform::Result<std::vector<ModuleDeclaration>> declared_modules(std::string_vi
   std::vector<CrateFile> files = {{file_name, source}};
   auto crate = Assembler(files, cfg).assemble();
   if (!crate.ok()) return crate.error();
-  return NameTable(crate.value().tokens, cfg, false).file_modules();
+  return NameTable(crate.value().tokens, cfg).file_modules();
 }
 
 platform::Result<std::vector<ItemView>> view_crate(const std::vector<CrateFile>& files,
