@@ -131,27 +131,32 @@ Status ParseStream::expect_end() const {
   return Error::at(span(), "unexpected token");
 }
 
-bool Lookahead::record(bool matches, Str text, bool quoted) {
-  if (!matches) tried_.push_back({text, quoted});
+bool Lookahead::record_word(bool matches, Str word) {
+  if (!matches) tried_.push_back({.text = word, .quoted = true});
+  return matches;
+}
+
+bool Lookahead::record_kind(bool matches, Str kind) {
+  if (!matches) tried_.push_back({.text = kind, .quoted = false});
   return matches;
 }
 
 bool Lookahead::test(bool matches, Str display) {
-  return record(matches, display, false);
+  return record_kind(matches, display);
 }
 
 bool Lookahead::peek_ident(Str word) {
-  return record(stream_.peek_ident(word), word, true);
+  return record_word(stream_.peek_ident(word), word);
 }
 
 bool Lookahead::peek_lifetime() {
-  return record(stream_.peek_lifetime(), "lifetime", false);
+  return record_kind(stream_.peek_lifetime(), "lifetime");
 }
 
 bool Lookahead::peek_string_literal() {
   const Token* token = stream_.peek();
-  return record(token && token->is_literal() && is_string_literal(token->text), "string literal",
-                false);
+  return record_kind(token && token->is_literal() && is_string_literal(token->text),
+                     "string literal");
 }
 
 void Lookahead::append_tried(TextBuffer& message, size_t index) const {

@@ -123,7 +123,9 @@ class Lookahead {
     bool quoted;  // A word or punctuation, shown as itself in backquotes.
   };
 
-  bool record(bool matches, Str text, bool quoted);
+  // Each returns `matches`, and records what was looked for when it is false.
+  bool record_word(bool matches, Str word);
+  bool record_kind(bool matches, Str kind);
   void append_tried(TextBuffer& message, size_t index) const;
 
   const ParseStream& stream_;

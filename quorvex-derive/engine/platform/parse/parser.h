@@ -50,6 +50,10 @@ Status discard(const Result<T>& result) {
 // expression position only `::<..>`; attribute paths take none but allow any word.
 enum class PathStyle : uint8_t { Type, Expr, Mod };
 
+// Whether a type may be a sum of bounds (`A + B`) where it stands: not after `&`, `*` or a
+// function's `->`, where a `+` ends the type, nor where the caller asks for a type without one.
+enum class Plus : bool { Refused, Allowed };
+
 // Counts one level of the parser's recursion for the lifetime of one nested construct.
 class DepthGuard {
  public:
@@ -77,7 +81,7 @@ class DepthGuard {
 // instructions (g++ 12, -O1). A Status is one pointer.
 class Parser {
  public:
-  Status type(ParseStream& input, bool allow_plus, Type& out);
+  Status type(ParseStream& input, Plus plus, Type& out);
   Status path(ParseStream& input, PathStyle style, Path& out);
   // A path that may start with a qualified self `<T as Trait>::`; sets `has_qself`.
   Status maybe_qualified_path(ParseStream& input, PathStyle style, Path& out, bool& has_qself);
@@ -90,26 +94,26 @@ class Parser {
   // Fails when one more level would nest too deep; a DepthGuard then counts the level.
   Status check_depth(const ParseStream& input) const;
   // A type that is only checked and stepped over.
-  Status skip_type(ParseStream& input, bool allow_plus);
+  Status skip_type(ParseStream& input, Plus plus);
   Status skip_path(ParseStream& input, PathStyle style);
 
   QV_NOINLINE Status group_type(ParseStream& input, Type& out);
-  QV_NOINLINE Status paren_type(ParseStream& input, bool allow_plus, Type& out);
+  QV_NOINLINE Status paren_type(ParseStream& input, Plus plus, Type& out);
   QV_NOINLINE Status bracket_type(ParseStream& input, Type& out);
   QV_NOINLINE Status reference_type(ParseStream& input, Type& out);
   QV_NOINLINE Status pointer_type(ParseStream& input, Type& out);
   QV_NOINLINE Status bare_fn_type(ParseStream& input, size_t begin, Type& out);
-  QV_NOINLINE Status for_type(ParseStream& input, bool allow_plus, Type& out);
+  QV_NOINLINE Status for_type(ParseStream& input, Plus plus, Type& out);
   // The bounds of `dyn` / `impl` or of a bare trait object; the type starts at `begin`.
-  QV_NOINLINE Status bounded_type(ParseStream& input, size_t begin, Type::Kind kind,
-                                  bool allow_plus, Type& out);
-  QV_NOINLINE Status path_type(ParseStream& input, bool allow_plus, Type& out);
+  QV_NOINLINE Status bounded_type(ParseStream& input, size_t begin, Type::Kind kind, Plus plus,
+                                  Type& out);
+  QV_NOINLINE Status path_type(ParseStream& input, Plus plus, Type& out);
   // The one element of a Reference, Ptr, Slice, Array, Paren or Group type of `kind`.
   Type& wrap(Type& out, Type::Kind kind);
   Status bare_fn_params(ParseStream& input);
   Status return_type(ParseStream& input);
   // Continues a bare trait object after its first bound, when a `+` follows.
-  Status more_bounds(ParseStream& input, Type& type, bool allow_plus);
+  Status more_bounds(ParseStream& input, Type& type, Plus plus);
 
   QV_NOINLINE Status segment(ParseStream& input, PathStyle style, PathSegment& out);
   Status angle_arguments(ParseStream& input, Vec<GenericArgument>& out);
@@ -118,7 +122,7 @@ class Parser {
   Status parenthesized_arguments(ParseStream& input);
   Status const_value(ParseStream& input);
 
-  Status bounds(ParseStream& input, bool allow_plus);
+  Status bounds(ParseStream& input, Plus plus);
   QV_NOINLINE Status bound(ParseStream& input);
   Status lifetime_bounds(ParseStream& input);
   bool peek_bound(const ParseStream& input) const;

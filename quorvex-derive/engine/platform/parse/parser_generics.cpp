@@ -132,18 +132,18 @@ Status Parser::type_or_const_param(ParseStream& input, GenericParam& param) {
   if (is_const) {
     QV_CHECK(discard(input.expect_punct(":")));
     size_t type_begin = input.position();
-    QV_CHECK(skip_type(input, true));
+    QV_CHECK(skip_type(input, Plus::Allowed));
     param.const_type = range_from(type_begin, input);
   } else if (peek_single_colon(input)) {
     input.next_punct(":");
     size_t bounds_begin = input.position();
-    if (peek_bound(input)) QV_CHECK(bounds(input, true));
+    if (peek_bound(input)) QV_CHECK(bounds(input, Plus::Allowed));
     param.bounds = range_from(bounds_begin, input);
   }
   if (!peek_single_eq(input)) return Ok{};
   input.next_punct("=");
   size_t default_begin = input.position();
-  QV_CHECK(is_const ? const_value(input) : skip_type(input, true));
+  QV_CHECK(is_const ? const_value(input) : skip_type(input, Plus::Allowed));
   param.default_value = range_from(default_begin, input);
   return Ok{};
 }
@@ -173,10 +173,10 @@ Result<TokenRange> Parser::where_predicate(ParseStream& input) {
     return range_from(begin, input);
   }
   if (input.next_ident("for")) QV_CHECK(skip_generic_params(input));
-  QV_CHECK(skip_type(input, true));
+  QV_CHECK(skip_type(input, Plus::Allowed));
   if (!peek_single_colon(input)) return input.error("expected `:`");
   input.next_punct(":");
-  if (peek_bound(input)) QV_CHECK(bounds(input, true));
+  if (peek_bound(input)) QV_CHECK(bounds(input, Plus::Allowed));
   return range_from(begin, input);
 }
 

@@ -93,7 +93,7 @@ Status Parser::field(ParseStream& input, bool named, Field& out) {
     if (!peek_single_colon(input)) return input.error("expected `:`");
     input.next_punct(":");
   }
-  QV_CHECK(type(input, true, out.type));
+  QV_CHECK(type(input, Plus::Allowed, out.type));
   out.range = range_from(begin, input);
   return Ok{};
 }
@@ -160,11 +160,13 @@ Result<DeriveInput> parse_derive_input(const TokenStream& tokens) {
 }
 
 Result<Type> parse_type(ParseStream& input) {
-  return parsed_node<Type>([&](Type& out) { return Parser().type(input, true, out); });
+  return parsed_node<Type>(
+      [&](Type& out) { return Parser().type(input, parsing::Plus::Allowed, out); });
 }
 
 Result<Type> parse_type_without_plus(ParseStream& input) {
-  return parsed_node<Type>([&](Type& out) { return Parser().type(input, false, out); });
+  return parsed_node<Type>(
+      [&](Type& out) { return Parser().type(input, parsing::Plus::Refused, out); });
 }
 
 Result<Path> parse_expr_path(ParseStream& input) {

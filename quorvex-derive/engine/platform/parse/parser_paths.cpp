@@ -26,7 +26,7 @@ Status Parser::maybe_qualified_path(ParseStream& input, PathStyle style, Path& o
   if (!input.peek_punct("<")) return path(input, style, out);
   size_t begin = input.position();
   input.next_punct("<");
-  QV_CHECK(skip_type(input, true));
+  QV_CHECK(skip_type(input, Plus::Allowed));
   if (input.next_ident("as")) QV_CHECK(path(input, PathStyle::Type, out));
   QV_CHECK(discard(input.expect_punct(">")));
   QV_CHECK(discard(input.expect_punct("::")));
@@ -90,7 +90,7 @@ Status Parser::generic_argument(ParseStream& input, GenericArgument& out) {
     out.kind = GenericArgument::Kind::Const;
   } else {
     Type& type = out.types.emplace_back();
-    QV_CHECK(this->type(input, true, type));
+    QV_CHECK(this->type(input, Plus::Allowed, type));
     bool associated = names_associated_item(type);
     if (associated && peek_single_eq(input)) {
       out.types.clear();
@@ -98,7 +98,7 @@ Status Parser::generic_argument(ParseStream& input, GenericArgument& out) {
     } else if (associated && peek_single_colon(input)) {
       out.types.clear();
       input.next_punct(":");
-      QV_CHECK(bounds(input, true));
+      QV_CHECK(bounds(input, Plus::Allowed));
       out.kind = GenericArgument::Kind::Constraint;
     } else {
       out.kind = GenericArgument::Kind::Type;
@@ -116,7 +116,7 @@ Status Parser::associated_binding(ParseStream& input, GenericArgument& arg) {
     return const_value(input);
   }
   arg.kind = GenericArgument::Kind::AssocType;
-  return type(input, true, arg.types.emplace_back());
+  return type(input, Plus::Allowed, arg.types.emplace_back());
 }
 
 // `(` Types `)` [`->` TypeWithoutPlus], as in `Fn(u8) -> u8`.
@@ -124,7 +124,7 @@ Status Parser::parenthesized_arguments(ParseStream& input) {
   TokenIndex group = *input.next_group(Delimiter::Parenthesis);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   while (!inner.is_empty()) {
-    QV_CHECK(skip_type(inner, true));
+    QV_CHECK(skip_type(inner, Plus::Allowed));
     if (!inner.next_punct(",")) break;
   }
   QV_CHECK(inner.expect_end());
@@ -165,9 +165,9 @@ bool Parser::peek_dyn_bounds(const ParseStream& input) const {
 }
 
 // Bounds = Bound (`+` Bound)* [`+`]; a single bound when `+` is not allowed.
-Status Parser::bounds(ParseStream& input, bool allow_plus) {
+Status Parser::bounds(ParseStream& input, Plus plus) {
   QV_CHECK(bound(input));
-  while (allow_plus && input.peek_punct("+") && !input.peek_punct("+=")) {
+  while (plus == Plus::Allowed && input.peek_punct("+") && !input.peek_punct("+=")) {
     input.next_punct("+");
     if (!peek_bound(input)) break;
     QV_CHECK(bound(input));

@@ -64,9 +64,9 @@ Status Parser::check_depth(const ParseStream& input) const {
   return Ok{};
 }
 
-Status Parser::skip_type(ParseStream& input, bool allow_plus) {
+Status Parser::skip_type(ParseStream& input, Plus plus) {
   Type skipped;
-  return type(input, allow_plus, skipped);
+  return type(input, plus, skipped);
 }
 
 Status Parser::skip_path(ParseStream& input, PathStyle style) {
@@ -79,12 +79,12 @@ Status Parser::skip_path(ParseStream& input, PathStyle style) {
 
 // Type = Group | Paren | Tuple | Slice | Array | Never | Infer | Reference | Ptr | BareFn
 //      | TraitObject | ImplTrait | Path | Macro.
-Status Parser::type(ParseStream& input, bool allow_plus, Type& out) {
+Status Parser::type(ParseStream& input, Plus plus, Type& out) {
   QV_CHECK(check_depth(input));
   DepthGuard guard(depth_);
   const Token* raw = input.peek_raw();
   if (raw && raw->is_group(Delimiter::None)) return group_type(input, out);
-  if (input.peek_group(Delimiter::Parenthesis)) return paren_type(input, allow_plus, out);
+  if (input.peek_group(Delimiter::Parenthesis)) return paren_type(input, plus, out);
   if (input.peek_group(Delimiter::Bracket)) return bracket_type(input, out);
   if (input.peek_punct("&")) return reference_type(input, out);
   if (input.peek_punct("*")) return pointer_type(input, out);
@@ -98,16 +98,16 @@ Status Parser::type(ParseStream& input, bool allow_plus, Type& out) {
   if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
     return bare_fn_type(input, begin, out);
   }
-  if (input.peek_ident("for")) return for_type(input, allow_plus, out);
+  if (input.peek_ident("for")) return for_type(input, plus, out);
   if (input.next_ident("impl")) {
-    return bounded_type(input, begin, Type::Kind::ImplTrait, allow_plus, out);
+    return bounded_type(input, begin, Type::Kind::ImplTrait, plus, out);
   }
   if (peek_dyn_bounds(input)) {
     input.next_ident("dyn");
-    return bounded_type(input, begin, Type::Kind::TraitObject, allow_plus, out);
+    return bounded_type(input, begin, Type::Kind::TraitObject, plus, out);
   }
   if (input.peek_punct("<") || input.peek_punct("::") || is_path_ident(input.peek())) {
-    return path_type(input, allow_plus, out);
+    return path_type(input, plus, out);
   }
   return input.error("expected type");
 }
@@ -122,21 +122,21 @@ Status Parser::group_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   TokenIndex group = *input.next_tree();
   ParseStream inner = ParseStream::inside(input.tokens(), group);
-  QV_CHECK(type(inner, true, wrap(out, Type::Kind::Group)));
+  QV_CHECK(type(inner, Plus::Allowed, wrap(out, Type::Kind::Group)));
   QV_CHECK(inner.expect_end());
   out.range = range_from(begin, input);
   return Ok{};
 }
 
 // `()` | `(T)` | `(T,)` | `(A, B, ..)`; `(Trait) + Send` is a trait object.
-Status Parser::paren_type(ParseStream& input, bool allow_plus, Type& out) {
+Status Parser::paren_type(ParseStream& input, Plus plus, Type& out) {
   size_t begin = input.position();
   TokenIndex group = *input.next_group(Delimiter::Parenthesis);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
   out.kind = Type::Kind::Tuple;
   bool trailing_comma = false;
   while (!inner.is_empty()) {
-    QV_CHECK(type(inner, true, out.elems.emplace_back()));
+    QV_CHECK(type(inner, Plus::Allowed, out.elems.emplace_back()));
     trailing_comma = inner.next_punct(",").has_value();
     if (!trailing_comma) {
       QV_CHECK(inner.expect_end());
@@ -145,7 +145,7 @@ Status Parser::paren_type(ParseStream& input, bool allow_plus, Type& out) {
   }
   if (out.elems.size() == 1 && !trailing_comma) out.kind = Type::Kind::Paren;
   out.range = range_from(begin, input);
-  if (out.kind == Type::Kind::Paren) QV_CHECK(more_bounds(input, out, allow_plus));
+  if (out.kind == Type::Kind::Paren) QV_CHECK(more_bounds(input, out, plus));
   return Ok{};
 }
 
@@ -154,7 +154,7 @@ Status Parser::bracket_type(ParseStream& input, Type& out) {
   size_t begin = input.position();
   TokenIndex group = *input.next_group(Delimiter::Bracket);
   ParseStream inner = ParseStream::inside(input.tokens(), group);
-  QV_CHECK(type(inner, true, wrap(out, Type::Kind::Slice)));
+  QV_CHECK(type(inner, Plus::Allowed, wrap(out, Type::Kind::Slice)));
   if (inner.next_punct(";")) {
     if (inner.is_empty()) return inner.error("expected expression");
     out.kind = Type::Kind::Array;
@@ -171,7 +171,7 @@ Status Parser::reference_type(ParseStream& input, Type& out) {
   input.next_punct("&");
   if (auto lifetime = input.next_lifetime()) out.lifetime = *lifetime;
   input.next_ident("mut");
-  QV_CHECK(type(input, false, wrap(out, Type::Kind::Reference)));
+  QV_CHECK(type(input, Plus::Refused, wrap(out, Type::Kind::Reference)));
   out.range = range_from(begin, input);
   return Ok{};
 }
@@ -183,7 +183,7 @@ Status Parser::pointer_type(ParseStream& input, Type& out) {
   if (!input.next_ident("const") && !input.next_ident("mut")) {
     return input.error("expected `const` or `mut`");
   }
-  QV_CHECK(type(input, false, wrap(out, Type::Kind::Ptr)));
+  QV_CHECK(type(input, Plus::Refused, wrap(out, Type::Kind::Ptr)));
   out.range = range_from(begin, input);
   return Ok{};
 }
@@ -213,7 +213,7 @@ Status Parser::bare_fn_params(ParseStream& input) {
       name.next_punct(":");
       input.commit(name);
     }
-    if (!input.next_punct("...")) QV_CHECK(skip_type(input, true));
+    if (!input.next_punct("...")) QV_CHECK(skip_type(input, Plus::Allowed));
     if (!input.next_punct(",")) break;
   }
   return input.expect_end();
@@ -221,11 +221,11 @@ Status Parser::bare_fn_params(ParseStream& input) {
 
 Status Parser::return_type(ParseStream& input) {
   if (!input.next_punct("->")) return Ok{};
-  return skip_type(input, false);
+  return skip_type(input, Plus::Refused);
 }
 
 // `for<'a>` starts a higher-ranked fn pointer or a higher-ranked trait bound.
-Status Parser::for_type(ParseStream& input, bool allow_plus, Type& out) {
+Status Parser::for_type(ParseStream& input, Plus plus, Type& out) {
   size_t begin = input.position();
   input.next_ident("for");
   QV_CHECK(skip_generic_params(input));
@@ -235,19 +235,19 @@ Status Parser::for_type(ParseStream& input, bool allow_plus, Type& out) {
   QV_CHECK(skip_path(input, PathStyle::Type));
   out.kind = Type::Kind::TraitObject;
   out.range = range_from(begin, input);
-  return more_bounds(input, out, allow_plus);
+  return more_bounds(input, out, plus);
 }
 
-Status Parser::bounded_type(ParseStream& input, size_t begin, Type::Kind kind, bool allow_plus,
+Status Parser::bounded_type(ParseStream& input, size_t begin, Type::Kind kind, Plus plus,
                             Type& out) {
-  QV_CHECK(bounds(input, allow_plus));
+  QV_CHECK(bounds(input, plus));
   out.kind = kind;
   out.range = range_from(begin, input);
   return Ok{};
 }
 
 // Path | QualifiedPath | Macro (`m!(..)`) | bare trait object `Path + ..`.
-Status Parser::path_type(ParseStream& input, bool allow_plus, Type& out) {
+Status Parser::path_type(ParseStream& input, Plus plus, Type& out) {
   size_t begin = input.position();
   QV_CHECK(maybe_qualified_path(input, PathStyle::Type, out.path, out.has_qself));
   if (!out.has_qself && input.peek_punct("!") && !input.peek_punct("!=")) {
@@ -263,13 +263,13 @@ Status Parser::path_type(ParseStream& input, bool allow_plus, Type& out) {
   }
   out.kind = Type::Kind::Path;
   out.range = range_from(begin, input);
-  return more_bounds(input, out, allow_plus);
+  return more_bounds(input, out, plus);
 }
 
-Status Parser::more_bounds(ParseStream& input, Type& type, bool allow_plus) {
-  if (!allow_plus || !input.peek_punct("+") || input.peek_punct("+=")) return Ok{};
+Status Parser::more_bounds(ParseStream& input, Type& type, Plus plus) {
+  if (plus == Plus::Refused || !input.peek_punct("+") || input.peek_punct("+=")) return Ok{};
   input.next_punct("+");
-  if (peek_bound(input)) QV_CHECK(bounds(input, true));
+  if (peek_bound(input)) QV_CHECK(bounds(input, Plus::Allowed));
   type.kind = Type::Kind::TraitObject;
   type.elems.clear();
   type.range.end = TokenIndex::at(input.position());
