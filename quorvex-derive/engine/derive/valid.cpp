@@ -8,10 +8,18 @@
 #include "platform/text/text_index.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::Attribute;
 using platform::Error;
 using platform::Ok;
+using platform::Opt;
+using platform::Status;
+using platform::Str;
+using platform::TokenIndex;
+using platform::TokenStream;
+using platform::Type;
+
+namespace {
 
 // The parts of the item that diagnostics point at, each from its first to its last token.
 class Spans {
@@ -94,7 +102,7 @@ struct MarkedFields {
 // ---- The checks, each one rule ----------------------------------------------------------------
 
 // `#[from]`, `#[source]` and `#[backtrace]` belong on a field, not on the item or a variant.
-QV_ALWAYS_INLINE Status check_no_field_attributes(const Spans& spans, const Attrs& attrs) {
+Status check_no_field_attributes(const Spans& spans, const Attrs& attrs) {
   for (const FieldAttribute& helper : kFieldAttributes) {
     if (const Attribute* attribute = attrs.*helper.slot) {
       return spans.at_attribute(*attribute, helper.misplaced);
@@ -103,7 +111,7 @@ QV_ALWAYS_INLINE Status check_no_field_attributes(const Spans& spans, const Attr
   return Ok{};
 }
 
-QV_ALWAYS_INLINE Status check_not_display_and_transparent(const Spans& spans, const Attrs& attrs) {
+Status check_not_display_and_transparent(const Spans& spans, const Attrs& attrs) {
   if (attrs.display && attrs.transparent) {
     return spans.at_attribute(*attrs.display->attribute,
                               "cannot have both #[error(transparent)] and a display attribute");
@@ -111,14 +119,14 @@ QV_ALWAYS_INLINE Status check_not_display_and_transparent(const Spans& spans, co
   return Ok{};
 }
 
-QV_ALWAYS_INLINE Status check_transparent_has_one_field(const Spans& spans, const Body& body) {
+Status check_transparent_has_one_field(const Spans& spans, const Body& body) {
   if (!body.attrs.transparent || body.fields.size() == 1) return Ok{};
   Str message = "#[error(transparent)] requires exactly one field";
   if (body.variant) return spans.at_variant(*body.variant, message);
   return spans.at_attribute(*body.attrs.transparent->attribute, message);
 }
 
-QV_ALWAYS_INLINE Status check_transparent_has_no_source(const Spans& spans, const Body& body) {
+Status check_transparent_has_no_source(const Spans& spans, const Body& body) {
   if (!body.attrs.transparent) return Ok{};
   for (const Field& field : body.fields) {
     if (!field.attrs.source) continue;
@@ -150,13 +158,12 @@ Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) 
 
 // Each field attribute on one field of a body at most, and `#[error(transparent)]` on none, field
 // by field: the first field at fault is the one reported. Marks the fields for the checks after.
-QV_ALWAYS_INLINE Status check_field_attributes(const Spans& spans, Fields fields,
-                                               MarkedFields& marked) {
+Status check_field_attributes(const Spans& spans, Fields fields, MarkedFields& marked) {
   for (const Field& field : fields) QV_CHECK(mark_field(spans, field, marked));
   return Ok{};
 }
 
-QV_ALWAYS_INLINE Status check_from_is_the_source(const Spans& spans, const MarkedFields& marked) {
+Status check_from_is_the_source(const Spans& spans, const MarkedFields& marked) {
   const Field* from = marked.first_with[kFrom];
   const Field* source = marked.first_with[kSource];
   if (from && source && !same_member(*from, *source)) {
@@ -175,8 +182,8 @@ size_t max_fields_for_from(const MarkedFields& marked) {
   return location + (marked.has_backtrace ? 2 : 1);
 }
 
-QV_ALWAYS_INLINE Status check_from_has_no_other_fields(const Spans& spans, Fields fields,
-                                                       const MarkedFields& marked) {
+Status check_from_has_no_other_fields(const Spans& spans, Fields fields,
+                                      const MarkedFields& marked) {
   const Field* from = marked.first_with[kFrom];
   if (from && fields.size() > max_fields_for_from(marked)) {
     return spans.at_attribute(*from->attrs.from,
@@ -186,7 +193,7 @@ QV_ALWAYS_INLINE Status check_from_has_no_other_fields(const Spans& spans, Field
 }
 
 // The source, or the from field that is the source without saying so.
-QV_ALWAYS_INLINE Status check_source_is_static(const Spans& spans, const MarkedFields& marked) {
+Status check_source_is_static(const Spans& spans, const MarkedFields& marked) {
   const Field* source = marked.first_with[kSource];
   if (!source) source = marked.first_with[kFrom];
   if (source && contains_non_static_lifetime(spans.tokens(), *source->field_type)) {
@@ -197,7 +204,7 @@ QV_ALWAYS_INLINE Status check_source_is_static(const Spans& spans, const MarkedF
   return Ok{};
 }
 
-QV_ALWAYS_INLINE Status check_no_display_on_fields(const Spans& spans, Fields fields) {
+Status check_no_display_on_fields(const Spans& spans, Fields fields) {
   for (const Field& field : fields) {
     if (!field.attrs.display) continue;
     return spans.at_attribute(*field.attrs.display->attribute,
@@ -208,8 +215,7 @@ QV_ALWAYS_INLINE Status check_no_display_on_fields(const Spans& spans, Fields fi
 }
 
 // Once the enum derives Display, each variant needs a message of its own or to be transparent.
-QV_ALWAYS_INLINE Status check_variant_has_display(const Spans& spans, const Variant& variant,
-                                                  bool derives_display) {
+Status check_variant_has_display(const Spans& spans, const Variant& variant, bool derives_display) {
   if (derives_display && !variant.attrs.display && !variant.attrs.transparent) {
     return spans.at_variant(variant, "missing #[error(\"...\")] display attribute");
   }
@@ -249,8 +255,7 @@ Str missing_field_message(const TokenStream& tokens, const Variant& variant,
 
 // A variant that shares the enum's message must have what the message refers to: a field that
 // another variant has and this one lacks is this variant's mistake, not the message's.
-QV_ALWAYS_INLINE Status check_shared_message_fields(const Spans& spans, const Enum& input,
-                                                    const Variant& variant) {
+Status check_shared_message_fields(const Spans& spans, const Enum& input, const Variant& variant) {
   const Opt<Display>& shared = input.attrs.display;
   const Opt<Display>& display = variant.attrs.display;
   if (!shared || !display || display->attribute != shared->attribute) return Ok{};
@@ -265,7 +270,7 @@ QV_ALWAYS_INLINE Status check_shared_message_fields(const Spans& spans, const En
 }
 
 // Two `From` implementations for one type would conflict; types are compared as written.
-QV_ALWAYS_INLINE Status check_distinct_from_types(const Spans& spans, const Enum& input) {
+Status check_distinct_from_types(const Spans& spans, const Enum& input) {
   platform::TextIndex seen;
   for (const Variant& variant : input.variants) {
     const Field* from = from_field(variant);

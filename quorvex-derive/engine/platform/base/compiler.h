@@ -31,15 +31,6 @@
 #define QV_LIFETIMEBOUND
 #endif
 
-// A function inlined at every level, -Og too, where only what is forced inline is: for the steps
-// of one cold function that are written apart to be read and run as one, so that splitting it
-// costs neither calls nor code (the checks of derive/valid.cpp).
-#if defined(__GNUC__) || defined(__clang__)
-#define QV_ALWAYS_INLINE [[gnu::always_inline]] inline
-#else
-#define QV_ALWAYS_INLINE inline
-#endif
-
 // Whether this is an AddressSanitizer build, as clang (__has_feature) and GCC (a macro) say it.
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_ADDRESS_SANITIZER 1
