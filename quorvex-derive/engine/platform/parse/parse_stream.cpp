@@ -131,32 +131,27 @@ Status ParseStream::expect_end() const {
   return Error::at(span(), "unexpected token");
 }
 
-bool Lookahead::record_word(bool matches, Str word) {
-  if (!matches) tried_.push_back({.text = word, .quoted = true});
-  return matches;
-}
-
-bool Lookahead::record_kind(bool matches, Str kind) {
-  if (!matches) tried_.push_back({.text = kind, .quoted = false});
+bool Lookahead::record(bool matches, Tried tried) {
+  if (!matches) tried_.push_back(tried);
   return matches;
 }
 
 bool Lookahead::test(bool matches, Str display) {
-  return record_kind(matches, display);
+  return record(matches, {.text = display, .quoted = false});
 }
 
 bool Lookahead::peek_ident(Str word) {
-  return record_word(stream_.peek_ident(word), word);
+  return record(stream_.peek_ident(word), {.text = word, .quoted = true});
 }
 
 bool Lookahead::peek_lifetime() {
-  return record_kind(stream_.peek_lifetime(), "lifetime");
+  return record(stream_.peek_lifetime(), {.text = "lifetime", .quoted = false});
 }
 
 bool Lookahead::peek_string_literal() {
   const Token* token = stream_.peek();
-  return record_kind(token && token->is_literal() && is_string_literal(token->text),
-                     "string literal");
+  return record(token && token->is_literal() && is_string_literal(token->text),
+                {.text = "string literal", .quoted = false});
 }
 
 void Lookahead::append_tried(TextBuffer& message, size_t index) const {

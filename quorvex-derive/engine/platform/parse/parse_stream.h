@@ -123,9 +123,8 @@ class Lookahead {
     bool quoted;  // A word or punctuation, shown as itself in backquotes.
   };
 
-  // Each returns `matches`, and records what was looked for when it is false.
-  bool record_word(bool matches, Str word);
-  bool record_kind(bool matches, Str kind);
+  // Returns `matches`, and records what was looked for when it is false.
+  bool record(bool matches, Tried tried);
   void append_tried(TextBuffer& message, size_t index) const;
 
   const ParseStream& stream_;
