@@ -1,3 +1,5 @@
+// The expansion of one item: the model built, validated and handed to its generator, or the
+// diagnostic rendered with stand-by implementations that keep the type usable.
 #include "derive/expand.h"
 
 #include "derive/generics.h"
@@ -5,6 +7,12 @@
 #include "platform/quote/quote.h"
 
 namespace quorvex::derive {
+
+using platform::DeriveInput;
+using platform::Error;
+using platform::Result;
+using platform::SpanId;
+using platform::TokenStream;
 
 Expansion derive(const DeriveInput& item) {
   Result<TokenStream> expanded = try_expand(item);

@@ -6,11 +6,15 @@
 #include "platform/quote/quote.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::FieldPosition;
 using platform::Fragment;
 using platform::quote;
 using platform::quote_spanned;
+using platform::SpanId;
+using platform::TokenStream;
+
+namespace {
 
 class EnumExpansion {
  public:

@@ -7,10 +7,15 @@
 #include "platform/quote/quote.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::DeriveInput;
 using platform::quote;
 using platform::quote_spanned;
+using platform::SpanId;
+using platform::TokenStream;
+using platform::Type;
+
+namespace {
 
 // `name` where the field is bound under its own name, else `name: binding`.
 void append_field_pattern(TokenStream& out, const Member& member) {

@@ -6,10 +6,14 @@
 #include "platform/quote/quote.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::FieldPosition;
 using platform::quote;
 using platform::quote_spanned;
+using platform::SpanId;
+using platform::TokenStream;
+
+namespace {
 
 class StructExpansion {
  public:

@@ -11,6 +11,9 @@ using platform::GenericArgument;
 using platform::GenericParam;
 using platform::PathSegment;
 using platform::Spacing;
+using platform::SpanId;
+using platform::Str;
+using platform::TokenStream;
 
 ParamsInScope::ParamsInScope(const platform::DeriveInput& item) : tokens_(item.tokens) {
   for (const GenericParam& param : item.generics.params) {

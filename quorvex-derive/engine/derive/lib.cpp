@@ -6,6 +6,10 @@
 
 namespace quorvex::derive {
 
+using platform::DeriveInput;
+using platform::Error;
+using platform::Result;
+
 namespace {
 
 // Only the error's rendering: no implementation is written for a stream that is no item.

@@ -8,6 +8,6 @@
 
 namespace quorvex::derive {
 
-Status validate(const Input& input);
+platform::Status validate(const Input& input);
 
 }  // namespace quorvex::derive

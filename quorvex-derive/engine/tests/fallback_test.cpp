@@ -11,9 +11,13 @@
 #include "tests/token_checker.h"
 
 namespace quorvex::derive {
-namespace {
 
 using platform::Error;
+using platform::SpanId;
+using platform::TokenStream;
+
+namespace {
+
 using quorvex::testing::describe;
 using quorvex::testing::print;
 using quorvex::testing::Source;

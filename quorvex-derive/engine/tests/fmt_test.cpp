@@ -13,10 +13,14 @@
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::FieldPosition;
+using platform::ParseStream;
+using platform::TokenIndex;
+using platform::TokenStream;
+
 namespace {
 
-using platform::ParseStream;
-using platform::TokenStream;
 using testing::print;
 using testing::Source;
 

@@ -12,6 +12,9 @@
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::TokenStream;
+
 namespace {
 
 using quorvex::testing::print;

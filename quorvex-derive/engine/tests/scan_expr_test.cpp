@@ -10,12 +10,15 @@
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
-namespace {
 
 using platform::Delimiter;
 using platform::ParseStream;
 using platform::Spacing;
+using platform::SpanId;
 using platform::TokenStream;
+
+namespace {
+
 using testing::Source;
 
 // "ok" and what the scan left unread, or the error described against the input.

@@ -1,3 +1,5 @@
+// The rules of the model, each with the diagnostic it reports and where, and the order in which
+// they are met: the first rule broken is the one reported.
 #include "derive/valid.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::Status;
+
 namespace {
 
 // "ok", or the first diagnostic as `message @ covered text`.
