@@ -143,6 +143,10 @@ TEST(ViewerItems, RecognisesTheDeriveUnderItsImportedNames) {
        "crate::quorvex::Error as E; #[derive(E)] struct B; }",
        "A: struct A ;\nm::B: struct B ;\n"},
       {"extern crate quorvex as q; mod m { #[derive(q::Error)] struct A; }", "m::A: struct A ;\n"},
+      // A `::` path names the crate by its `extern crate` alias, and no other crate's.
+      {"extern crate quorvex as q; #[derive(::q::Error)] struct A; #[derive(::other::Error)] "
+       "struct B;",
+       "A: struct A ;\n"},
       // Re-exported by a module of the crate, named through it, its glob, or `crate::` and
       // `super::` paths.
       {"mod m { pub use quorvex::Error; } use m::Error; #[derive(Error)] struct A; "
