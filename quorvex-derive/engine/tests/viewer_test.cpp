@@ -485,6 +485,7 @@ TEST(ViewerSource, EnumeratesOnlyBranchesATargetCanHave) {
       {"enum E { #[cfg(unix)] A, #[cfg(windows)] B, #[cfg(target_os = \"linux\")] C, "
        "#[cfg(target_os = \"macos\")] D, #[cfg(target_os = \"none\")] F }",
        "", 3 * 4},
+      {"enum E { #[cfg(panic = \"unwind\")] A, #[cfg(panic = \"abort\")] B }", "", 3},
       {"enum E { #[cfg(any(feature = \"a\", feature = \"b\", feature = \"c\", feature = "
        "\"d\", feature = \"e\", feature = \"f\", feature = \"g\", feature = \"h\"))] A }",
        "", 2},
