@@ -10,7 +10,16 @@ pub mod engine_build;
 pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
     library: "quorvex_engine",
     engine: "engine",
-    source_dirs: &["platform", "derive", "capi"],
+    source_dirs: &[
+        "platform/base",
+        "platform/text",
+        "platform/tokens",
+        "platform/wire",
+        "platform/parse",
+        "platform/quote",
+        "derive",
+        "capi",
+    ],
     units: engine_build::units::PROC_MACRO,
     entry_points: &["quorvex_derive_error", "quorvex_buffer_free"],
     runs_on: "HOST",

@@ -12,7 +12,18 @@ pub mod engine_build;
 pub const LIBRARY: engine_build::EngineLibrary = engine_build::EngineLibrary {
     library: "quorvex_viewer",
     engine: "../quorvex-derive/engine",
-    source_dirs: &["platform", "derive", "capi", "lexer", "viewer"],
+    source_dirs: &[
+        "platform/base",
+        "platform/text",
+        "platform/tokens",
+        "platform/wire",
+        "platform/parse",
+        "platform/quote",
+        "derive",
+        "capi",
+        "lexer",
+        "viewer",
+    ],
     units: engine_build::units::VIEWER,
     entry_points: &[
         "quorvex_view_modules",

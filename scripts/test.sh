@@ -273,11 +273,10 @@ for line in sys.stdin:
 # Every engine source in one translation unit: the build script's units put sources together in
 # groups that change with their costs, so a clash of internal names must fail here first.
 engine_single_unit() {
-  local unit="$ENGINE_BUILD/single-unit.cpp" dir
+  local unit="$ENGINE_BUILD/single-unit.cpp"
   mkdir -p "$ENGINE_BUILD"
-  for dir in platform derive capi lexer viewer; do
-    (cd "$ENGINE" && printf '#include "%s"\n' "$dir"/*.cpp)
-  done >"$unit"
+  (cd "$ENGINE" && printf '#include "%s"\n' platform/*/*.cpp derive/*.cpp capi/*.cpp lexer/*.cpp \
+    viewer/*.cpp) >"$unit"
   for compiler in g++ clang++; do
     echo "$compiler: $(wc -l <"$unit") sources in one unit"
     "$compiler" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I "$ENGINE" "$unit"

@@ -1,4 +1,4 @@
-//! The engine's wire answer (engine/platform/wire.h), validated record by record.
+//! The engine's wire answer (engine/platform/wire/wire.h), validated record by record.
 //!
 //! The reader hands each record to a `Build` only once the record is checked, so nothing the
 //! compiler would refuse (and panic on) is ever built; a faulty answer stops the reading and its

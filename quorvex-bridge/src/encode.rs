@@ -1,4 +1,4 @@
-//! The compiler's tokens to the engine's wire input (engine/platform/wire.h).
+//! The compiler's tokens to the engine's wire input (engine/platform/wire/wire.h).
 
 use crate::wire::{self, GROUP_CLOSE, GROUP_OPEN, IDENT, LITERAL, PUNCT};
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};

@@ -1,4 +1,4 @@
-//! The wire format's constants (engine/platform/wire.h), for the encoder and the reader alike.
+//! The wire format's constants (engine/platform/wire/wire.h), for the encoder and the reader alike.
 
 /// The header of the input and of the answer.
 pub const HEADER: &[u8; 4] = b"QVX1";
@@ -37,8 +37,8 @@ mod tests {
     use super::*;
     use std::collections::BTreeSet;
 
-    const WIRE_CPP: &str = include_str!("../../quorvex-derive/engine/platform/wire.cpp");
-    const TOKEN_H: &str = include_str!("../../quorvex-derive/engine/platform/token.h");
+    const WIRE_CPP: &str = include_str!("../../quorvex-derive/engine/platform/wire/wire.cpp");
+    const TOKEN_H: &str = include_str!("../../quorvex-derive/engine/platform/tokens/token.h");
 
     /// `(name of the constant here, its value, the engine's name for it)`.
     macro_rules! named {
@@ -47,7 +47,7 @@ mod tests {
         };
     }
 
-    /// The record tags, beside the engine's `enum class Tag` (platform/wire.cpp).
+    /// The record tags, beside the engine's `enum class Tag` (platform/wire/wire.cpp).
     const TAGS: [(&str, u8, &str); 10] = named![
         IDENT = "Ident",
         PUNCT = "Punct",
@@ -61,7 +61,7 @@ mod tests {
         INTEGER = "Integer",
     ];
 
-    /// The delimiters, beside the engine's `enum class Delimiter` (platform/token.h).
+    /// The delimiters, beside the engine's `enum class Delimiter` (platform/tokens/token.h).
     const DELIMITERS: [(&str, u8, &str); 4] = named![
         PARENTHESIS = "Parenthesis",
         BRACKET = "Bracket",

@@ -27,15 +27,15 @@ use std::path::Path;
 /// index and the arena 13-17%, and the C library's copies they make 4-12%. Every other source is
 /// compiled at OG (toolchain.rs says what that costs a derive).
 const HOT: [&str; 9] = [
-    "platform/arena.cpp",
-    "platform/chars.cpp",
-    "platform/keywords.cpp",
-    "platform/parse_stream.cpp",
-    "platform/quote.cpp",
-    "platform/str.cpp",
-    "platform/text_index.cpp",
-    "platform/token.cpp",
-    "platform/wire.cpp",
+    "platform/base/arena.cpp",
+    "platform/parse/parse_stream.cpp",
+    "platform/quote/quote.cpp",
+    "platform/text/chars.cpp",
+    "platform/text/keywords.cpp",
+    "platform/text/str.cpp",
+    "platform/text/text_index.cpp",
+    "platform/tokens/token.cpp",
+    "platform/wire/wire.cpp",
 ];
 
 /// An engine source, `dir/name.cpp`, and what it adds to its unit's compile.

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "lexer/lexer.h"
-#include "platform/arena.h"
-#include "platform/token.h"
+#include "platform/base/arena.h"
+#include "platform/tokens/token.h"
 #include "tests/wire_input.h"
 
 namespace quorvex::bench {

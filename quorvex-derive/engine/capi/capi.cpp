@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "derive/lib.h"
-#include "platform/arena.h"
-#include "platform/wire.h"
+#include "platform/base/arena.h"
+#include "platform/wire/wire.h"
 
 namespace {
 

@@ -1,25 +1,33 @@
+// The model's builder: each field, variant and item read from its parsed declaration and its
+// helper attributes, the enum's display shared with the variants that have none, and each display
+// rewritten against the fields it names.
 #include "derive/ast.h"
 
 #include "derive/fmt.h"
 #include "derive/generics.h"
-#include "platform/keywords.h"
-#include "platform/span_range.h"
+#include "platform/parse/span_range.h"
+#include "platform/text/keywords.h"
 
 namespace quorvex::derive {
 
+using platform::DeriveInput;
 using platform::Error;
+using platform::FieldPosition;
 using platform::Ok;
-
-namespace {
+using platform::SpanId;
+using platform::Status;
+using platform::TokenStream;
+using platform::Vec;
 
 // The model is built where it will stay, each node filled in by the step that reads it: a node
 // returned by value through a Result would be copied at every step.
+namespace {
 
 // `span` is what positional members of the list are spanned at (see Member::span).
 Status field_from_parsed(const TokenStream& tokens, FieldPosition position,
                          const platform::Field& field, const ParamsInScope& scope, SpanId span,
                          Field& out) {
-  QV_CHECK(get(tokens, field.attrs, out.attrs));
+  QV_CHECK(read_attributes(tokens, field.attrs, out.attrs));
   out.declaration = &field;
   out.member.tokens = &tokens;
   out.member.name_token = field.name;
@@ -44,7 +52,7 @@ Status variant_from_parsed(const TokenStream& tokens, const platform::Variant& v
                            const ParamsInScope& scope, SpanId enum_span, Variant& out) {
   out.declaration = &variant;
   out.name = variant.name;
-  QV_CHECK(get(tokens, variant.attrs, out.attrs));
+  QV_CHECK(read_attributes(tokens, variant.attrs, out.attrs));
   SpanId span = out.attrs.span().value_or(enum_span);
   return fields_from_parsed(tokens, variant.fields, scope, span, out.fields);
 }
@@ -64,7 +72,7 @@ Status struct_from_parsed(const DeriveInput& item, Struct& out) {
   const TokenStream& tokens = *item.tokens;
   out.name = item.name;
   out.item = &item;
-  QV_CHECK(get(tokens, item.attrs, out.attrs));
+  QV_CHECK(read_attributes(tokens, item.attrs, out.attrs));
   ParamsInScope scope(item);
   SpanId span = out.attrs.span().value_or(platform::kCallSite);
   QV_CHECK(fields_from_parsed(tokens, item.fields, scope, span, out.fields));
@@ -76,7 +84,7 @@ Status enum_from_parsed(const DeriveInput& item, Enum& out) {
   const TokenStream& tokens = *item.tokens;
   out.name = item.name;
   out.item = &item;
-  QV_CHECK(get(tokens, item.attrs, out.attrs));
+  QV_CHECK(read_attributes(tokens, item.attrs, out.attrs));
   ParamsInScope scope(item);
   SpanId span = out.attrs.span().value_or(platform::kCallSite);
   out.variants.reserve(item.variants.size());

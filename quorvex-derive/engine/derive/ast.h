@@ -6,33 +6,31 @@
 
 #include "derive/attr.h"
 #include "derive/field.h"
-#include "platform/assert.h"
-#include "platform/result.h"
-#include "platform/syntax.h"
+#include "platform/base/assert.h"
+#include "platform/parse/syntax.h"
+#include "platform/tokens/result.h"
 
 namespace quorvex::derive {
-
-using platform::DeriveInput;
 
 struct Variant {
   const platform::Variant* declaration = nullptr;
   Attrs attrs;
-  TokenIndex name;  // Identifier token of the variant's name.
-  Vec<Field> fields;
+  platform::TokenIndex name;  // Identifier token of the variant's name.
+  platform::Vec<Field> fields;
 };
 
 struct Struct {
   Attrs attrs;
-  TokenIndex name;                    // Identifier token of the item's name.
-  const DeriveInput* item = nullptr;  // Its generics and tokens.
-  Vec<Field> fields;
+  platform::TokenIndex name;                    // Identifier token of the item's name.
+  const platform::DeriveInput* item = nullptr;  // Its generics and tokens.
+  platform::Vec<Field> fields;
 };
 
 struct Enum {
   Attrs attrs;
-  TokenIndex name;
-  const DeriveInput* item = nullptr;
-  Vec<Variant> variants;
+  platform::TokenIndex name;
+  const platform::DeriveInput* item = nullptr;
+  platform::Vec<Variant> variants;
 };
 
 // The modelled item: a struct or an enum; the other member stays empty, and asking for it is a
@@ -70,6 +68,6 @@ class Input {
 };
 
 // Builds the model of `item` into `out`, which starts empty; on an error `out` holds a part of it.
-Status input_from_parsed(const DeriveInput& item, Input& out);
+platform::Status input_from_parsed(const platform::DeriveInput& item, Input& out);
 
 }  // namespace quorvex::derive

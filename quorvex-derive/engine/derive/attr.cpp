@@ -1,32 +1,38 @@
+// The grammar of the helper attributes: which attributes are ours, the parse of each into the
+// node's records, and the member shorthand of a display's arguments rewritten to the fields'
+// bindings, for which Rust's numbers are read as far as a member index needs them.
 #include "derive/attr.h"
 
-#include "platform/chars.h"
-#include "platform/keywords.h"
-#include "platform/literal.h"
-#include "platform/move.h"
-#include "platform/quote.h"
-#include "platform/sort.h"
-#include "platform/span_range.h"
+#include "derive/member.h"
+#include "platform/base/move.h"
+#include "platform/parse/span_range.h"
+#include "platform/quote/quote.h"
+#include "platform/text/chars.h"
+#include "platform/text/keywords.h"
+#include "platform/text/literal.h"
 
 namespace quorvex::derive {
 
+using platform::Attribute;
 using platform::Delimiter;
 using platform::Error;
+using platform::FieldPosition;
 using platform::Lookahead;
+using platform::move;
 using platform::Ok;
+using platform::Opt;
 using platform::ParseStream;
+using platform::Result;
+using platform::Slice;
+using platform::SpanId;
 using platform::SpanRange;
+using platform::Status;
+using platform::Str;
 using platform::Token;
+using platform::TokenIndex;
+using platform::TokenStream;
 
 namespace {
-
-// Indexed by Trait: the enumeration's order is the table's order.
-constexpr Str kTraitNames[] = {
-    "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
-    "Pointer", "Binary",  "LowerExp", "UpperExp",
-};
-static_assert(sizeof(kTraitNames) / sizeof(kTraitNames[0]) ==
-              static_cast<size_t>(Trait::UpperExp) + 1);
 
 // After punctuation starting with one of these characters (and after the keywords flagged so), the
 // next token begins an expression, so a leading dot there is member shorthand.
@@ -134,7 +140,11 @@ bool rewrite_nested_index(ParseStream& input, TokenStream& out) {
   return true;
 }
 
-Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, TokenStream& out);
+// Where a copy starts: at a token that begins an expression (a group's first), or not (the
+// display's arguments, which follow its format literal).
+enum class Start : bool { AfterOperand, OfExpression };
+
+Status copy_expr_tokens(ParseStream& input, Start start, TokenStream& out, size_t depth = 0);
 
 Status copy_group(ParseStream& input, size_t depth, TokenStream& out) {
   TokenIndex at = *input.next_tree();
@@ -142,13 +152,13 @@ Status copy_group(ParseStream& input, size_t depth, TokenStream& out) {
   if (depth >= platform::kMaxNesting) return platform::nesting_too_deep(group.open());
   size_t opened = out.open_group(group.delimiter(), group.span, group.open(), group.close());
   ParseStream contents = ParseStream::inside(input.tokens(), at);
-  QV_CHECK(copy_expr_tokens(contents, true, depth + 1, out));
+  QV_CHECK(copy_expr_tokens(contents, Start::OfExpression, out, depth + 1));
   out.close_group(opened);
   return Ok{};
 }
 
 // Handles a dot at the start of an expression; false when it is an ordinary dot.
-Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
+Result<bool> rewrite_leading_dot(ParseStream& input, TokenStream& out) {
   const Token* after = input.peek_nth(1);
   if (after && is_field_name(*after)) {
     input.next_punct(".");
@@ -171,7 +181,8 @@ Result<bool> rewrite_member_shorthand(ParseStream& input, TokenStream& out) {
 }
 
 // One left-to-right pass; `begin_expr` tells whether the next token starts an expression.
-Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, TokenStream& out) {
+Status copy_expr_tokens(ParseStream& input, Start start, TokenStream& out, size_t depth) {
+  bool begin_expr = start == Start::OfExpression;
   while (const Token* next = input.peek_raw()) {
     if (next->is_group(Delimiter::None)) {
       out.append_tree(input.tokens(), *input.next_tree());
@@ -179,7 +190,7 @@ Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, Token
       continue;
     }
     if (begin_expr && next->is_punct('.')) {
-      QV_TRY(bool rewritten, rewrite_member_shorthand(input, out));
+      QV_TRY(bool rewritten, rewrite_leading_dot(input, out));
       if (rewritten) {
         begin_expr = false;
         continue;
@@ -193,6 +204,14 @@ Status copy_expr_tokens(ParseStream& input, bool begin_expr, size_t depth, Token
     }
   }
   return Ok{};
+}
+
+// The arguments of a display, the rest of `input` after its format literal, copied with `.name`,
+// `.0` and `.0.1` member shorthand rewritten to the fields' bindings.
+Result<TokenStream> rewrite_member_shorthand(ParseStream& input) {
+  TokenStream out;
+  QV_CHECK(copy_expr_tokens(input, Start::AfterOperand, out));
+  return out;
 }
 
 // A path names a helper attribute only when it is exactly that one plain identifier.
@@ -234,7 +253,7 @@ Result<TokenStream> parse_format_arguments(ParseStream& args) {
     args.next_punct(",");
     return TokenStream{};
   }
-  return parse_token_expr(args, false);
+  return rewrite_member_shorthand(args);
 }
 
 Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
@@ -255,75 +274,6 @@ Status parse_display(Attrs& attrs, ParseStream& args, const TokenStream& tokens,
 
 }  // namespace
 
-Str positional_binding(FieldPosition position) {
-  platform::TextBuffer name;
-  name += '_';
-  name.append_decimal(position.value);
-  return name.text();
-}
-
-bool binds_under_own_name(Str name, bool raw) {
-  if (raw && !platform::has_raw_form(name)) return false;
-  return name.empty() || name[0] < 'A' || name[0] > 'Z';
-}
-
-NamedBinding named_binding(Str name, bool raw) {
-  if (binds_under_own_name(name, raw)) return {name, raw};
-  return {platform::concat("__field_", name), false};
-}
-
-namespace {
-
-bool comes_before(const FieldTrait& a, const FieldTrait& b) {
-  return a < b;
-}
-
-}  // namespace
-
-FieldTraits::FieldTraits(std::initializer_list<value_type> entries)
-    : FieldTraits(Vec<value_type>(entries)) {}
-
-FieldTraits::FieldTraits(Vec<value_type> entries) : entries_(move(entries)) {
-  entries_.truncate(platform::sort_unique(entries_.begin(), entries_.end(), comes_before));
-}
-
-// References are mostly met in field order, so the common insertion is at the end.
-bool FieldTraits::insert(value_type entry) {
-  if (entries_.empty() || entries_.back() < entry) {
-    entries_.push_back(entry);
-    return true;
-  }
-  value_type* at = platform::lower_bound(entries_.begin(), entries_.end(), entry, comes_before);
-  if (*at == entry) return false;
-  entries_.insert(at, entry);
-  return true;
-}
-
-bool FieldTraits::contains(value_type entry) const {
-  const value_type* at =
-      platform::lower_bound(entries_.begin(), entries_.end(), entry, comes_before);
-  return at != entries_.end() && *at == entry;
-}
-
-bool operator==(const FieldTraits& a, const FieldTraits& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!(a.entries_[i] == b.entries_[i])) return false;
-  }
-  return true;
-}
-
-void append_trait(TokenStream& out, Trait trait) {
-  platform::quote(out, "::core::fmt::");
-  out.push_ident(kTraitNames[static_cast<size_t>(trait)], platform::kCallSite);
-}
-
-TokenStream trait_tokens(Trait trait) {
-  TokenStream out;
-  append_trait(out, trait);
-  return out;
-}
-
 void Display::render(TokenStream& out) const {
   if (needs_formatting) {
     platform::quote(out, "::core::write!(__formatter, # #)", {format_literal, arguments});
@@ -342,7 +292,7 @@ SpanRange whole_attribute(const TokenStream& tokens, const Attribute& attribute)
   return platform::span_range(tokens, attribute.range);
 }
 
-Status get(const TokenStream& tokens, Slice<Attribute> attributes, Attrs& attrs) {
+Status read_attributes(const TokenStream& tokens, Slice<Attribute> attributes, Attrs& attrs) {
   for (const Attribute& attribute : attributes) {
     if (path_is(tokens, attribute.path, "error")) {
       QV_CHECK(parse_error_attribute(attrs, tokens, attribute));
@@ -369,20 +319,14 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& tokens, const Attr
   }
   ParseStream args = ParseStream::inside(tokens, attribute.args);
   Lookahead lookahead(args);
-  if (lookahead.peek_string_literal("string literal")) {
+  if (lookahead.peek_string_literal()) {
     QV_CHECK(parse_display(attrs, args, tokens, attribute));
-  } else if (lookahead.peek_ident("transparent", "`transparent`")) {
+  } else if (lookahead.peek_ident("transparent")) {
     QV_CHECK(parse_transparent(attrs, args, tokens, attribute));
   } else {
     return lookahead.error();
   }
   return args.expect_end();
-}
-
-Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
-  TokenStream out;
-  QV_CHECK(copy_expr_tokens(input, begin_expr, 0, out));
-  return out;
 }
 
 }  // namespace quorvex::derive

@@ -1,10 +1,18 @@
+// The expansion of one item: the model built, validated and handed to its generator, or the
+// diagnostic rendered with stand-by implementations that keep the type usable.
 #include "derive/expand.h"
 
 #include "derive/generics.h"
 #include "derive/valid.h"
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
+
+using platform::DeriveInput;
+using platform::Error;
+using platform::Result;
+using platform::SpanId;
+using platform::TokenStream;
 
 Expansion derive(const DeriveInput& item) {
   Result<TokenStream> expanded = try_expand(item);

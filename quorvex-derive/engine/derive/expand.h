@@ -10,33 +10,31 @@
 #pragma once
 
 #include "derive/ast.h"
-#include "platform/result.h"
-#include "platform/syntax.h"
-#include "platform/token.h"
+#include "platform/parse/syntax.h"
+#include "platform/tokens/result.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
-
-using platform::Error;
 
 // What one expansion produced: the tokens for the compiler, and the derive's own diagnostic when
 // it reported one (its rendering then comes first in the tokens).
 struct Expansion {
-  TokenStream tokens;
-  Opt<Error> diagnostic;
+  platform::TokenStream tokens;
+  platform::Opt<platform::Error> diagnostic;
 };
 
 // Runs the expansion of an item that parsed; never fails.
-Expansion derive(const DeriveInput& item);
+Expansion derive(const platform::DeriveInput& item);
 // Model, validate, generate.
-Result<TokenStream> try_expand(const DeriveInput& item);
+platform::Result<platform::TokenStream> try_expand(const platform::DeriveInput& item);
 // The error's rendering, then stand-by error and Display implementations for the item.
-TokenStream fallback(const DeriveInput& item, const Error& error);
+platform::TokenStream fallback(const platform::DeriveInput& item, const platform::Error& error);
 // `::core::compile_error! { "MESSAGE" }`, the path at the start of the error's range and the
 // literal and braces at its end, so that the compiler underlines the whole range.
-void append_compile_error(TokenStream& out, const Error& error);
+void append_compile_error(platform::TokenStream& out, const platform::Error& error);
 
 // The generators consume a validated model and cannot fail.
-TokenStream impl_struct(const Struct& input);
-TokenStream impl_enum(const Enum& input);
+platform::TokenStream impl_struct(const Struct& input);
+platform::TokenStream impl_enum(const Enum& input);
 
 }  // namespace quorvex::derive

@@ -3,14 +3,19 @@
 #include "derive/expand_helpers.h"
 
 #include "derive/span.h"
-#include "platform/quote.h"
-#include "platform/span_range.h"
+#include "platform/parse/span_range.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::DeriveInput;
 using platform::quote;
 using platform::quote_spanned;
+using platform::SpanId;
+using platform::TokenStream;
+using platform::Type;
+
+namespace {
 
 // `name` where the field is bound under its own name, else `name: binding`.
 void append_field_pattern(TokenStream& out, const Member& member) {

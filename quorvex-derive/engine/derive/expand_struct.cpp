@@ -3,13 +3,17 @@
 #include "derive/expand.h"
 #include "derive/expand_helpers.h"
 #include "derive/span.h"
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::FieldPosition;
 using platform::quote;
 using platform::quote_spanned;
+using platform::SpanId;
+using platform::TokenStream;
+
+namespace {
 
 class StructExpansion {
  public:

@@ -1,22 +1,33 @@
 // The shorthand rewriter, one pass over the string that adds each field it names as an argument
-// once, and the reader of the names a display attribute passes as its own arguments.
+// once, the reader of the names a display attribute passes as its own arguments, and the
+// formatting traits' paths and set (fmt_traits.h).
 #include "derive/fmt.h"
 
+#include "derive/fmt_traits.h"
 #include "derive/scan_expr.h"
-#include "platform/chars.h"
-#include "platform/keywords.h"
-#include "platform/literal.h"
-#include "platform/quote.h"
-#include "platform/sort.h"
-#include "platform/text_index.h"
+#include "platform/base/sort.h"
+#include "platform/quote/quote.h"
+#include "platform/text/chars.h"
+#include "platform/text/keywords.h"
+#include "platform/text/literal.h"
+#include "platform/text/text_index.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::FieldPosition;
+using platform::move;
+using platform::Opt;
 using platform::ParseStream;
+using platform::Slice;
+using platform::SpanId;
+using platform::Str;
 using platform::TextBuffer;
 using platform::TextIndex;
 using platform::Token;
+using platform::TokenStream;
+using platform::Vec;
+
+namespace {
 
 // ---- Shorthand ------------------------------------------------------------------------------
 
@@ -515,6 +526,68 @@ platform::Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) 
   }
   sort_names(found);
   return found;
+}
+
+// ---- Traits ---------------------------------------------------------------------------------
+
+namespace {
+
+// Indexed by Trait: the enumeration's order is the table's order.
+constexpr Str kTraitNames[] = {
+    "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
+    "Pointer", "Binary",  "LowerExp", "UpperExp",
+};
+static_assert(sizeof(kTraitNames) / sizeof(kTraitNames[0]) ==
+              static_cast<size_t>(Trait::UpperExp) + 1);
+
+bool comes_before(const FieldTrait& a, const FieldTrait& b) {
+  return a < b;
+}
+
+}  // namespace
+
+FieldTraits::FieldTraits(std::initializer_list<value_type> entries)
+    : FieldTraits(Vec<value_type>(entries)) {}
+
+FieldTraits::FieldTraits(Vec<value_type> entries) : entries_(move(entries)) {
+  entries_.truncate(platform::sort_unique(entries_.begin(), entries_.end(), comes_before));
+}
+
+// References are mostly met in field order, so the common insertion is at the end.
+bool FieldTraits::insert(value_type entry) {
+  if (entries_.empty() || entries_.back() < entry) {
+    entries_.push_back(entry);
+    return true;
+  }
+  value_type* at = platform::lower_bound(entries_.begin(), entries_.end(), entry, comes_before);
+  if (*at == entry) return false;
+  entries_.insert(at, entry);
+  return true;
+}
+
+bool FieldTraits::contains(value_type entry) const {
+  const value_type* at =
+      platform::lower_bound(entries_.begin(), entries_.end(), entry, comes_before);
+  return at != entries_.end() && *at == entry;
+}
+
+bool operator==(const FieldTraits& a, const FieldTraits& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!(a.entries_[i] == b.entries_[i])) return false;
+  }
+  return true;
+}
+
+void append_trait(TokenStream& out, Trait trait) {
+  platform::quote(out, "::core::fmt::");
+  out.push_ident(kTraitNames[static_cast<size_t>(trait)], platform::kCallSite);
+}
+
+TokenStream trait_tokens(Trait trait) {
+  TokenStream out;
+  append_trait(out, trait);
+  return out;
 }
 
 }  // namespace quorvex::derive

@@ -4,7 +4,7 @@
 
 #include "derive/attr.h"
 #include "derive/field.h"
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
 
 namespace quorvex::derive {
 
@@ -17,19 +17,19 @@ struct RewriteWork {
 // Rewrites `display` in place against the fields of its struct or variant; cannot fail. A string
 // it cannot make sense of is left as written, for the formatting macro to report. The work done
 // is added to `work` when one is given.
-void expand_shorthand(Display& display, Slice<Field> fields, RewriteWork* work = nullptr);
+void expand_shorthand(Display& display, platform::Slice<Field> fields, RewriteWork* work = nullptr);
 
 // Removes the ASCII digits at the front of `rest` and returns them.
-Str take_int(Str& rest);
+platform::Str take_int(platform::Str& rest);
 // Removes an optional `r#` and the ASCII letters, digits and `_` after it from the front of
 // `rest`, and returns that text (`r#` kept). The text need not be a valid identifier.
-Str take_ident(Str& rest);
+platform::Str take_ident(platform::Str& rest);
 
 struct FmtArguments {
   // Identifiers as written (a raw identifier keeps its `r#`), sorted, each once.
-  Vec<Str> explicit_names;
+  platform::Vec<platform::Str> explicit_names;
   // How many arguments come without a name, when the list was walked argument by argument.
-  Opt<size_t> positional_count;
+  platform::Opt<size_t> positional_count;
 };
 
 // Consumes the whole stream and always succeeds.

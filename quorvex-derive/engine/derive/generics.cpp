@@ -2,8 +2,8 @@
 // bounds after the item's own predicates.
 #include "derive/generics.h"
 
-#include "platform/printer.h"
-#include "platform/quote.h"
+#include "platform/quote/printer.h"
+#include "platform/quote/quote.h"
 
 namespace quorvex::derive {
 
@@ -11,6 +11,9 @@ using platform::GenericArgument;
 using platform::GenericParam;
 using platform::PathSegment;
 using platform::Spacing;
+using platform::SpanId;
+using platform::Str;
+using platform::TokenStream;
 
 ParamsInScope::ParamsInScope(const platform::DeriveInput& item) : tokens_(item.tokens) {
   for (const GenericParam& param : item.generics.params) {

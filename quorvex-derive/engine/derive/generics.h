@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "derive/attr.h"
-#include "platform/syntax.h"
-#include "platform/text_index.h"
-#include "platform/token.h"
+#include "derive/fmt_traits.h"
+#include "platform/parse/syntax.h"
+#include "platform/text/text_index.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
 
@@ -19,7 +19,7 @@ class ParamsInScope {
 
  private:
   friend void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found);
-  const TokenStream* tokens_;
+  const platform::TokenStream* tokens_;
   platform::TextIndex type_param_names_;
 };
 
@@ -27,27 +27,27 @@ void crawl(const ParamsInScope& scope, const platform::Type& ty, bool& found);
 
 class InferredBounds {
  public:
-  void insert(const TokenStream& type, const TokenStream& bound);
-  void insert(const TokenStream& type, Trait bound) { insert(type, trait_tokens(bound)); }
+  void insert(const platform::TokenStream& type, const platform::TokenStream& bound);
+  void insert(const platform::TokenStream& type, Trait bound) { insert(type, trait_tokens(bound)); }
   // The item's where clause with one predicate appended per bounded type, printed: nothing at all
   // when there are no predicates, else `where` and the predicates.
-  TokenStream augment_where_clause(const platform::DeriveInput& item) const;
+  platform::TokenStream augment_where_clause(const platform::DeriveInput& item) const;
 
  private:
   struct BoundedType {
-    TokenStream type;
+    platform::TokenStream type;
     // A type takes a few bounds at most, so they are looked up one by one.
-    Vec<Str> bound_texts;
-    TokenStream bounds;  // In first-insertion order, joined by `+`.
+    platform::Vec<platform::Str> bound_texts;
+    platform::TokenStream bounds;  // In first-insertion order, joined by `+`.
   };
   // Types and bounds are told apart by their printed text only. An item can bound thousands of
   // types, so they are found by hashing their text; its number is the type's place in order.
   platform::TextIndex type_texts_;
-  Vec<BoundedType> types_in_order_;
+  platform::Vec<BoundedType> types_in_order_;
 };
 
 // The predicates of the item's where clause as written, each followed by a comma; nothing when
 // it has none.
-void append_item_predicates(TokenStream& out, const platform::DeriveInput& item);
+void append_item_predicates(platform::TokenStream& out, const platform::DeriveInput& item);
 
 }  // namespace quorvex::derive

@@ -2,9 +2,13 @@
 #include "derive/lib.h"
 
 #include "derive/expand.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 
 namespace quorvex::derive {
+
+using platform::DeriveInput;
+using platform::Error;
+using platform::Result;
 
 namespace {
 

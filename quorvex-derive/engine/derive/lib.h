@@ -2,7 +2,7 @@
 #pragma once
 
 #include "derive/expand.h"
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::derive {
 

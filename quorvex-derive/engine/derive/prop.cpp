@@ -5,6 +5,13 @@
 #include "derive/span.h"
 
 namespace quorvex::derive {
+
+using platform::Attribute;
+using platform::SpanId;
+using platform::TokenIndex;
+using platform::TokenStream;
+using platform::Type;
+
 namespace {
 
 template <class Predicate>

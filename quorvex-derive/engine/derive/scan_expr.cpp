@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/keywords.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
+#include "platform/text/keywords.h"
 
 namespace quorvex::derive {
 namespace {

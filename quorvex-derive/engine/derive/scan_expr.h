@@ -2,8 +2,8 @@
 // display attribute ends, so that a `=` or `,` inside it is not taken for the next argument.
 #pragma once
 
-#include "platform/parse_stream.h"
-#include "platform/result.h"
+#include "platform/parse/parse_stream.h"
+#include "platform/tokens/result.h"
 
 namespace quorvex::derive {
 

@@ -3,6 +3,8 @@
 
 namespace quorvex::derive {
 
+using platform::SpanId;
+
 SpanId member_span(const Member& member) {
   return member.is_named() ? (*member.tokens)[*member.name_token].span : member.span;
 }

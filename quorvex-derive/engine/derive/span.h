@@ -7,6 +7,6 @@
 namespace quorvex::derive {
 
 // A named member's identifier span; a positional member's span (shared by its whole list).
-SpanId member_span(const Member& member);
+platform::SpanId member_span(const Member& member);
 
 }  // namespace quorvex::derive

@@ -1,17 +1,25 @@
-// The checks on the model, each a small function that returns at the first rule broken, and the
-// spans their diagnostics are reported over.
+// The rules the model must obey, each a `check_` function for one rule, listed in the order they
+// are met in `validate`, and the spans their diagnostics are reported over.
 #include "derive/valid.h"
 
 #include "derive/prop.h"
-#include "platform/printer.h"
-#include "platform/span_range.h"
-#include "platform/text_index.h"
+#include "platform/parse/span_range.h"
+#include "platform/quote/printer.h"
+#include "platform/text/text_index.h"
 
 namespace quorvex::derive {
-namespace {
 
+using platform::Attribute;
 using platform::Error;
 using platform::Ok;
+using platform::Opt;
+using platform::Status;
+using platform::Str;
+using platform::TokenIndex;
+using platform::TokenStream;
+using platform::Type;
+
+namespace {
 
 // The parts of the item that diagnostics point at, each from its first to its last token.
 class Spans {
@@ -64,12 +72,46 @@ bool contains_non_static_lifetime(const TokenStream& tokens, const Type& type) {
   return false;
 }
 
-Status check_non_field_attrs(const Spans& spans, const Attrs& attrs) {
+// A struct, or one variant of an enum: fields under attributes of their own.
+struct Body {
+  const Attrs& attrs;
+  Fields fields;
+  const Variant* variant;  // Null for a struct.
+
+  static Body of(const Struct& input) { return {input.attrs, input.fields, nullptr}; }
+  static Body of(const Variant& variant) { return {variant.attrs, variant.fields, &variant}; }
+};
+
+// Where `slot`'s attribute stands in kFieldAttributes, found when the engine is compiled.
+constexpr size_t field_attribute_index(const Attribute* Attrs::*slot) {
+  size_t index = 0;
+  while (kFieldAttributes[index].slot != slot) ++index;
+  return index;
+}
+constexpr size_t kFrom = field_attribute_index(&Attrs::from);
+constexpr size_t kSource = field_attribute_index(&Attrs::source);
+constexpr size_t kBacktrace = field_attribute_index(&Attrs::backtrace);
+
+// The first field of a body seen with each field attribute.
+struct MarkedFields {
+  const Field* first_with[kFieldAttributeCount] = {};  // In kFieldAttributes' order.
+  bool has_backtrace = false;                          // Some field's type is a backtrace.
+  bool has_location = false;                           // Some field is a location (prop.h).
+};
+
+// ---- The checks, each one rule ----------------------------------------------------------------
+
+// `#[from]`, `#[source]` and `#[backtrace]` belong on a field, not on the item or a variant.
+Status check_no_field_attributes(const Spans& spans, const Attrs& attrs) {
   for (const FieldAttribute& helper : kFieldAttributes) {
     if (const Attribute* attribute = attrs.*helper.slot) {
       return spans.at_attribute(*attribute, helper.misplaced);
     }
   }
+  return Ok{};
+}
+
+Status check_not_display_and_transparent(const Spans& spans, const Attrs& attrs) {
   if (attrs.display && attrs.transparent) {
     return spans.at_attribute(*attrs.display->attribute,
                               "cannot have both #[error(transparent)] and a display attribute");
@@ -77,33 +119,32 @@ Status check_non_field_attrs(const Spans& spans, const Attrs& attrs) {
   return Ok{};
 }
 
-const Field* first_with_source_attribute(Fields fields) {
-  for (const Field& field : fields) {
-    if (field.attrs.source) return &field;
-  }
-  return nullptr;
+Status check_transparent_has_one_field(const Spans& spans, const Body& body) {
+  if (!body.attrs.transparent || body.fields.size() == 1) return Ok{};
+  Str message = "#[error(transparent)] requires exactly one field";
+  if (body.variant) return spans.at_variant(*body.variant, message);
+  return spans.at_attribute(*body.attrs.transparent->attribute, message);
 }
 
-// The first field of a list seen with each field attribute.
-struct MarkedFields {
-  const Field* first[kFieldAttributeCount] = {};  // In kFieldAttributes' order.
-  bool has_backtrace = false;                     // Some field's type is a backtrace.
-  bool has_location = false;                      // Some field is a location (prop.h).
-
-  const Field* with(const Attribute* Attrs::*slot) const {
-    for (size_t i = 0; i < kFieldAttributeCount; ++i) {
-      if (kFieldAttributes[i].slot == slot) return first[i];
-    }
-    return nullptr;
+Status check_transparent_has_no_source(const Spans& spans, const Body& body) {
+  if (!body.attrs.transparent) return Ok{};
+  for (const Field& field : body.fields) {
+    if (!field.attrs.source) continue;
+    return spans.at_attribute(*field.attrs.source,
+                              body.variant ? "transparent variant can't contain #[source]"
+                                           : "transparent error struct can't contain #[source]");
   }
-};
+  return Ok{};
+}
 
 Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) {
   for (size_t i = 0; i < kFieldAttributeCount; ++i) {
     const Attribute* attribute = field.attrs.*kFieldAttributes[i].slot;
     if (!attribute) continue;
-    if (marked.first[i]) return spans.at_attribute(*attribute, kFieldAttributes[i].duplicate);
-    marked.first[i] = &field;
+    if (marked.first_with[i]) {
+      return spans.at_attribute(*attribute, kFieldAttributes[i].duplicate);
+    }
+    marked.first_with[i] = &field;
   }
   if (field.attrs.transparent) {
     return spans.at_attribute(
@@ -115,29 +156,46 @@ Status mark_field(const Spans& spans, const Field& field, MarkedFields& marked) 
   return Ok{};
 }
 
-// How many fields a `From` conversion tolerates: the source, a backtrace it can capture, and a
-// location it can fill with its caller's.
-size_t max_fields_for_from(const MarkedFields& marked) {
-  size_t location = marked.has_location ? 1 : 0;
-  const Field* backtrace = marked.with(&Attrs::backtrace);
-  if (backtrace) return location + (same_member(*backtrace, *marked.with(&Attrs::from)) ? 1 : 2);
-  return location + (marked.has_backtrace ? 2 : 1);
+// Each field attribute on one field of a body at most, and `#[error(transparent)]` on none, field
+// by field: the first field at fault is the one reported. Marks the fields for the checks after.
+Status check_field_attributes(const Spans& spans, Fields fields, MarkedFields& marked) {
+  for (const Field& field : fields) QV_CHECK(mark_field(spans, field, marked));
+  return Ok{};
 }
 
-Status check_field_attrs(const Spans& spans, Fields fields) {
-  MarkedFields marked;
-  for (const Field& field : fields) QV_CHECK(mark_field(spans, field, marked));
-  const Field* from = marked.with(&Attrs::from);
-  const Field* source = marked.with(&Attrs::source);
+Status check_from_is_the_source(const Spans& spans, const MarkedFields& marked) {
+  const Field* from = marked.first_with[kFrom];
+  const Field* source = marked.first_with[kSource];
   if (from && source && !same_member(*from, *source)) {
     return spans.at_attribute(*from->attrs.from,
                               "#[from] is only supported on the source field, not any other field");
   }
+  return Ok{};
+}
+
+// How many fields a `From` conversion tolerates: the source, a backtrace it can capture, and a
+// location it can fill with its caller's.
+size_t max_fields_for_from(const MarkedFields& marked) {
+  size_t location = marked.has_location ? 1 : 0;
+  const Field* backtrace = marked.first_with[kBacktrace];
+  if (backtrace) return location + (same_member(*backtrace, *marked.first_with[kFrom]) ? 1 : 2);
+  return location + (marked.has_backtrace ? 2 : 1);
+}
+
+Status check_from_has_no_other_fields(const Spans& spans, Fields fields,
+                                      const MarkedFields& marked) {
+  const Field* from = marked.first_with[kFrom];
   if (from && fields.size() > max_fields_for_from(marked)) {
     return spans.at_attribute(*from->attrs.from,
                               "deriving From requires no fields other than source and backtrace");
   }
-  if (!source) source = from;
+  return Ok{};
+}
+
+// The source, or the from field that is the source without saying so.
+Status check_source_is_static(const Spans& spans, const MarkedFields& marked) {
+  const Field* source = marked.first_with[kSource];
+  if (!source) source = marked.first_with[kFrom];
   if (source && contains_non_static_lifetime(spans.tokens(), *source->field_type)) {
     return spans.at_type(*source,
                          "non-static lifetimes are not allowed in the source of an error, because "
@@ -146,8 +204,9 @@ Status check_field_attrs(const Spans& spans, Fields fields) {
   return Ok{};
 }
 
-Status validate_field(const Spans& spans, const Field& field) {
-  if (field.attrs.display) {
+Status check_no_display_on_fields(const Spans& spans, Fields fields) {
+  for (const Field& field : fields) {
+    if (!field.attrs.display) continue;
     return spans.at_attribute(*field.attrs.display->attribute,
                               "not expected here; the #[error(...)] attribute belongs on top of a "
                               "struct or an enum variant");
@@ -155,55 +214,10 @@ Status validate_field(const Spans& spans, const Field& field) {
   return Ok{};
 }
 
-Status check_fields(const Spans& spans, Fields fields) {
-  QV_CHECK(check_field_attrs(spans, fields));
-  for (const Field& field : fields) QV_CHECK(validate_field(spans, field));
-  return Ok{};
-}
-
-Status validate_struct(const Struct& input) {
-  Spans spans(*input.item->tokens);
-  QV_CHECK(check_non_field_attrs(spans, input.attrs));
-  if (input.attrs.transparent) {
-    if (input.fields.size() != 1) {
-      return spans.at_attribute(*input.attrs.transparent->attribute,
-                                "#[error(transparent)] requires exactly one field");
-    }
-    if (const Field* marked = first_with_source_attribute(input.fields)) {
-      return spans.at_attribute(*marked->attrs.source,
-                                "transparent error struct can't contain #[source]");
-    }
-  }
-  return check_fields(spans, input.fields);
-}
-
-Status validate_variant(const Spans& spans, const Variant& variant) {
-  QV_CHECK(check_non_field_attrs(spans, variant.attrs));
-  if (variant.attrs.transparent) {
-    if (variant.fields.size() != 1) {
-      return spans.at_variant(variant, "#[error(transparent)] requires exactly one field");
-    }
-    if (const Field* marked = first_with_source_attribute(variant.fields)) {
-      return spans.at_attribute(*marked->attrs.source,
-                                "transparent variant can't contain #[source]");
-    }
-  }
-  return check_fields(spans, variant.fields);
-}
-
-// Two `From` implementations for one type would conflict; types are compared as written.
-Status check_distinct_from_types(const Spans& spans, const Enum& input) {
-  platform::TextIndex seen;
-  for (const Variant& variant : input.variants) {
-    const Field* from = from_field(variant);
-    if (!from) continue;
-    platform::TokenRange range = from->field_type->range;
-    bool added = false;
-    seen.insert(platform::to_string(spans.tokens(), range.begin.value, range.end.value), added);
-    if (!added) {
-      return spans.at_field(*from,
-                            "cannot derive From because another variant has the same source type");
-    }
+// Once the enum derives Display, each variant needs a message of its own or to be transparent.
+Status check_variant_has_display(const Spans& spans, const Variant& variant, bool derives_display) {
+  if (derives_display && !variant.attrs.display && !variant.attrs.transparent) {
+    return spans.at_variant(variant, "missing #[error(\"...\")] display attribute");
   }
   return Ok{};
 }
@@ -255,25 +269,56 @@ Status check_shared_message_fields(const Spans& spans, const Enum& input, const 
   return Ok{};
 }
 
-Status validate_enum(const Enum& input) {
-  Spans spans(*input.item->tokens);
-  QV_CHECK(check_non_field_attrs(spans, input.attrs));
-  bool display_derived = has_display(input);
+// Two `From` implementations for one type would conflict; types are compared as written.
+Status check_distinct_from_types(const Spans& spans, const Enum& input) {
+  platform::TextIndex seen;
   for (const Variant& variant : input.variants) {
-    QV_CHECK(validate_variant(spans, variant));
-    if (display_derived && !variant.attrs.display && !variant.attrs.transparent) {
-      return spans.at_variant(variant, "missing #[error(\"...\")] display attribute");
+    const Field* from = from_field(variant);
+    if (!from) continue;
+    platform::TokenRange range = from->field_type->range;
+    bool added = false;
+    seen.insert(platform::to_string(spans.tokens(), range.begin.value, range.end.value), added);
+    if (!added) {
+      return spans.at_field(*from,
+                            "cannot derive From because another variant has the same source type");
     }
-    QV_CHECK(check_shared_message_fields(spans, input, variant));
   }
-  return check_distinct_from_types(spans, input);
+  return Ok{};
 }
 
 }  // namespace
 
+// Every rule, in the order the user meets them: the first one broken is the diagnostic, so this
+// order is behaviour. A struct is one body of fields; an enum's own attributes come first, then
+// each variant as a body in turn, then the variants together.
 Status validate(const Input& input) {
-  if (input.is_enum()) return validate_enum(input.as_enum());
-  return validate_struct(input.as_struct());
+  const Enum* enumeration = input.is_enum() ? &input.as_enum() : nullptr;
+  Spans spans(enumeration ? *enumeration->item->tokens : *input.as_struct().item->tokens);
+  if (enumeration) {
+    QV_CHECK(check_no_field_attributes(spans, enumeration->attrs));
+    QV_CHECK(check_not_display_and_transparent(spans, enumeration->attrs));
+  }
+  bool derives_display = enumeration && has_display(*enumeration);
+  size_t bodies = enumeration ? enumeration->variants.size() : 1;
+  for (size_t i = 0; i < bodies; ++i) {
+    Body body = enumeration ? Body::of(enumeration->variants[i]) : Body::of(input.as_struct());
+    QV_CHECK(check_no_field_attributes(spans, body.attrs));
+    QV_CHECK(check_not_display_and_transparent(spans, body.attrs));
+    QV_CHECK(check_transparent_has_one_field(spans, body));
+    QV_CHECK(check_transparent_has_no_source(spans, body));
+    MarkedFields marked;
+    QV_CHECK(check_field_attributes(spans, body.fields, marked));
+    QV_CHECK(check_from_is_the_source(spans, marked));
+    QV_CHECK(check_from_has_no_other_fields(spans, body.fields, marked));
+    QV_CHECK(check_source_is_static(spans, marked));
+    QV_CHECK(check_no_display_on_fields(spans, body.fields));
+    if (body.variant) {
+      QV_CHECK(check_variant_has_display(spans, *body.variant, derives_display));
+      QV_CHECK(check_shared_message_fields(spans, *enumeration, *body.variant));
+    }
+  }
+  if (enumeration) QV_CHECK(check_distinct_from_types(spans, *enumeration));
+  return Ok{};
 }
 
 }  // namespace quorvex::derive

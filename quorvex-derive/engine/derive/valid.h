@@ -1,12 +1,13 @@
 // The rules that the helper attributes must obey, checked on the finished model before anything
-// is generated. Each check returns at the first rule that fails.
+// is generated. The first rule broken is the diagnostic, so the order they are met in is
+// behaviour: `validate` lists them in it.
 #pragma once
 
 #include "derive/ast.h"
-#include "platform/result.h"
+#include "platform/tokens/result.h"
 
 namespace quorvex::derive {
 
-Status validate(const Input& input);
+platform::Status validate(const Input& input);
 
 }  // namespace quorvex::derive

@@ -10,8 +10,8 @@
 
 #include "derive/lib.h"
 #include "lexer/lexer.h"
-#include "platform/printer.h"
-#include "platform/token.h"
+#include "platform/quote/printer.h"
+#include "platform/tokens/token.h"
 #include "tests/token_checker.h"
 #include "tests/wire_input.h"
 

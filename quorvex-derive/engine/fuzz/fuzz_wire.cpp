@@ -7,8 +7,8 @@
 
 #include "capi/capi.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/arena.h"
-#include "platform/wire.h"
+#include "platform/base/arena.h"
+#include "platform/wire/wire.h"
 
 namespace {
 

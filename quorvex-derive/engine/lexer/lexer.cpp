@@ -2,10 +2,10 @@
 // worded as the compiler words it, and doc comments turned into attributes.
 #include "lexer/lexer.h"
 
-#include "platform/chars.h"
-#include "platform/keywords.h"
-#include "platform/literal.h"
-#include "platform/move.h"
+#include "platform/base/move.h"
+#include "platform/text/chars.h"
+#include "platform/text/keywords.h"
+#include "platform/text/literal.h"
 
 namespace quorvex::platform {
 namespace {

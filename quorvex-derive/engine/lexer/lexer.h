@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "platform/result.h"
-#include "platform/str.h"
-#include "platform/token.h"
-#include "platform/vec.h"
+#include "platform/base/vec.h"
+#include "platform/text/str.h"
+#include "platform/tokens/result.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::platform {
 

@@ -1,3 +1,5 @@
+// The input model built from parsed items: which types name a type parameter, the members and
+// their spans, each variant's share of the enum's attributes, and the first error in reading order.
 #include "derive/ast.h"
 
 #include <gtest/gtest.h>
@@ -5,10 +7,18 @@
 #include <string>
 
 #include "derive/generics.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::Attribute;
+using platform::FieldPosition;
+using platform::Result;
+using platform::SpanId;
+using platform::TokenIndex;
+using platform::TokenStream;
+
 namespace {
 
 using quorvex::testing::describe;

@@ -1,3 +1,5 @@
+// The helper attributes read from an item: what each yields, every malformed or repeated form's
+// diagnostic, member shorthand in a display's arguments, and a display rendered.
 #include "derive/attr.h"
 
 #include <gtest/gtest.h>
@@ -5,11 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/sort.h"
-#include "platform/syntax.h"
+#include "platform/base/sort.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::Attribute;
+using platform::FieldPosition;
+using platform::move;
+using platform::Result;
+using platform::TokenStream;
+
 namespace {
 
 using quorvex::testing::describe;
@@ -20,8 +29,8 @@ using quorvex::testing::Source;
 struct Collected : testing::ParsedItem {
   explicit Collected(const std::string& attrs) : ParsedItem(attrs + "\nstruct S;") {
     if (parsed) {
-      result.emplace(
-          testing::built<Attrs>([&](Attrs& out) { return get(source.tokens, item.attrs, out); }));
+      result.emplace(testing::built<Attrs>(
+          [&](Attrs& out) { return read_attributes(source.tokens, item.attrs, out); }));
     }
   }
 
@@ -64,7 +73,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(AttrGet, CollectsHelperAttributes) {
+TEST(ReadAttributes, CollectsHelperAttributes) {
   const Case cases[] = {
       {"", ""},
       {"/// docs\n#[doc = \"x\"] #[a::error(y)] #[serde(from = \"x\")] #[derive(Debug)]", ""},
@@ -91,7 +100,7 @@ TEST(AttrGet, CollectsHelperAttributes) {
   }
 }
 
-TEST(AttrGet, ReportsMalformedAndRepeatedAttributes) {
+TEST(ReadAttributes, ReportsMalformedAndRepeatedAttributes) {
   const Case cases[] = {
       {"#[source(x)]", "unexpected token in attribute @ ("},
       {"#[source = x]", "unexpected token in attribute @ ="},
@@ -134,8 +143,8 @@ TEST(AttrGet, ReportsMalformedAndRepeatedAttributes) {
   }
 }
 
-// The arguments after the format literal, as `parse_token_expr` rewrites them.
-TEST(AttrGet, RewritesMemberShorthandInArguments) {
+// The arguments after the format literal, as `rewrite_member_shorthand` rewrites them.
+TEST(ReadAttributes, RewritesMemberShorthandInArguments) {
   const Case cases[] = {
       {".name", ", name"},
       {".r#type", ", r#type"},
@@ -182,7 +191,7 @@ TEST(AttrGet, RewritesMemberShorthandInArguments) {
 
 // Rewritten tokens point where the user wrote the member, so that the compiler's complaints about
 // a field land on the shorthand.
-TEST(AttrGet, RewrittenMembersKeepTheirSpans) {
+TEST(ReadAttributes, RewrittenMembersKeepTheirSpans) {
   Collected collected("#[error(\"{}\", .0.1, .7, (.a))]");
   ASSERT_TRUE(collected.result && collected.result->ok()) << collected.summary();
   const TokenStream& arguments = collected.result->value().display->arguments;
@@ -195,7 +204,7 @@ TEST(AttrGet, RewrittenMembersKeepTheirSpans) {
   EXPECT_FALSE(arguments[2].is_joint());
 }
 
-TEST(AttrGet, RefusesNestingTooDeep) {
+TEST(ReadAttributes, RefusesNestingTooDeep) {
   size_t depth = platform::kMaxNesting + 1;
   std::string deep = std::string(depth, '(') + ".0" + std::string(depth, ')');
   Collected collected("#[error(\"{}\", " + deep + ")]");
@@ -229,78 +238,6 @@ TEST(DisplayRender, CopiesAreIndependent) {
   copy.field_traits.insert({{0}, Trait::Debug});
   EXPECT_EQ(", x", print(original.arguments));
   EXPECT_TRUE(original.field_traits.empty());
-}
-
-TEST(TraitRender, EveryTraitRendersItsPath) {
-  const std::pair<Trait, std::string> cases[] = {
-      {Trait::Debug, ":: core :: fmt :: Debug"},
-      {Trait::Display, ":: core :: fmt :: Display"},
-      {Trait::Octal, ":: core :: fmt :: Octal"},
-      {Trait::LowerHex, ":: core :: fmt :: LowerHex"},
-      {Trait::UpperHex, ":: core :: fmt :: UpperHex"},
-      {Trait::Pointer, ":: core :: fmt :: Pointer"},
-      {Trait::Binary, ":: core :: fmt :: Binary"},
-      {Trait::LowerExp, ":: core :: fmt :: LowerExp"},
-      {Trait::UpperExp, ":: core :: fmt :: UpperExp"},
-  };
-  for (const auto& [trait, expected] : cases) {
-    TokenStream rendered = trait_tokens(trait);
-    EXPECT_EQ(expected, print(rendered));
-    for (const platform::Token& token : rendered.tokens()) {
-      EXPECT_EQ(platform::kCallSite, token.span) << expected;
-    }
-  }
-}
-
-TEST(TraitRender, FieldTraitsOrderByPositionThenTrait) {
-  FieldTraits set;
-  set.insert({{1}, Trait::Debug});
-  set.insert({{0}, Trait::UpperExp});
-  set.insert({{2}, Trait::Display});
-  set.insert({{2}, Trait::Display});
-  set.insert({{0}, Trait::Debug});
-  const FieldTrait expected[] = {
-      {{0}, Trait::Debug}, {{0}, Trait::UpperExp}, {{1}, Trait::Debug}, {{2}, Trait::Display}};
-  EXPECT_TRUE(std::equal(set.begin(), set.end(), std::begin(expected), std::end(expected)));
-}
-
-// The comparisons that sorting `n` keys met last first, each twice, takes: the references of a
-// message that names many fields in reverse order of declaration, which a display's set of field
-// traits is built from in one sort.
-size_t comparisons_to_sort_reversed(uint32_t n) {
-  std::vector<uint32_t> keys;
-  for (uint32_t key = n; key-- > 0;) {
-    keys.push_back(key);
-    keys.push_back(key);
-  }
-  size_t comparisons = 0;
-  platform::sort(keys.data(), keys.data() + keys.size(), [&](uint32_t a, uint32_t b) {
-    ++comparisons;
-    return a < b;
-  });
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-  return comparisons;
-}
-
-TEST(TraitRender, FieldTraitsAreBuiltInNLogNWhateverTheOrder) {
-  constexpr uint32_t kKeys = 1 << 12;
-  size_t once = comparisons_to_sort_reversed(kKeys);
-  size_t twice = comparisons_to_sort_reversed(2 * kKeys);
-  // Twice the keys take a little over twice the work in n log n; a quadratic sort, or inserting
-  // one at a time into the sorted array, would take four times as much.
-  EXPECT_LT(twice, 3 * once) << once << " then " << twice;
-
-  platform::Vec<FieldTrait> reversed;
-  for (uint32_t position = 3; position-- > 0;) {
-    reversed.push_back({FieldPosition{position}, Trait::Debug});
-    reversed.push_back({FieldPosition{position}, Trait::Display});
-    reversed.push_back({FieldPosition{position}, Trait::Debug});
-  }
-  FieldTraits traits(move(reversed));
-  const FieldTrait expected[] = {{{0}, Trait::Debug}, {{0}, Trait::Display},
-                                 {{1}, Trait::Debug}, {{1}, Trait::Display},
-                                 {{2}, Trait::Debug}, {{2}, Trait::Display}};
-  EXPECT_TRUE(std::equal(traits.begin(), traits.end(), std::begin(expected), std::end(expected)));
 }
 
 }  // namespace

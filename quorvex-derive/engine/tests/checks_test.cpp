@@ -4,13 +4,13 @@
 
 #include <thread>
 
-#include "platform/arena.h"
-#include "platform/compiler.h"
-#include "platform/opt.h"
-#include "platform/parse_stream.h"
-#include "platform/result.h"
-#include "platform/str.h"
-#include "platform/vec.h"
+#include "platform/base/arena.h"
+#include "platform/base/compiler.h"
+#include "platform/base/opt.h"
+#include "platform/base/vec.h"
+#include "platform/parse/parse_stream.h"
+#include "platform/text/str.h"
+#include "platform/tokens/result.h"
 #include "tests/test_support.h"
 
 namespace quorvex::platform {

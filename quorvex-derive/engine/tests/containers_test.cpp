@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/arena.h"
-#include "platform/vec.h"
+#include "platform/base/arena.h"
+#include "platform/base/vec.h"
 
 namespace quorvex::platform {
 namespace {

@@ -10,6 +10,10 @@
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::TokenStream;
+using platform::Type;
+
 namespace {
 
 using testing::Source;

@@ -6,14 +6,18 @@
 
 #include "derive/expand.h"
 #include "derive/lib.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 #include "tests/token_checker.h"
 
 namespace quorvex::derive {
-namespace {
 
 using platform::Error;
+using platform::SpanId;
+using platform::TokenStream;
+
+namespace {
+
 using quorvex::testing::describe;
 using quorvex::testing::print;
 using quorvex::testing::Source;

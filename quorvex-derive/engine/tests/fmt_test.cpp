@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/literal.h"
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
+#include "platform/text/literal.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::FieldPosition;
+using platform::ParseStream;
+using platform::TokenIndex;
+using platform::TokenStream;
+
 namespace {
 
-using platform::ParseStream;
-using platform::TokenStream;
 using testing::print;
 using testing::Source;
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/quote.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
+#include "platform/quote/quote.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::TokenStream;
+
 namespace {
 
 using quorvex::testing::print;

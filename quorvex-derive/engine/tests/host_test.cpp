@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 #include "tests/wire_input.h"
 
 namespace quorvex::platform {

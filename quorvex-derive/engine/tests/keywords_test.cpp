@@ -1,6 +1,6 @@
 // The keyword table: every keyword of every edition is found with its flags, and the words
 // around them are not.
-#include "platform/keywords.h"
+#include "platform/text/keywords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The canonical text: invisible groups, joint punctuation, raw identifiers and literals, ranges of
 // trees, and the same text whatever the spacing and spans.
-#include "platform/printer.h"
+#include "platform/quote/printer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 #include "tests/test_support.h"
 
 namespace quorvex::platform {

@@ -1,6 +1,6 @@
 // Templates: how they read, their placeholders and fragments, where their tokens point and resolve,
 // generated names and strings, and the misuse that stops a test build.
-#include "platform/quote.h"
+#include "platform/quote/quote.h"
 
 #include <gtest/gtest.h>
 

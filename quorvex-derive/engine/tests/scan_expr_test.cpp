@@ -6,16 +6,19 @@
 
 #include <string>
 
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
-namespace {
 
 using platform::Delimiter;
 using platform::ParseStream;
 using platform::Spacing;
+using platform::SpanId;
 using platform::TokenStream;
+
+namespace {
+
 using testing::Source;
 
 // "ok" and what the scan left unread, or the error described against the input.

@@ -1,13 +1,13 @@
 // The derive-input parser: items of every shape, its errors at the offending token, the shapes of
 // types, the ranges nodes cover, and the generics written from them.
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
+#include "platform/quote/printer.h"
 #include "tests/test_support.h"
 
 namespace quorvex::platform {

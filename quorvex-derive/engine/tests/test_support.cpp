@@ -1,3 +1,5 @@
+// What the engine's tests share: an arena for each test, sources lexed, parsed and modelled to a
+// chosen stage, errors described by the text they cover, and answers through the C door.
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +8,7 @@
 
 #include "capi/capi.h"
 #include "derive/valid.h"
-#include "platform/arena.h"
+#include "platform/base/arena.h"
 #include "tests/wire_input.h"
 
 namespace quorvex::testing {

@@ -12,10 +12,10 @@
 
 #include "derive/ast.h"
 #include "lexer/lexer.h"
-#include "platform/printer.h"
-#include "platform/result.h"
-#include "platform/syntax.h"
-#include "platform/token.h"
+#include "platform/parse/syntax.h"
+#include "platform/quote/printer.h"
+#include "platform/tokens/result.h"
+#include "platform/tokens/token.h"
 #include "tests/text.h"
 
 namespace quorvex::testing {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/str.h"
-#include "platform/vec.h"
+#include "platform/base/vec.h"
+#include "platform/text/str.h"
 
 namespace quorvex::platform {
 

@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/chars.h"
-#include "platform/literal.h"
-#include "platform/parse_stream.h"
+#include "platform/parse/parse_stream.h"
+#include "platform/text/chars.h"
+#include "platform/text/literal.h"
 
 namespace quorvex::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 #include "tests/text.h"
 
 namespace quorvex::testing {

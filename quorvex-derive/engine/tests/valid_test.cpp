@@ -1,13 +1,18 @@
+// The rules of the model, each with the diagnostic it reports and where, and the order in which
+// they are met: the first rule broken is the one reported.
 #include "derive/valid.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "tests/test_support.h"
 
 namespace quorvex::derive {
+
+using platform::Status;
+
 namespace {
 
 // "ok", or the first diagnostic as `message @ covered text`.
@@ -211,6 +216,58 @@ TEST(Validate, FirstRuleMetInOrder) {
       // The duplicate From type is checked only once every variant passed.
       {"enum E { A(#[from] X), B(#[from] X), C(#[ from ] Y, u8) }",
        "deriving From requires no fields other than source and backtrace @ #[ from ]"},
+  });
+}
+
+// Each rule before the next one that validation lists, on items that break both.
+TEST(Validate, EachRuleBeforeTheNext) {
+  expect_all({
+      // A misplaced field attribute, then a display beside transparent: the enum's, the item's.
+      {"#[error(\"x\")] #[error(transparent)] #[source] enum E {}",
+       "not expected here; the #[source] attribute belongs on a specific field @ #[source]"},
+      {"#[error(\"x\")] #[error(transparent)] #[backtrace] struct E(A);",
+       "not expected here; the #[backtrace] attribute belongs on a specific field @ #[backtrace]"},
+      // The enum's own attributes, then its first variant's.
+      {"#[error(\"x\")] #[error(transparent)] enum E { #[source] A }",
+       "cannot have both #[error(transparent)] and a display attribute @ #[error(\"x\")]"},
+      // A display beside transparent, then the transparent shape.
+      {"#[error(\"x\")] #[error(transparent)] struct E(A, B);",
+       "cannot have both #[error(transparent)] and a display attribute @ #[error(\"x\")]"},
+      // One field, then no source in it.
+      {"#[error(transparent)] struct E(#[source] A, B);",
+       "#[error(transparent)] requires exactly one field @ #[error(transparent)]"},
+      {"enum E { #[error(transparent)] A(#[source] X, Y) }",
+       "#[error(transparent)] requires exactly one field @ #[error(transparent)] A(#[source] X, "
+       "Y)"},
+      // No source in a transparent body, then the attributes of its field.
+      {"#[error(transparent)] struct E(#[source] #[error(transparent)] A);",
+       "transparent error struct can't contain #[source] @ #[source]"},
+      {"enum E { #[error(transparent)] A(#[source] #[error(transparent)] X) }",
+       "transparent variant can't contain #[source] @ #[source]"},
+      // Field by field: an earlier field's transparent, then a later field's duplicate; within a
+      // field, a duplicate, then its transparent.
+      {"struct E(#[error(transparent)] A, #[from] B, #[ from ] C);",
+       "#[error(transparent)] needs to go outside the enum or struct, not on an individual field @ "
+       "#[error(transparent)]"},
+      {"struct E(#[from] A, #[ from ] #[error(transparent)] B);",
+       "duplicate #[from] attribute @ #[ from ]"},
+      // Each field attribute once, then from being the source.
+      {"struct E { #[from] a: A, #[source] b: B, #[ source ] c: C }",
+       "duplicate #[source] attribute @ #[ source ]"},
+      // No other field beside from, then a static source.
+      {"struct E<'a> { #[from] a: &'a X, b: u8 }",
+       "deriving From requires no fields other than source and backtrace @ #[from]"},
+      // A static source, then no display on a field.
+      {"struct E<'a> { #[source] a: &'a X, #[error(\"x\")] b: u8 }",
+       "non-static lifetimes are not allowed in the source of an error, because std::error::Error "
+       "requires the source is dyn Error + 'static @ &'a X"},
+      // No display on a field, then the variant's own display.
+      {"enum E { #[error(\"a\")] A, B(#[error(\"x\")] u8) }",
+       "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
+       "variant @ #[error(\"x\")]"},
+      // A variant's fields of the shared message, then the next variant's rules.
+      {"#[error(\"{a}\")] enum E { A, B { a: u8 }, C(#[from] X, u8) }",
+       "variant `A` has no field `a`, which the enum's #[error(\"...\")] names @ A"},
   });
 }
 

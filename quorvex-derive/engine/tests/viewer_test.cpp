@@ -143,6 +143,10 @@ TEST(ViewerItems, RecognisesTheDeriveUnderItsImportedNames) {
        "crate::quorvex::Error as E; #[derive(E)] struct B; }",
        "A: struct A ;\nm::B: struct B ;\n"},
       {"extern crate quorvex as q; mod m { #[derive(q::Error)] struct A; }", "m::A: struct A ;\n"},
+      // A `::` path names the crate by its `extern crate` alias, and no other crate's.
+      {"extern crate quorvex as q; #[derive(::q::Error)] struct A; #[derive(::other::Error)] "
+       "struct B;",
+       "A: struct A ;\n"},
       // Re-exported by a module of the crate, named through it, its glob, or `crate::` and
       // `super::` paths.
       {"mod m { pub use quorvex::Error; } use m::Error; #[derive(Error)] struct A; "
@@ -481,6 +485,7 @@ TEST(ViewerSource, EnumeratesOnlyBranchesATargetCanHave) {
       {"enum E { #[cfg(unix)] A, #[cfg(windows)] B, #[cfg(target_os = \"linux\")] C, "
        "#[cfg(target_os = \"macos\")] D, #[cfg(target_os = \"none\")] F }",
        "", 3 * 4},
+      {"enum E { #[cfg(panic = \"unwind\")] A, #[cfg(panic = \"abort\")] B }", "", 3},
       {"enum E { #[cfg(any(feature = \"a\", feature = \"b\", feature = \"c\", feature = "
        "\"d\", feature = \"e\", feature = \"f\", feature = \"g\", feature = \"h\"))] A }",
        "", 2},

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/wire.h"
+#include "platform/wire/wire.h"
 
 namespace quorvex::testing {
 namespace {

@@ -1,5 +1,6 @@
-// The wire format (platform/wire.h) as tests, fuzzing and benchmarks use it: the bridge's side of
-// the input, to feed the engine the bytes the bridge would send, and the engine's answer as bytes.
+// The wire format (platform/wire/wire.h) as tests, fuzzing and benchmarks use it: the bridge's side
+// of the input, to feed the engine the bytes the bridge would send, and the engine's answer as
+// bytes.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 #include "tests/text.h"
 
 namespace quorvex::testing {

@@ -1,6 +1,6 @@
 // The wire both ways: input decoded as the bridge writes it (round trips, every byte of a field,
 // malformed input refused), and answers encoded within the bound they promise.
-#include "platform/wire.h"
+#include "platform/wire/wire.h"
 
 #include <gtest/gtest.h>
 

@@ -36,8 +36,8 @@ Truth truth_of(bool value) {
   return value ? Truth::True : Truth::False;
 }
 
-// A predicate read against `Lookup`, which answers whether a name (`value` empty and
-// `has_value` false) or a name-value pair is set. Recursion stops at kMaxCfgNesting: a deeper
+// A predicate read against `Lookup`, which answers whether a name (`value` nothing) or a
+// name-value pair is set. Recursion stops at kMaxCfgNesting: a deeper
 // predicate is false.
 template <class Lookup>
 class Evaluator {
@@ -50,13 +50,13 @@ class Evaluator {
     size_t next = begin + 1;
     if (next == end) {
       if (name == "true" || name == "false") return truth_of(name == "true");
-      return lookup_(name, "", false);
+      return lookup_(name, std::nullopt);
     }
     if (tokens_[next].is_group(Delimiter::Parenthesis) && tokens_.tree_end(next) == end)
       return combinator_holds(name, next, depth);
     std::string_view value;
     if (tokens_[next].is_punct('=') && next + 2 == end && plain_string(tokens_[next + 1], value))
-      return lookup_(name, value, true);
+      return lookup_(name, value);
     return Truth::False;
   }
 
@@ -86,8 +86,8 @@ class Evaluator {
 };
 
 // The atoms of the predicate [begin, end); a malformed predicate has none.
-void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, size_t depth,
-                     std::vector<CfgAtom>& out) {
+void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, std::vector<CfgAtom>& out,
+                     size_t depth = 0) {
   if (begin >= end || depth > kMaxCfgNesting || !tokens[begin].is_ident()) return;
   std::string_view name = text_view(tokens[begin].text);
   size_t next = begin + 1;
@@ -97,7 +97,7 @@ void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, size_t
     if (name == "true" || name == "false") return;
   } else if (tokens[next].is_group(Delimiter::Parenthesis)) {
     for (auto part : split_at_commas(tokens, next + 1, tokens.tree_end(next)))
-      predicate_atoms(tokens, part.first, part.second, depth + 1, out);
+      predicate_atoms(tokens, part.first, part.second, out, depth + 1);
     return;
   } else if (tokens[next].is_punct('=') && next + 2 == end &&
              plain_string(tokens[next + 1], value)) {
@@ -108,8 +108,8 @@ void predicate_atoms(const TokenStream& tokens, size_t begin, size_t end, size_t
   if (std::find(out.begin(), out.end(), atom) == out.end()) out.push_back(std::move(atom));
 }
 
-void write_predicate(const TokenStream& tokens, size_t begin, size_t end, size_t depth,
-                     std::string& out) {
+void write_predicate(const TokenStream& tokens, size_t begin, size_t end, std::string& out,
+                     size_t depth = 0) {
   for (size_t i = begin; i < end && depth <= kMaxCfgNesting; i = tokens.tree_end(i)) {
     const Token& token = tokens[i];
     if (token.is_group(Delimiter::Parenthesis)) {
@@ -117,7 +117,7 @@ void write_predicate(const TokenStream& tokens, size_t begin, size_t end, size_t
       auto parts = split_at_commas(tokens, i + 1, tokens.tree_end(i));
       for (size_t part = 0; part < parts.size(); ++part) {
         if (part > 0) out += ", ";
-        write_predicate(tokens, parts[part].first, parts[part].second, depth + 1, out);
+        write_predicate(tokens, parts[part].first, parts[part].second, out, depth + 1);
       }
       out += ')';
     } else if (token.is_punct('=')) {
@@ -172,7 +172,7 @@ class BranchFinder {
     for (const auto* list : {&tested, &required}) {
       for (const CfgPredicate& p : *list) {
         std::vector<CfgAtom> atoms;
-        predicate_atoms(*p.tokens, p.begin, p.end, 0, atoms);
+        predicate_atoms(*p.tokens, p.begin, p.end, atoms);
         std::vector<size_t> indices;
         for (CfgAtom& atom : atoms) {
           if (atom.has_value ? fixed.has(atom.name, atom.value) : fixed.has(atom.name)) continue;
@@ -198,9 +198,9 @@ class BranchFinder {
 
  private:
   Truth evaluate(const CfgPredicate& p) const {
-    auto lookup = [&](std::string_view name, std::string_view value, bool has_value) {
-      if (has_value ? fixed_.has(name, value) : fixed_.has(name)) return Truth::True;
-      CfgAtom atom{std::string(name), std::string(value), has_value};
+    auto lookup = [&](std::string_view name, std::optional<std::string_view> value) {
+      if (value ? fixed_.has(name, *value) : fixed_.has(name)) return Truth::True;
+      CfgAtom atom{std::string(name), std::string(value.value_or("")), value.has_value()};
       auto at = std::find(atoms_.begin(), atoms_.end(), atom);
       return at == atoms_.end() ? Truth::False : state_[static_cast<size_t>(at - atoms_.begin())];
     };
@@ -262,8 +262,12 @@ class BranchFinder {
     }
     CfgBranch branch{fixed_, ""};
     for (size_t i = 0; i < atoms_.size(); ++i) {
-      if (state_[i] == Truth::True)
-        branch.cfg.add(atoms_[i].name, atoms_[i].value, atoms_[i].has_value);
+      if (state_[i] != Truth::True) continue;
+      if (atoms_[i].has_value) {
+        branch.cfg.add(atoms_[i].name, atoms_[i].value);
+      } else {
+        branch.cfg.add(atoms_[i].name);
+      }
     }
     branches_.push_back(std::move(branch));
     outcomes_.push_back(std::move(outcome));
@@ -311,7 +315,7 @@ void collect_cfg_predicates(const TokenStream& tokens, size_t begin, size_t end,
 
 std::string predicate_text(const CfgPredicate& predicate) {
   std::string out;
-  write_predicate(*predicate.tokens, predicate.begin, predicate.end, 0, out);
+  write_predicate(*predicate.tokens, predicate.begin, predicate.end, out);
   return out;
 }
 
@@ -335,18 +339,22 @@ CfgSet::CfgSet(std::string_view lines) {
     if (line.empty()) continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      add(line, "", false);
+      add(line);
       continue;
     }
     std::string_view value = line.substr(eq + 1);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    add(line.substr(0, eq), value, true);
+    add(line.substr(0, eq), value);
   }
 }
 
-void CfgSet::add(std::string_view name, std::string_view value, bool has_value) {
-  entries_.push_back({std::string(name), std::string(value), has_value});
+void CfgSet::add(std::string_view name) {
+  entries_.push_back({.name = std::string(name), .value = {}, .has_value = false});
+}
+
+void CfgSet::add(std::string_view name, std::string_view value) {
+  entries_.push_back({.name = std::string(name), .value = std::string(value), .has_value = true});
 }
 
 void CfgSet::add_all(const CfgSet& other) {
@@ -365,8 +373,8 @@ bool CfgSet::has(std::string_view name, std::string_view value) const {
 }
 
 bool cfg_holds(const TokenStream& tokens, size_t begin, size_t end, const CfgSet& cfg) {
-  auto lookup = [&](std::string_view name, std::string_view value, bool has_value) {
-    return truth_of(has_value ? cfg.has(name, value) : cfg.has(name));
+  auto lookup = [&](std::string_view name, std::optional<std::string_view> value) {
+    return truth_of(value ? cfg.has(name, *value) : cfg.has(name));
   };
   return Evaluator<decltype(lookup)>(tokens, lookup).holds(begin, end) == Truth::True;
 }

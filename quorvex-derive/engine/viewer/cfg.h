@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::viewer {
 
@@ -28,7 +28,8 @@ class CfgSet {
   CfgSet() = default;
   explicit CfgSet(std::string_view lines);
 
-  void add(std::string_view name, std::string_view value, bool has_value);
+  void add(std::string_view name);
+  void add(std::string_view name, std::string_view value);
   // Every branch of each item is shown, each under its own configuration; modules, functions
   // and blocks are read whatever their cfg.
   void show_all_branches() { all_branches_ = true; }

@@ -24,20 +24,28 @@ bool call_of(const TokenStream& tokens, size_t name, size_t end, std::string_vie
   return true;
 }
 
-void expand_contents(const TokenStream& tokens, size_t hash, size_t begin, size_t end, bool whole,
-                     const CfgSet& cfg, size_t depth, std::vector<ExpandedAttribute>& out) {
-  size_t group = 0;
-  if (!call_of(tokens, begin, end, "cfg_attr", group)) {
-    out.push_back({hash, begin, end, whole});
-    return;
+// One attribute's expansion under way: what every level of its nested `cfg_attr`s shares.
+struct AttributeExpansion {
+  const TokenStream& tokens;
+  size_t hash;
+  const CfgSet& cfg;
+  std::vector<ExpandedAttribute>& out;
+
+  // The contents [begin, end) at `depth` nested `cfg_attr`s: the attribute itself at depth 0,
+  // so whole only there.
+  void expand(size_t begin, size_t end, size_t depth = 0) const {
+    size_t group = 0;
+    if (!call_of(tokens, begin, end, "cfg_attr", group)) {
+      out.push_back({hash, begin, end, depth == 0});
+      return;
+    }
+    auto parts = split_at_commas(tokens, group + 1, tokens.tree_end(group));
+    if (parts.empty() || depth >= kMaxCfgNesting ||
+        !cfg_holds(tokens, parts[0].first, parts[0].second, cfg))
+      return;
+    for (size_t i = 1; i < parts.size(); ++i) expand(parts[i].first, parts[i].second, depth + 1);
   }
-  auto parts = split_at_commas(tokens, group + 1, tokens.tree_end(group));
-  if (parts.empty() || depth >= kMaxCfgNesting ||
-      !cfg_holds(tokens, parts[0].first, parts[0].second, cfg))
-    return;
-  for (size_t i = 1; i < parts.size(); ++i)
-    expand_contents(tokens, hash, parts[i].first, parts[i].second, false, cfg, depth + 1, out);
-}
+};
 
 // An edit of the copy: a range left out, or an attribute replaced by its expansion.
 struct Edit {
@@ -126,7 +134,7 @@ class Configurer {
 void expand_attribute(const TokenStream& tokens, size_t hash, const CfgSet& cfg,
                       std::vector<ExpandedAttribute>& out) {
   size_t bracket = hash + 1;
-  expand_contents(tokens, hash, bracket + 1, tokens.tree_end(bracket), true, cfg, 0, out);
+  AttributeExpansion{tokens, hash, cfg, out}.expand(bracket + 1, tokens.tree_end(bracket));
 }
 
 bool configured_out(const TokenStream& tokens, const ExpandedAttribute& attribute,

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
 #include "viewer/cfg.h"
 
 namespace quorvex::viewer {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/keywords.h"
-#include "platform/syntax.h"
+#include "platform/parse/syntax.h"
+#include "platform/text/keywords.h"
 #include "viewer/configure.h"
 #include "viewer/modules.h"
 

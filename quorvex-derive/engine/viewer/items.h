@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 #include "viewer/cfg.h"
 
 namespace quorvex::viewer {

@@ -204,7 +204,7 @@ void NameTable::read_use(size_t scope, size_t begin, size_t end) {
   std::vector<UseLeaf> leaves;
   UseReader(tokens_).read(begin, end, {}, leaves);
   for (UseLeaf& leaf : leaves) {
-    Path path{std::move(leaf.path), leaf.from_root};
+    Path path{.segments = std::move(leaf.path), .from_root = leaf.from_root, .in_use = true};
     if (leaf.binding == "*") {
       scopes_[scope].globs.push_back(std::move(path));
     } else if (leaf.binding != "_") {
@@ -282,10 +282,10 @@ Resolution NameTable::resolve(size_t scope, size_t begin, size_t end) const {
     if (i + 1 < end && !is_path_separator(tokens_, i + 1, end)) return {};
   }
   searched_.clear();
-  return resolve_path(scope, path, false, 0);
+  return resolve_path(scope, path);
 }
 
-Resolution NameTable::resolve_path(size_t scope, const Path& path, bool is_use, int depth) const {
+Resolution NameTable::resolve_path(size_t scope, const Path& path, int depth) const {
   if (path.segments.empty() || depth > kMaxUseChain) return {};
   std::string_view first = path.segments[0];
   size_t module = module_of(scope);
@@ -301,7 +301,7 @@ Resolution NameTable::resolve_path(size_t scope, const Path& path, bool is_use, 
     bool crate = first == "quorvex" || std::find(crate_aliases_.begin(), crate_aliases_.end(),
                                                  first) != crate_aliases_.end();
     at = meaning(crate ? Meaning::Crate : Meaning::Other);
-  } else if (path.from_root || (is_use && edition_2015_)) {
+  } else if (path.from_root || (path.in_use && edition_2015_)) {
     // In edition 2015 a `use` path and a `::` path start at the crate root.
     std::optional<Resolution> root = member(kRoot, first, depth);
     at = root ? *root : first_segment(kRoot, first, depth);
@@ -362,7 +362,7 @@ std::optional<Resolution> NameTable::member(size_t scope, std::string_view name,
   if (std::find(searched_.begin(), searched_.end(), search) != searched_.end()) return std::nullopt;
   searched_.push_back(search);
   for (const Path& glob : scopes_[scope].globs) {
-    Resolution from = resolve_path(scope, glob, true, depth + 1);
+    Resolution from = resolve_path(scope, glob, depth + 1);
     if (from.meaning == Meaning::Crate && name == "Error") return meaning(Meaning::Derive);
     if (from.meaning != Meaning::Module || from.scope == scope) continue;
     std::optional<Resolution> inside = member(from.scope, name, depth + 1);
@@ -373,7 +373,7 @@ std::optional<Resolution> NameTable::member(size_t scope, std::string_view name,
 
 Resolution NameTable::meaning_of(size_t scope, const Binding& binding, int depth) const {
   if (!binding.is_use) return {binding.meaning, binding.scope, binding.name};
-  Resolution used = resolve_path(scope, binding.path, true, depth + 1);
+  Resolution used = resolve_path(scope, binding.path, depth + 1);
   // A name imported from what is not known here (another crate) is bound all the same.
   return used.meaning == Meaning::Unbound ? Resolution{} : used;
 }

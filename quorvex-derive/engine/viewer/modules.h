@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 #include "viewer/cfg.h"
 
 namespace quorvex::viewer {
@@ -48,7 +48,8 @@ struct Resolution {
 class NameTable {
  public:
   // The crate root is `tokens` [0, size); in edition 2015 a `use` path starts at the crate root.
-  NameTable(const platform::TokenStream& tokens, const CfgSet& cfg, bool edition_2015);
+  // The edition bears only on paths: the modules a file declares are the same in every one.
+  NameTable(const platform::TokenStream& tokens, const CfgSet& cfg, bool edition_2015 = false);
 
   static constexpr size_t kRoot = 0;
 
@@ -67,6 +68,7 @@ class NameTable {
   struct Path {
     std::vector<std::string_view> segments;
     bool from_root = false;  // Written with leading `::`.
+    bool in_use = false;     // Written in a `use` item, which in edition 2015 starts at the root.
   };
   struct Binding {
     std::string_view name;
@@ -94,7 +96,7 @@ class NameTable {
   void read_module(size_t scope, size_t attributes, size_t name, size_t after);
 
   size_t module_of(size_t scope) const;
-  Resolution resolve_path(size_t scope, const Path& path, bool is_use, int depth) const;
+  Resolution resolve_path(size_t scope, const Path& path, int depth = 0) const;
   Resolution first_segment(size_t scope, std::string_view name, int depth) const;
   std::optional<Resolution> member(size_t module, std::string_view name, int depth) const;
   Resolution meaning_of(size_t scope, const Binding& binding, int depth) const;

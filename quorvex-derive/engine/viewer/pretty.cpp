@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/chars.h"
+#include "platform/text/chars.h"
 
 namespace quorvex::viewer {
 namespace {
@@ -111,18 +111,18 @@ class PrettyPrinter {
     last_joint_ = token.is_joint();
     separate_operator_ = !after_joint && forms_operator(last_lone_punct_, c);
     if (after_joint) {
-      write(token.text, false);
+      write_joined(token.text);
       // The second colon of `::` leads into a path; `->` and `=>` are spaced like operators.
       last_ = token.is_joint() || c == ':' ? Last::Glue : Last::Punct;
       return;
     }
     switch (c) {
       case ';':
-        write(token.text, false);
+        write_joined(token.text);
         end_line();
         return;
       case ',':
-        write(token.text, false);
+        write_joined(token.text);
         if (in_block()) end_line();
         last_ = Last::Punct;
         return;
@@ -132,7 +132,7 @@ class PrettyPrinter {
         last_ = Last::Glue;
         return;
       case '?':
-        write(token.text, false);
+        write_joined(token.text);
         last_ = Last::Punct;
         return;
       case ':':
@@ -144,7 +144,7 @@ class PrettyPrinter {
         last_ = Last::Glue;
         return;
       case '>':
-        write(token.text, false);
+        write_joined(token.text);
         last_ = close_angle();
         return;
       case '!':
@@ -172,7 +172,7 @@ class PrettyPrinter {
       last_ = Last::Glue;
       return;
     }
-    write(token.text, false);
+    write_joined(token.text);
     last_ = Last::Punct;
   }
 
@@ -251,6 +251,9 @@ class PrettyPrinter {
   }
 
   bool in_block() const { return open_.empty() ? false : open_.back().block; }
+
+  // `text` against what comes before it, with no space.
+  void write_joined(platform::Str text) { write(text, /*space=*/false); }
 
   void write(platform::Str text, bool space) {
     if (line_pending_) {

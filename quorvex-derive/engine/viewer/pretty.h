@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/token.h"
+#include "platform/tokens/token.h"
 
 namespace quorvex::viewer {
 

@@ -8,7 +8,7 @@
 
 #include "derive/lib.h"
 #include "lexer/lexer.h"
-#include "platform/printer.h"
+#include "platform/quote/printer.h"
 #include "viewer/items.h"
 #include "viewer/pretty.h"
 #include "viewer/report.h"
@@ -78,7 +78,7 @@ class Assembler {
       uint32_t parent = files_[f].parent;
       if (parent >= f) continue;
       if (!declared[parent])
-        declared[parent] = NameTable(lexed_[parent].tokens, cfg_, false).file_modules();
+        declared[parent] = NameTable(lexed_[parent].tokens, cfg_).file_modules();
       if (files_[f].declaration < declared[parent]->size())
         children_[parent].emplace_back((*declared[parent])[files_[f].declaration].semicolon, f);
     }
@@ -188,8 +188,8 @@ class CrateViewer {
 };
 
 // `any(a, b)` of the branches' conditions; the scope's own when they are all the item has.
-std::string any_of(const std::vector<std::string>& conditions, size_t branches,
-                   const std::string& enclosing) {
+std::string condition_of_any(const std::vector<std::string>& conditions, size_t branches,
+                             const std::string& enclosing) {
   if (conditions.size() == branches) return enclosing;
   if (conditions.size() == 1) return conditions[0];
   std::string out = "any(";
@@ -212,7 +212,7 @@ void add_branches(std::vector<ItemView>& items, std::vector<ItemView> branches, 
     conditions[same - first].push_back(std::move(view.condition));
   }
   for (size_t i = first; i < items.size(); ++i)
-    items[i].condition = any_of(conditions[i - first], all, enclosing);
+    items[i].condition = condition_of_any(conditions[i - first], all, enclosing);
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ platform::Result<std::vector<ModuleDeclaration>> declared_modules(std::string_vi
   std::vector<CrateFile> files = {{file_name, source}};
   auto crate = Assembler(files, cfg).assemble();
   if (!crate.ok()) return crate.error();
-  return NameTable(crate.value().tokens, cfg, false).file_modules();
+  return NameTable(crate.value().tokens, cfg).file_modules();
 }
 
 platform::Result<std::vector<ItemView>> view_crate(const std::vector<CrateFile>& files,

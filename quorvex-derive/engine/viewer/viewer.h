@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.h"
+#include "platform/tokens/result.h"
 #include "viewer/cfg.h"
 #include "viewer/modules.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/arena.h"
+#include "platform/base/arena.h"
 #include "viewer/viewer.h"
 
 namespace {

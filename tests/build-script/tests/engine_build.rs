@@ -517,22 +517,22 @@ fn units_are_balanced_by_measured_cost() {
 fn the_sources_that_run_most_are_planned_first_at_the_higher_level() {
     let engine = scratch("plan-levels");
     let names = [
-        "platform/wire.cpp",
-        "platform/token.cpp",
-        "platform/other.cpp",
+        "platform/wire/wire.cpp",
+        "platform/tokens/token.cpp",
+        "platform/tokens/other.cpp",
         "derive/a.cpp",
         "derive/b.cpp",
         "derive/c.cpp",
         "derive/d.cpp",
         "derive/e.cpp",
     ];
-    for dir in ["platform", "derive"] {
+    let dirs = ["platform/wire", "platform/tokens", "derive"];
+    for dir in dirs {
         fs::create_dir_all(engine.join(dir)).unwrap();
     }
     for name in names {
         fs::write(engine.join(name), "").unwrap();
     }
-    let dirs = ["platform", "derive"];
     let levels = |library| {
         let planned = plan::plan(&engine, library, &dirs).unwrap();
         let named = planned.iter().enumerate();

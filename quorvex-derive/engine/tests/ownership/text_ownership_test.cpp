@@ -8,8 +8,8 @@
 
 #include "bench/alloc_counter.h"
 #include "capi/capi.h"
-#include "platform/arena.h"
-#include "platform/token.h"
+#include "platform/base/arena.h"
+#include "platform/tokens/token.h"
 #include "tests/test_support.h"
 #include "tests/wire_input.h"
 
