@@ -499,18 +499,30 @@ fn sources(costs: &[u32]) -> Vec<Source> {
 }
 
 #[test]
-fn units_are_balanced_by_measured_cost() {
-    let units = balance(&sources(&[900, 800, 700, 200, 100]), 3);
-    assert_eq!(
-        units,
-        [
-            vec!["derive/s0.cpp"],
-            vec!["derive/s1.cpp", "derive/s4.cpp"],
-            vec!["derive/s2.cpp", "derive/s3.cpp"],
-        ]
-    );
-    // Fewer sources than units: no empty unit.
-    assert_eq!(balance(&sources(&[5, 5]), 4).len(), 2);
+fn units_are_runs_of_neighbours_balanced_by_measured_cost() {
+    // (costs in name order, units, the sources of each unit)
+    let cases: &[(&[u32], usize, &[&[usize]])] = &[
+        // Neighbours stay together even where other pairs would balance as well.
+        (&[500, 400, 300, 200], 2, &[&[0, 1], &[2, 3]]),
+        // The cuts that keep the costliest unit least.
+        (&[900, 800, 700, 200, 100], 3, &[&[0], &[1], &[2, 3, 4]]),
+        (&[100, 100, 100, 100, 600], 2, &[&[0, 1, 2, 3], &[4]]),
+        // A source costlier than all the others together is a unit of its own.
+        (&[50, 1000, 50], 3, &[&[0], &[1], &[2]]),
+        // Fewer sources than units: no empty unit.
+        (&[5, 5], 4, &[&[0], &[1]]),
+    ];
+    for (costs, units, expected) in cases {
+        let expected: Vec<Vec<String>> = expected
+            .iter()
+            .map(|unit| unit.iter().map(|i| format!("derive/s{i}.cpp")).collect())
+            .collect();
+        assert_eq!(
+            balance(&sources(costs), *units),
+            expected,
+            "{costs:?} in {units}"
+        );
+    }
 }
 
 #[test]
@@ -543,10 +555,10 @@ fn the_sources_that_run_most_are_planned_first_at_the_higher_level() {
         levels.collect::<Vec<_>>()
     };
     // The proc macro's hot sources in one unit, the others (all costed alike by their size)
-    // shared out over the cold level's four.
+    // shared out over at most the cold level's four: as few as keep the costliest unit least.
     assert_eq!(
         levels(derive_build::LIBRARY.library),
-        [("O1", 2), ("OG", 2), ("OG", 2), ("OG", 1), ("OG", 1)]
+        [("O1", 2), ("OG", 2), ("OG", 2), ("OG", 2)]
     );
     // A library the counts do not know: one unit a level.
     assert_eq!(levels("other"), [("O1", 2), ("OG", 6)]);
