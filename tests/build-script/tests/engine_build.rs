@@ -652,29 +652,31 @@ fn the_unit_tables_are_the_plan() {
         planned!(expand_build::LIBRARY.units),
         planned!(units::VIEWER)
     );
+    // The file as the plan writes it, so that what the writer writes is checked too.
+    let text = plan::units_file(&[
+        (
+            "PROC_MACRO",
+            "quorvex-derive's: the proc macro's engine.",
+            &derive_plan,
+        ),
+        (
+            "VIEWER",
+            "quorvex-expand's: the engine and the viewer.",
+            &viewer_plan,
+        ),
+    ]);
+    let path =
+        Path::new(env!("CARGO_MANIFEST_DIR")).join("../../quorvex-derive/engine_build/units.rs");
     let tables_differ =
         planned!(units::PROC_MACRO) != derive_plan || planned!(units::VIEWER) != viewer_plan;
-    if tables_differ && std::env::var_os("QUORVEX_WRITE_UNITS").is_some() {
-        let text = plan::units_file(&[
-            (
-                "PROC_MACRO",
-                "quorvex-derive's: the proc macro's engine.",
-                &derive_plan,
-            ),
-            (
-                "VIEWER",
-                "quorvex-expand's: the engine and the viewer.",
-                &viewer_plan,
-            ),
-        ]);
-        let path = Path::new(env!("CARGO_MANIFEST_DIR"))
-            .join("../../quorvex-derive/engine_build/units.rs");
+    let file_differs = std::fs::read_to_string(&path).unwrap() != text;
+    if (tables_differ || file_differs) && std::env::var_os("QUORVEX_WRITE_UNITS").is_some() {
         std::fs::write(&path, text).unwrap();
         // The next build compiles the tables written.
         return;
     }
     assert!(
-        !tables_differ,
+        !tables_differ && !file_differs,
         "the unit tables of quorvex-derive/engine_build/units.rs are not what the sources and \
          their costs plan ({derive_plan:#?} and {viewer_plan:#?}): run \
          `QUORVEX_WRITE_UNITS=1 cargo test -p quorvex-build-script`"
